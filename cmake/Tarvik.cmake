@@ -25,3 +25,67 @@ function(tarvik_add_gtest target)
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
 endfunction()
+
+# Links files into a target as named resources, found at run time through the GUI
+# layer's case-insensitive registry (VSTGUI::findEmbeddedResource). The bytes are
+# pulled in with the assembler's .incbin, so large files cost no compile time.
+#   tarvik_embed_resources(<target> NAME <resource name> FILE <path> [NAME ... FILE ...])
+# The target must link the GUI layer's core library, which defines
+# VSTGUI::registerEmbeddedResource(const char*, const void*, std::size_t).
+function(tarvik_embed_resources target)
+  set(names)
+  set(files)
+  set(expect "")
+  foreach(arg ${ARGN})
+    if(arg STREQUAL "NAME" OR arg STREQUAL "FILE")
+      set(expect ${arg})
+    elseif(expect STREQUAL "NAME")
+      list(APPEND names "${arg}")
+      set(expect "")
+    elseif(expect STREQUAL "FILE")
+      list(APPEND files "${arg}")
+      set(expect "")
+    else()
+      message(FATAL_ERROR "tarvik_embed_resources: unexpected argument '${arg}'")
+    endif()
+  endforeach()
+  list(LENGTH names n_names)
+  list(LENGTH files n_files)
+  if(NOT n_names EQUAL n_files OR n_names EQUAL 0)
+    message(FATAL_ERROR "tarvik_embed_resources: give NAME and FILE in pairs")
+  endif()
+
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
+  file(MAKE_DIRECTORY ${out_dir})
+  set(cpp "// Generated: registers the resources linked into ${target}.\n#include <cstddef>\n")
+  string(APPEND cpp "namespace VSTGUI { void registerEmbeddedResource(const char*, const void*, std::size_t); }\n")
+  set(reg "")
+  math(EXPR last "${n_names} - 1")
+  foreach(i RANGE ${last})
+    list(GET names ${i} name)
+    list(GET files ${i} path)
+    get_filename_component(path "${path}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "tarvik_res_${target}_${i}" sym)
+    set(asm_file ${out_dir}/${sym}.S)
+    file(WRITE ${asm_file}.in
+      "    .section .rodata.${sym},\"a\",@progbits\n"
+      "    .balign 16\n"
+      "    .global ${sym}_begin\n    .hidden ${sym}_begin\n"
+      "    .global ${sym}_end\n    .hidden ${sym}_end\n"
+      "${sym}_begin:\n"
+      "    .incbin \"${path}\"\n"
+      "${sym}_end:\n"
+      "    .byte 0\n"
+      "    .section .note.GNU-stack,\"\",@progbits\n")
+    configure_file(${asm_file}.in ${asm_file} COPYONLY)
+    set_source_files_properties(${asm_file} PROPERTIES LANGUAGE ASM OBJECT_DEPENDS "${path}")
+    target_sources(${target} PRIVATE ${asm_file})
+    string(APPEND cpp "extern \"C\" const unsigned char ${sym}_begin[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
+    string(APPEND reg "        VSTGUI::registerEmbeddedResource(\"${name}\", ${sym}_begin, static_cast<std::size_t>(${sym}_end - ${sym}_begin));\n")
+  endforeach()
+  string(APPEND cpp "namespace {\nstruct ResourceRegistration {\n    ResourceRegistration() {\n${reg}    }\n};\nconst ResourceRegistration registration;\n}\n")
+  set(cpp_file ${out_dir}/${target}_resources.cpp)
+  file(WRITE ${cpp_file}.in "${cpp}")
+  configure_file(${cpp_file}.in ${cpp_file} COPYONLY)
+  target_sources(${target} PRIVATE ${cpp_file})
+endfunction()
