@@ -1,0 +1,191 @@
+// The SDK-style layer of our own: single-component effect, factory, module entry.
+#include "vst3platform/moduleentry.h"
+#include "vst3platform/pluginfactory.h"
+#include "vst3platform/singlecomponenteffect.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+int initCalls = 0;
+int exitCalls = 0;
+} // namespace
+
+bool moduleInit ()
+{
+    ++initCalls;
+    return true;
+}
+
+bool moduleExit ()
+{
+    ++exitCalls;
+    return true;
+}
+
+namespace {
+
+class TestEffect : public SingleComponentEffect
+{
+public:
+    tresult PLUGIN_API initialize (FUnknown* context) override
+    {
+        tresult r = SingleComponentEffect::initialize (context);
+        if (r != kResultOk)
+            return r;
+        addAudioInput (u"In", SpeakerArr::kStereo);
+        addAudioOutput (u"Out", SpeakerArr::kMono);
+        addEventInput (u"Events", 16);
+        return r;
+    }
+    static FUnknown* create (void*) { return static_cast<IAudioProcessor*> (new TestEffect); }
+    int instanceTag = 7;
+};
+
+TEST (SingleComponentEffect, BusesAreListedAndRangeChecked)
+{
+    IPtr<TestEffect> fx (new TestEffect, false);
+    ASSERT_EQ (fx->initialize (nullptr), kResultOk);
+    EXPECT_EQ (fx->getBusCount (kAudio, kInput), 1);
+    EXPECT_EQ (fx->getBusCount (kAudio, kOutput), 1);
+    EXPECT_EQ (fx->getBusCount (kEvent, kInput), 1);
+    EXPECT_EQ (fx->getBusCount (kEvent, kOutput), 0);
+
+    BusInfo info {};
+    ASSERT_EQ (fx->getBusInfo (kAudio, kInput, 0, info), kResultOk);
+    EXPECT_EQ (info.channelCount, 2);
+    EXPECT_EQ (info.busType, kMain);
+    EXPECT_EQ (info.flags, static_cast<uint32> (BusInfo::kDefaultActive));
+    EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (info.name)), u"In");
+    ASSERT_EQ (fx->getBusInfo (kEvent, kInput, 0, info), kResultOk);
+    EXPECT_EQ (info.channelCount, 16);
+
+    // Invalid indexes answer an error and leave the record as it was.
+    BusInfo untouched {};
+    untouched.channelCount = 1234;
+    for (int32 index : {-1, 1, 1000})
+    {
+        EXPECT_EQ (fx->getBusInfo (kAudio, kOutput, index, untouched), kInvalidArgument);
+        EXPECT_EQ (untouched.channelCount, 1234);
+    }
+    EXPECT_NE (fx->activateBus (kAudio, kInput, 5, true), kResultOk);
+
+    SpeakerArrangement arr = 0;
+    ASSERT_EQ (fx->getBusArrangement (kOutput, 0, arr), kResultOk);
+    EXPECT_EQ (arr, SpeakerArr::kMono);
+    EXPECT_NE (fx->getBusArrangement (kOutput, 1, arr), kResultOk);
+
+    EXPECT_EQ (fx->terminate (), kResultOk);
+    EXPECT_EQ (fx->getBusCount (kAudio, kInput), 0);
+}
+
+TEST (SingleComponentEffect, SetupStoresOnlyAcceptedSampleSizes)
+{
+    IPtr<TestEffect> fx (new TestEffect, false);
+    EXPECT_EQ (fx->getProcessSetup ().sampleRate, 44100.0);
+    EXPECT_EQ (fx->getProcessSetup ().maxSamplesPerBlock, 1024);
+    EXPECT_EQ (fx->getProcessSetup ().processMode, kRealtime);
+
+    ProcessSetup setup {kOffline, kSample64, 256, 96000.0};
+    EXPECT_EQ (fx->setupProcessing (setup), kResultFalse);
+    EXPECT_EQ (fx->getProcessSetup ().sampleRate, 44100.0);
+    setup.symbolicSampleSize = kSample32;
+    EXPECT_EQ (fx->setupProcessing (setup), kResultOk);
+    EXPECT_EQ (fx->getProcessSetup ().sampleRate, 96000.0);
+}
+
+TEST (SingleComponentEffect, InterfacesReachOneObject)
+{
+    IPtr<TestEffect> fx (new TestEffect, false);
+    FUnknown* asProcessor = static_cast<IAudioProcessor*> (fx.get ());
+    IComponent* component = nullptr;
+    IEditController* controller = nullptr;
+    ASSERT_EQ (asProcessor->queryInterface (IComponent::iid, reinterpret_cast<void**> (&component)), kResultOk);
+    ASSERT_EQ (asProcessor->queryInterface (IEditController::iid, reinterpret_cast<void**> (&controller)), kResultOk);
+    EXPECT_EQ (static_cast<SingleComponentEffect*> (component), fx.get ());
+    EXPECT_EQ (static_cast<EditController*> (controller), static_cast<EditController*> (fx.get ()));
+    EXPECT_EQ (component->initialize (nullptr), kResultOk);
+    EXPECT_EQ (controller->terminate (), kResultOk);
+    component->release ();
+    controller->release ();
+    EXPECT_TRUE (fx->isA ("SingleComponentEffect"));
+    EXPECT_TRUE (fx->isTypeOf ("EditControllerEx1"));
+}
+
+PClassInfo2 classInfo (const char* idText)
+{
+    FUID cid;
+    EXPECT_TRUE (cid.fromRegistryString (idText));
+    TUID tuid;
+    cid.toTUID (tuid);
+    return PClassInfo2 (tuid, PClassInfo::kManyInstances, kVstAudioEffectClass, "Test", 0,
+                        "Fx", "", "1.0.0", "VST 3");
+}
+
+TEST (CPluginFactory, ListsAndCreatesClasses)
+{
+    PFactoryInfo info ("Maker", "https://www.example.com", "x@example.com", PFactoryInfo::kUnicode);
+    auto* factory = new CPluginFactory (info);
+    gPluginFactory = factory;
+    const char* idText = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+    PClassInfo2 ci = classInfo (idText);
+    EXPECT_TRUE (factory->registerClass (&ci, &TestEffect::create));
+    EXPECT_FALSE (factory->registerClass (&ci, &TestEffect::create)); // same id twice
+    EXPECT_EQ (factory->countClasses (), 1);
+
+    PFactoryInfo got;
+    ASSERT_EQ (factory->getFactoryInfo (&got), kResultOk);
+    EXPECT_STREQ (got.vendor, "Maker");
+    EXPECT_EQ (got.flags, 16);
+
+    PClassInfoW wide;
+    ASSERT_EQ (factory->getClassInfoUnicode (0, &wide), kResultOk);
+    EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (wide.version)), u"1.0.0");
+    PClassInfo2 two;
+    EXPECT_EQ (factory->getClassInfo2 (1, &two), kInvalidArgument);
+    PClassInfo one;
+    EXPECT_EQ (factory->getClassInfo (-1, &one), kInvalidArgument);
+
+    void* obj = reinterpret_cast<void*> (1);
+    EXPECT_EQ (factory->createInstance (reinterpret_cast<FIDString> (ci.cid), IComponent::iid, &obj), kResultOk);
+    ASSERT_NE (obj, nullptr);
+    auto* component = static_cast<IComponent*> (obj);
+    EXPECT_EQ (component->release (), 0u); // the factory dropped its own reference
+
+    TUID other {};
+    obj = reinterpret_cast<void*> (1);
+    EXPECT_EQ (factory->createInstance (reinterpret_cast<FIDString> (other), IComponent::iid, &obj), kNoInterface);
+    EXPECT_EQ (obj, nullptr);
+
+    EXPECT_EQ (factory->addRef (), 2u);
+    EXPECT_EQ (factory->release (), 1u);
+    EXPECT_EQ (gPluginFactory, factory);
+    EXPECT_EQ (factory->release (), 0u);
+    EXPECT_EQ (gPluginFactory, nullptr);
+}
+
+TEST (ModuleEntry, CountsBalancedEntries)
+{
+    initCalls = exitCalls = 0;
+    EXPECT_FALSE (ModuleExit ()); // unbalanced
+    int token = 0;
+    EXPECT_TRUE (ModuleEntry (&token));
+    EXPECT_TRUE (ModuleEntry (&token));
+    EXPECT_EQ (initCalls, 1);
+    EXPECT_EQ (moduleHandle (), &token);
+    EXPECT_NE (std::strlen (moduleFolder ()), 0u);
+    EXPECT_TRUE (ModuleExit ());
+    EXPECT_EQ (exitCalls, 0);
+    EXPECT_TRUE (ModuleExit ());
+    EXPECT_EQ (exitCalls, 1);
+    EXPECT_FALSE (ModuleExit ());
+    EXPECT_EQ (moduleHandle (), nullptr);
+}
+
+} // namespace
