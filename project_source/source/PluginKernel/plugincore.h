@@ -1,0 +1,89 @@
+// The tube-preamp channel plug-in object: descriptor, parameters, factory
+// presets and the per-frame processing through two tube preamps.
+#pragma once
+
+#include <cstdint>
+
+#include "classatubepre.h"
+#include "pluginbase.h"
+
+// Control IDs of the plug-in's parameters (also the editor's control tags and the
+// VST3 parameter IDs). There are no controls 9 and 10.
+namespace controlID {
+constexpr uint32_t inputLevel_dB = 0;
+constexpr uint32_t saturation = 1;
+constexpr uint32_t lowShelf_fc = 2;
+constexpr uint32_t lowShelfBoostCut_dB = 3;
+constexpr uint32_t highShelf_fc = 4;
+constexpr uint32_t highShelfBoostCut_dB = 5;
+constexpr uint32_t outputLevel_dB = 6;
+constexpr uint32_t leftVUMeterIn = 7;
+constexpr uint32_t leftVUMeterOut = 8;
+constexpr uint32_t loadPreset = 11;
+} // namespace controlID
+
+class PluginCore : public PluginBase {
+public:
+    PluginCore();
+    ~PluginCore() override;
+
+    bool processFrame(FrameContext& frame) override;
+    bool setParameterActual(uint32_t controlID, double actual, UpdateFlags& flags) override;
+    bool setParameterNormalized(uint32_t controlID, double normalized, UpdateFlags& flags) override;
+    bool onParameterUpdated(uint32_t controlID, double actual, UpdateFlags& flags) override;
+    bool beginBuffer(BufferContext& buffer) override;
+    bool endBuffer(BufferContext& buffer) override;
+    // Stores the rate, resets both preamps and retunes the smoothers. A rate that
+    // is not finite or not above 0 is refused (false) and changes nothing.
+    bool resetProcessing(ResetSettings& settings) override;
+    bool setModuleLocation(ModuleLocation& location) override;
+    // An edit of the "Presets" list (control 11) pushes the values of the preset
+    // named by the chosen entry to the host connector. Always false.
+    bool onEditorEdit(uint32_t controlID, double actual) override;
+    bool handleMessage(CoreMessage& message) override;
+    bool handleMidiEvent(MidiEventData& event) override;
+    bool reservedHook() override;
+
+    bool buildParameters();
+    bool buildFactoryPresets();
+
+    // Static descriptor queries: usable before any core exists.
+    static const char* queryLongName();
+    static const char* queryPluginName();
+    static const char* queryShortName();
+    static uint32_t queryPluginKind();
+    static uint32_t queryFourCharCode();
+    static const char* queryClassIdText();
+    static const char* queryDeveloperName();
+    static const char* queryDeveloperEmail();
+    static const char* queryDeveloperUrl();
+    static const char* queryViewFactoryName();
+
+    // The "Presets" list (control 11) and the factory presets are stored in
+    // different orders; entry and preset are matched by name. These two lookups
+    // are the one place that knows the mapping.
+    static constexpr uint32_t presetListEntryCount = 11;
+    static constexpr uint32_t noPreset = 0xFFFFFFFFu;
+    // Preset index for a list entry; noPreset when the entry does not exist.
+    static uint32_t presetIndexForListEntry(uint32_t listEntry);
+    // List entry for a preset index; noPreset when the preset does not exist.
+    static uint32_t listEntryForPresetIndex(uint32_t presetIndex);
+    // List entry chosen by a value of control 11: truncated toward zero with
+    // saturation; NaN, negative or too large values give noPreset.
+    static uint32_t listEntryFromValue(double actual);
+
+    ClassATubePre leftPreamp;  // the left or only channel
+    ClassATubePre rightPreamp; // the right channel
+
+    // Variables bound to the parameters of the same control ID names.
+    double inputLevel_dB = 0.0;
+    double saturation = 0.0;
+    double lowShelf_fc = 0.0;
+    double lowShelfBoostCut_dB = 0.0;
+    double highShelf_fc = 0.0;
+    double highShelfBoostCut_dB = 0.0;
+    double outputLevel_dB = 0.0;
+    int32_t loadPreset = 0;
+    float leftVUMeterIn = 0.0f;  // last frame's input sample (stereo: mean of both)
+    float leftVUMeterOut = 0.0f; // last frame's output sample (stereo: mean of both)
+};
