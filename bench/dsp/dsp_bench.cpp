@@ -1,0 +1,260 @@
+// Cost of the tube-preamp chain against a floor: a plain loop with the same
+// number of exp() calls and first-order recurrences per channel-sample.
+//
+//   (a) ClassATubePre::processSample in steady state, ns per sample (one preamp,
+//       and two preamps fed in the same frame as the core does).
+//   (b) PluginCore::processBuffer, stereo 48 kHz blocks of 512 frames, controls
+//       still and moving: see the marked place below.
+//   (c) the floor, both channels of a frame in one loop iteration.
+// After the runs the ratios to (c) are printed.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "classatubepre.h"
+
+namespace {
+
+constexpr int kFrames = 512;
+constexpr double kRate = 48000.0;
+
+// Per channel-sample, the chain runs one exp() in each of its four shapers and a
+// first-order recurrence in each of the four DC-blocking high-passes and the two
+// shelving bands (the triodes' own low shelves are switched off).
+constexpr int kShapers = 4;
+constexpr int kShelves = 2;
+
+// Samples (channel-samples) each benchmark processes per iteration, for the ratios.
+std::map<std::string, double>& samplesPerIteration() {
+    static std::map<std::string, double> m;
+    return m;
+}
+
+std::vector<double> makeNoise(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> dist(-0.5, 0.5);
+    std::vector<double> v(n);
+    for (double& x : v)
+        x = dist(gen);
+    return v;
+}
+
+TubePreSettings typicalSettings() {
+    TubePreSettings s;
+    s.inputLevel_dB = 3.0;
+    s.saturation = 1.5;
+    s.outputLevel_dB = -2.0;
+    s.lowShelf_fc = 500.0;
+    s.lowShelfBoostCut_dB = 4.0;
+    s.highShelf_fc = 2000.0;
+    s.highShelfBoostCut_dB = -3.0;
+    return s;
+}
+
+void setPerSample(benchmark::State& state, const char* name, double samples) {
+    samplesPerIteration()[name] = samples;
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// (a) one preamp, one sample per call.
+void BM_PreampSample(benchmark::State& state) {
+    ClassATubePre pre;
+    pre.resetState(kRate);
+    pre.setSettings(typicalSettings());
+    const std::vector<double> in = makeNoise(kFrames, 1);
+    std::vector<double> out(kFrames);
+    for (int i = 0; i < 4 * kFrames; ++i) // settle the filters
+        pre.processSample(in[i % kFrames]);
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i)
+            out[i] = pre.processSample(in[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setPerSample(state, "BM_PreampSample", kFrames);
+}
+BENCHMARK(BM_PreampSample);
+
+// (a') two preamps, left and right sample of a frame in one iteration.
+void BM_PreampStereo(benchmark::State& state) {
+    ClassATubePre left, right;
+    left.resetState(kRate);
+    right.resetState(kRate);
+    left.setSettings(typicalSettings());
+    right.setSettings(typicalSettings(), left);
+    const std::vector<double> inL = makeNoise(kFrames, 1), inR = makeNoise(kFrames, 2);
+    std::vector<double> outL(kFrames), outR(kFrames);
+    for (int i = 0; i < 4 * kFrames; ++i) {
+        left.processSample(inL[i % kFrames]);
+        right.processSample(inR[i % kFrames]);
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i) {
+            outL[i] = left.processSample(inL[i]);
+            outR[i] = right.processSample(inR[i]);
+        }
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    setPerSample(state, "BM_PreampStereo", 2.0 * kFrames);
+}
+BENCHMARK(BM_PreampStereo);
+
+// (b) PluginCore::processBuffer (still and moving controls) belongs here once the
+// core is available; its ratios are printed by the reporter below from the names
+// "BM_CoreStill" and "BM_CoreMoving" (samples per iteration = 2 * 512).
+
+// (c) the floor: per channel-sample four exp() calls and six first-order
+// recurrences, both channels of a frame in one loop iteration.
+struct FloorChannel {
+    double hp[kShapers] = {};
+    double shelf[kShelves] = {};
+};
+
+void BM_Floor(benchmark::State& state) {
+    // Coefficients of the real designs, so the numbers stay in range.
+    ClassATubePre designs;
+    designs.resetState(kRate);
+    designs.setSettings(typicalSettings());
+    const double* hp = designs.triodes[0].highPassFilter.coefficients;
+    const double* low = designs.shelvingFilter.lowShelfFilter.coefficients;
+    const double* high = designs.shelvingFilter.highShelfFilter.coefficients;
+    const double ha0 = hp[Biquad::a0], ha1 = hp[Biquad::a1], hb1 = hp[Biquad::b1];
+    const double sa0[kShelves] = {low[Biquad::a0], high[Biquad::a0]};
+    const double sa1[kShelves] = {low[Biquad::a1], high[Biquad::a1]};
+    const double sb1[kShelves] = {low[Biquad::b1], high[Biquad::b1]};
+    const double k = 1.5, inGain = designs.inputGain, outGain = designs.outputGain;
+
+    const std::vector<double> inL = makeNoise(kFrames, 1), inR = makeNoise(kFrames, 2);
+    std::vector<double> outL(kFrames), outR(kFrames);
+    FloorChannel ch[2];
+
+    auto channel = [&](FloorChannel& c, double x) {
+        double y = x * inGain;
+        for (int t = 0; t < kShapers; ++t) {
+            y = 1.0 - std::exp(-std::fabs(k * y));
+            const double v = ha0 * y + c.hp[t];
+            c.hp[t] = ha1 * y - hb1 * v;
+            y = v;
+            if (t == 2) {
+                for (int b = 0; b < kShelves; ++b) {
+                    const double w = sa0[b] * y + c.shelf[b];
+                    c.shelf[b] = sa1[b] * y - sb1[b] * w;
+                    y = w;
+                }
+            }
+        }
+        return y * outGain;
+    };
+
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i) {
+            outL[i] = channel(ch[0], inL[i]);
+            outR[i] = channel(ch[1], inR[i]);
+        }
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    setPerSample(state, "BM_Floor", 2.0 * kFrames);
+}
+BENCHMARK(BM_Floor);
+
+// Per-frame settings cost for a pair of preamps, informational: controls still,
+// and every control moving (designs shared by the pair, or made twice).
+void settingsBench(benchmark::State& state, bool moving, bool shared) {
+    ClassATubePre left, right;
+    left.resetState(kRate);
+    right.resetState(kRate);
+    TubePreSettings s = typicalSettings();
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i, ++n) {
+            if (moving) {
+                const double d = 1e-4 * static_cast<double>(n % 10000);
+                s.inputLevel_dB = 3.0 + d;
+                s.saturation = 1.5 + d;
+                s.outputLevel_dB = -2.0 + d;
+                s.lowShelf_fc = 500.0 + d;
+                s.lowShelfBoostCut_dB = 4.0 + d;
+                s.highShelf_fc = 2000.0 + d;
+                s.highShelfBoostCut_dB = -3.0 + d;
+            }
+            left.setSettings(s);
+            if (shared)
+                right.setSettings(s, left);
+            else
+                right.setSettings(s);
+        }
+        benchmark::DoNotOptimize(&left);
+        benchmark::DoNotOptimize(&right);
+    }
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void BM_SettingsStill(benchmark::State& state) { settingsBench(state, false, true); }
+void BM_SettingsMovingShared(benchmark::State& state) { settingsBench(state, true, true); }
+void BM_SettingsMovingTwice(benchmark::State& state) { settingsBench(state, true, false); }
+BENCHMARK(BM_SettingsStill);
+BENCHMARK(BM_SettingsMovingShared);
+BENCHMARK(BM_SettingsMovingTwice);
+
+// Console output plus the ratios to the floor at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            const auto it = samplesPerIteration().find(run.run_name.function_name);
+            if (it == samplesPerIteration().end())
+                continue;
+            nsPerSample[it->first] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations) / it->second;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto floor = nsPerSample.find("BM_Floor");
+        if (floor == nsPerSample.end())
+            return;
+        std::printf("\nns per channel-sample, and ratio to the floor (c) = %.3f ns:\n", floor->second);
+        const struct {
+            const char* name;
+            const char* label;
+        } rows[] = {
+            {"BM_PreampSample", "(a)  ClassATubePre::processSample, one preamp"},
+            {"BM_PreampStereo", "(a') ClassATubePre::processSample, two preamps per frame"},
+            {"BM_CoreStill", "(b)  PluginCore::processBuffer, controls still"},
+            {"BM_CoreMoving", "(b') PluginCore::processBuffer, controls moving"},
+        };
+        for (const auto& row : rows) {
+            const auto it = nsPerSample.find(row.name);
+            if (it != nsPerSample.end())
+                std::printf("  %-58s %8.3f ns  ratio %.3f\n", row.label, it->second, it->second / floor->second);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> nsPerSample;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

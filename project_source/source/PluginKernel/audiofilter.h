@@ -1,0 +1,103 @@
+// Filter designer on top of a Biquad: 29 designs from frequency, q and gain, and
+// a mix of the filtered and the unfiltered signal.
+#pragma once
+
+#include <cstdint>
+
+#include "biquad.h"
+#include "iaudiosignalprocessor.h"
+
+enum class FilterType : int32_t {
+    OnePoleLowPass = 0,
+    FirstOrderLowPass = 1,
+    FirstOrderHighPass = 2,
+    SecondOrderLowPass = 3,
+    SecondOrderHighPass = 4,
+    SecondOrderBandPass = 5,
+    SecondOrderBandStop = 6,
+    ButterworthLowPass = 7,
+    ButterworthHighPass = 8,
+    ButterworthBandPass = 9,
+    ButterworthBandStop = 10,
+    ResonantLowPass = 11,
+    ResonantLowPassUncompensated = 12,
+    FirstOrderLowShelf = 13,
+    FirstOrderHighShelf = 14,
+    ParametricEq = 15,
+    ConstantQParametricEq = 16,
+    LinkwitzRileyLowPass = 17,
+    LinkwitzRileyHighPass = 18,
+    FirstOrderAllPass = 19,
+    SecondOrderAllPass = 20,
+    Resonator = 21,
+    ResonatorWithZeros = 22,
+    MagnitudeMatchedLowPass1 = 23,
+    MagnitudeMatchedLowPass2 = 24,
+    MagnitudeMatchedBandPass1 = 25,
+    MagnitudeMatchedBandPass2 = 26,
+    ImpulseInvariantFirstOrderLowPass = 27,
+    ImpulseInvariantSecondOrderLowPass = 28,
+};
+
+// Number of designs; codes 0 .. numFilterTypes - 1 are valid.
+inline constexpr int32_t numFilterTypes = 29;
+
+struct AudioFilterSettings {
+    FilterType type = FilterType::FirstOrderLowPass;
+    double frequencyHz = 100.0;
+    double q = 0.707;
+    double gain_dB = 0.0;
+};
+
+class AudioFilter final : public IAudioSignalProcessor {
+public:
+    Biquad biquad;
+    // The designed set a0, a1, a2, b1, b2, c0, d0; c0 scales the Biquad output and
+    // d0 the unfiltered input.
+    double coefficients[Biquad::numCoefficients] = {};
+    AudioFilterSettings settings;
+    double sampleRate = 44100.0;
+
+    // Stores the rate, switches the Biquad to the transposed canonical form and
+    // clears its state. A filter that has been designed before is designed again
+    // for its settings at the new rate; one that never was keeps outputting 0.0.
+    bool resetState(double sampleRate) override;
+    inline double processSample(double x) override;
+    bool supportsFrameProcessing() override { return false; }
+    // Stores the rate and designs the coefficients for it.
+    void changeSampleRate(double sampleRate) override;
+
+    // Takes new settings and designs the coefficients when they differ from the
+    // stored ones (exact comparison; a comparison involving NaN counts as equal).
+    // A q of 0 or less becomes 0.707.
+    void setSettings(const AudioFilterSettings& newSettings);
+
+    // As setSettings, but when a design is due and `designed` was last designed for
+    // exactly the same settings and rate, its coefficients are copied instead of
+    // computed again. The result is bit for bit the same as setSettings.
+    void setSettings(const AudioFilterSettings& newSettings, const AudioFilter& designed);
+
+    // Designs the coefficients for settings and sampleRate and hands them to the
+    // Biquad. False, with the designed set at pass-through and the Biquad's
+    // coefficients untouched, for a type outside 0..28.
+    bool computeCoefficients();
+
+    // Whether computeCoefficients has designed a valid type at least once.
+    bool isDesigned() const { return designed; }
+
+private:
+    // Stores the settings when they differ; true when a design is due.
+    bool takeSettings(const AudioFilterSettings& newSettings);
+    // Whether `other` last designed exactly what this filter would design now.
+    bool designMatches(const AudioFilter& other) const;
+
+    bool designed = false;
+    // Inputs of the last successful design.
+    AudioFilterSettings designedSettings;
+    double designedRate = 0.0;
+};
+
+inline double AudioFilter::processSample(double x) {
+    const double y = biquad.processSample(x);
+    return coefficients[Biquad::d0] * x + coefficients[Biquad::c0] * y;
+}

@@ -1,0 +1,93 @@
+// Second-order filter section with four calculation forms.
+#pragma once
+
+#include <cstdint>
+
+#include "iaudiosignalprocessor.h"
+
+// How Biquad::processSample evaluates the difference equation. Any other value
+// makes the section pass its input through untouched.
+enum class BiquadForm : int32_t {
+    Direct = 0,
+    Canonical = 1,
+    TransposedDirect = 2,
+    TransposedCanonical = 3,
+};
+
+// Results smaller than this in magnitude (the smallest normal float, compared in
+// double precision) are flushed to zero before they enter the filter state.
+inline constexpr double denormalLimit = 1.175494351e-38;
+
+class Biquad final : public IAudioSignalProcessor {
+public:
+    // Indices into coefficients (and into AudioFilter::coefficients).
+    enum Coefficient : int { a0 = 0, a1, a2, b1, b2, c0, d0, numCoefficients };
+    // Indices into state.
+    enum StateIndex : int { s0 = 0, s1, s2, s3, numStates };
+
+    // a0, a1, a2, b1, b2, c0, d0; the section uses a0..b2 and keeps c0 and d0 for its owner.
+    double coefficients[numCoefficients] = {};
+    // Delay values; their meaning depends on the form.
+    double state[numStates] = {};
+    BiquadForm form = BiquadForm::Direct;
+    // The part of the next output that depends on the state alone (see updateStateSum).
+    double stateSum = 0.0;
+
+    // Clears the delay values; the rate is not used.
+    bool resetState(double sampleRate) override;
+    inline double processSample(double x) override;
+    bool supportsFrameProcessing() override { return false; }
+
+    // Computes and stores stateSum for the current form and state.
+    double updateStateSum();
+
+    // Zero for results strictly between -denormalLimit and +denormalLimit, other than
+    // zero itself; everything else, NaN included, unchanged.
+    static double flushTiny(double y) {
+        if ((y > 0.0 && y < denormalLimit) || (y < 0.0 && y > -denormalLimit))
+            return 0.0;
+        return y;
+    }
+};
+
+inline double Biquad::processSample(double x) {
+    const double* c = coefficients;
+    double* s = state;
+    switch (form) {
+    case BiquadForm::Direct: {
+        double y = c[a0] * x + c[a1] * s[s0] + c[a2] * s[s1] - c[b1] * s[s2] - c[b2] * s[s3];
+        y = flushTiny(y);
+        s[s1] = s[s0];
+        s[s0] = x;
+        s[s3] = s[s2];
+        s[s2] = y;
+        return y;
+    }
+    case BiquadForm::Canonical: {
+        const double w = x - c[b1] * s[s0] - c[b2] * s[s1];
+        double y = c[a0] * w + c[a1] * s[s0] + c[a2] * s[s1];
+        y = flushTiny(y);
+        s[s1] = s[s0];
+        s[s0] = w;
+        return y;
+    }
+    case BiquadForm::TransposedDirect: {
+        const double u = x + s[s2];
+        double y = c[a0] * u + s[s0];
+        y = flushTiny(y);
+        s[s0] = c[a1] * u + s[s1];
+        s[s1] = c[a2] * u;
+        s[s2] = s[s3] - c[b1] * u;
+        s[s3] = -c[b2] * u;
+        return y;
+    }
+    case BiquadForm::TransposedCanonical: {
+        double y = c[a0] * x + s[s0];
+        y = flushTiny(y);
+        s[s0] = c[a1] * x - c[b1] * y + s[s1];
+        s[s1] = c[a2] * x - c[b2] * y;
+        return y;
+    }
+    }
+    return x;
+}

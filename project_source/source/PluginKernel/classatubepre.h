@@ -1,0 +1,65 @@
+// The tube preamp of one channel: input gain, three triode stages, a two-band
+// shelving filter, a fourth triode stage and an output gain.
+#pragma once
+
+#include "iaudiosignalprocessor.h"
+#include "triodeclassa.h"
+#include "twobandshelvingfilter.h"
+
+struct TubePreSettings {
+    double inputLevel_dB = 0.0;
+    double saturation = 0.0;
+    double skew = 0.0;
+    double outputLevel_dB = 0.0;
+    double lowShelf_fc = 0.0;
+    double lowShelfBoostCut_dB = 0.0;
+    double highShelf_fc = 0.0;
+    double highShelfBoostCut_dB = 0.0;
+};
+
+class ClassATubePre final : public IAudioSignalProcessor {
+public:
+    static constexpr int numTriodes = 4;
+
+    TubePreSettings settings;
+    TriodeClassA triodes[numTriodes];
+    TwoBandShelvingFilter shelvingFilter;
+    double inputGain = 1.0;
+    double outputGain = 1.0;
+
+    // Resets every stage and puts each triode into its running configuration
+    // (exponential shaper, no inversion, DC-blocking high-pass on, the 88 Hz
+    // -12 dB low shelf designed but off). Settings and gains stay as they were.
+    bool resetState(double sampleRate) override;
+    inline double processSample(double x) override;
+    bool supportsFrameProcessing() override { return false; }
+
+    // Applies the settings; meant to run every frame. Level gains are recomputed
+    // only when their dB value changed (exact comparison, NaN counts as equal),
+    // filters only when their own values changed.
+    void setSettings(const TubePreSettings& newSettings);
+
+    // The same for a second preamp that runs in step with `designed`, which has
+    // just been given the same settings: gains and filter designs it made for
+    // exactly the same values are copied rather than computed again. The result
+    // is bit for bit that of setSettings(newSettings).
+    void setSettings(const TubePreSettings& newSettings, const ClassATubePre& designed);
+
+private:
+    template <typename ApplyShelves, typename LevelGain>
+    void applySettings(const TubePreSettings& s, ApplyShelves applyShelves, LevelGain levelGain);
+
+    // The dB values the current gains were computed from.
+    double inputGainFrom_dB = 0.0;
+    double outputGainFrom_dB = 0.0;
+};
+
+inline double ClassATubePre::processSample(double x) {
+    double y = x * inputGain;
+    y = triodes[0].processSample(y);
+    y = triodes[1].processSample(y);
+    y = triodes[2].processSample(y);
+    y = shelvingFilter.processSample(y);
+    y = triodes[3].processSample(y);
+    return y * outputGain;
+}

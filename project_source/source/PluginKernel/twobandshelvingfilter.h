@@ -1,0 +1,36 @@
+// Low and high first-order shelves in series.
+#pragma once
+
+#include "audiofilter.h"
+#include "iaudiosignalprocessor.h"
+
+struct ShelvingSettings {
+    double lowShelf_fc = 0.0;          // Hz
+    double lowShelfBoostCut_dB = 0.0;
+    double highShelf_fc = 0.0;         // Hz
+    double highShelfBoostCut_dB = 0.0;
+};
+
+class TwoBandShelvingFilter final : public IAudioSignalProcessor {
+public:
+    TwoBandShelvingFilter();
+
+    ShelvingSettings settings;
+    AudioFilter lowShelfFilter;
+    AudioFilter highShelfFilter;
+
+    // Resets the low band, then the high band.
+    bool resetState(double sampleRate) override;
+    // The low band, then the high band.
+    double processSample(double x) override {
+        return highShelfFilter.processSample(lowShelfFilter.processSample(x));
+    }
+    bool supportsFrameProcessing() override { return false; }
+
+    // Stores the values and hands each band its frequency and gain, keeping the
+    // band's own type and q; a band designs again only when one of them changed.
+    void setSettings(const ShelvingSettings& newSettings);
+    // The same, taking the bands' designs from `designed` where it made exactly
+    // the same ones (see AudioFilter::setSettings).
+    void setSettings(const ShelvingSettings& newSettings, const TwoBandShelvingFilter& designed);
+};

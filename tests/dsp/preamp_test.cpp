@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "classatubepre.h"
+
+namespace {
+
+using Kind = WaveshaperKind;
+
+std::vector<double> noise(size_t n, unsigned seed = 1, double amplitude = 1.0) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> dist(-amplitude, amplitude);
+    std::vector<double> v(n);
+    for (double& x : v)
+        x = dist(gen);
+    return v;
+}
+
+TubePreSettings defaults() {
+    TubePreSettings s;
+    s.inputLevel_dB = 0.0;
+    s.saturation = 1.0;
+    s.lowShelf_fc = 500.0;
+    s.highShelf_fc = 2000.0;
+    return s;
+}
+
+ClassATubePre makePreamp(double sampleRate, const TubePreSettings& s) {
+    ClassATubePre p;
+    p.resetState(sampleRate);
+    p.setSettings(s);
+    return p;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+} // namespace
+
+TEST(Waveshaper, ReferenceValues) {
+    const double e1 = 0.6321205588285577;
+    EXPECT_EQ(TriodeClassA::shape(Kind::Exponential, 1.0, 1.0, 0.0), e1);
+    EXPECT_EQ(TriodeClassA::shape(Kind::Exponential, -1.0, 1.0, 0.0), -e1);
+    for (double x : {5.0, 50.0, 1e6, std::numeric_limits<double>::infinity()}) {
+        EXPECT_LE(TriodeClassA::shape(Kind::Exponential, x, 1.0, 0.0), 1.0);
+        EXPECT_GE(TriodeClassA::shape(Kind::Exponential, -x, 1.0, 0.0), -1.0);
+    }
+    EXPECT_EQ(TriodeClassA::shape(Kind::Exponential, 50.0, 1.0, 0.0), 1.0);
+    EXPECT_EQ(TriodeClassA::shape(Kind::ArcTangent, 1.0, 2.0, 0.0), 1.0);
+    EXPECT_EQ(TriodeClassA::shape(Kind::ArcTangent, 0.5, 2.0, 0.0), std::atan(1.0) / std::atan(2.0));
+}
+
+TEST(Waveshaper, ZeroInAndUnknownKindGiveZero) {
+    for (int kind = 0; kind < 4; ++kind)
+        EXPECT_EQ(TriodeClassA::shape(static_cast<Kind>(kind), 0.0, 1.5, 0.3), 0.0) << kind;
+    EXPECT_EQ(TriodeClassA::shape(static_cast<Kind>(3), 0.7, 1.0, 0.0), 0.0);
+    EXPECT_EQ(TriodeClassA::shape(static_cast<Kind>(-1), -0.7, 1.0, 0.0), 0.0);
+}
+
+TEST(Waveshaper, ZeroDriveSilencesExponential) {
+    for (double x : noise(64))
+        EXPECT_EQ(TriodeClassA::shape(Kind::Exponential, x, 0.0, 0.0), 0.0);
+}
+
+TEST(Waveshaper, AsymmetricSidesAndEndpoints) {
+    auto expo = [](double x, double k) { return (1.0 - std::exp(-std::fabs(k * x))) / (1.0 - std::exp(-k)); };
+    // skew 0.5: positive side driven with k' = 3, negative side with k' = 1; -0.5 swaps them.
+    EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, 0.4, 1.0, 0.5), expo(0.4, 3.0));
+    EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, -0.4, 1.0, 0.5), -expo(-0.4, 1.0));
+    EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, 0.4, 1.0, -0.5), expo(0.4, 1.0));
+    EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, -0.4, 1.0, -0.5), -expo(-0.4, 3.0));
+    for (double skew : {0.5, -0.5, 0.0}) {
+        EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, 1.0, 1.0, skew), 1.0) << skew;
+        EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, -1.0, 1.0, skew), -1.0) << skew;
+    }
+}
+
+TEST(TriodeClassA, StageInvertsFiltersAndScales) {
+    TriodeClassA t;
+    EXPECT_EQ(t.settings.shaperKind, Kind::ArcTangent);
+    EXPECT_TRUE(t.settings.invert);
+    TriodeSettings s = t.settings;
+    s.shaperKind = Kind::Exponential;
+    s.highPassOn = false;
+    s.postGain = 0.5;
+    t.setSettings(s);
+    EXPECT_EQ(t.processSample(1.0), -0.5 * 0.6321205588285577);
+
+    // With the high-pass on, the stage output is the filter's response to the shaped sample.
+    s.highPassOn = true;
+    s.invert = false;
+    t.setSettings(s);
+    AudioFilter hp;
+    hp.setSettings(AudioFilterSettings{FilterType::FirstOrderHighPass, 1.0, 0.707, 0.0});
+    t.highPassFilter.biquad.resetState(0.0);
+    for (double x : noise(32))
+        EXPECT_EQ(t.processSample(x), hp.processSample(TriodeClassA::shape(Kind::Exponential, x, 1.0, 0.0)) * 0.5);
+
+    // An unknown shaper feeds zeros to the filters.
+    s.shaperKind = static_cast<Kind>(3);
+    t.setSettings(s);
+    t.resetState(44100.0);
+    EXPECT_EQ(t.processSample(0.9), 0.0);
+}
+
+TEST(ClassATubePre, ResetPutsStagesIntoRunningConfiguration) {
+    ClassATubePre p;
+    for (const TriodeClassA& t : p.triodes) {
+        EXPECT_EQ(t.settings.shaperKind, Kind::ArcTangent);
+        EXPECT_TRUE(t.settings.invert);
+    }
+    p.settings.inputLevel_dB = 3.0;
+    p.inputGain = 0.25;
+    EXPECT_TRUE(p.resetState(48000.0));
+    AudioFilter shelf88;
+    shelf88.resetState(48000.0);
+    shelf88.setSettings(AudioFilterSettings{FilterType::FirstOrderLowShelf, 88.0, 0.707, -12.0});
+    for (const TriodeClassA& t : p.triodes) {
+        EXPECT_EQ(t.settings.shaperKind, Kind::Exponential);
+        EXPECT_FALSE(t.settings.invert);
+        EXPECT_TRUE(t.settings.highPassOn);
+        EXPECT_FALSE(t.settings.lowShelfOn);
+        EXPECT_EQ(t.settings.highPassHz, 1.0);
+        EXPECT_EQ(t.settings.saturation, 1.0);
+        EXPECT_EQ(t.settings.postGain, 1.0);
+        // The low shelf is designed (88 Hz, -12 dB) though switched off.
+        for (int i = 0; i < Biquad::numCoefficients; ++i)
+            EXPECT_EQ(t.lowShelfFilter.coefficients[i], shelf88.coefficients[i]);
+    }
+    EXPECT_EQ(p.settings.inputLevel_dB, 3.0);
+    EXPECT_EQ(p.inputGain, 0.25);
+}
+
+TEST(ClassATubePre, LevelGainsComputedOnChangeOnly) {
+    ClassATubePre p;
+    p.resetState(44100.0);
+    TubePreSettings s = defaults();
+    s.inputLevel_dB = 6.0;
+    s.outputLevel_dB = -6.0;
+    p.setSettings(s);
+    EXPECT_EQ(p.inputGain, 1.9952623149688797);
+    EXPECT_EQ(p.outputGain, std::pow(10.0, 0.05 * -6.0));
+    p.inputGain = 7.0; // a recomputation would overwrite this
+    p.setSettings(s);
+    EXPECT_EQ(p.inputGain, 7.0);
+    s.inputLevel_dB = std::numeric_limits<double>::quiet_NaN();
+    p.setSettings(s);
+    EXPECT_EQ(p.inputGain, 7.0);
+    s.inputLevel_dB = 0.0;
+    p.setSettings(s); // NaN stored: still counts as equal
+    EXPECT_EQ(p.inputGain, 7.0);
+    s.inputLevel_dB = 1.0;
+    p.setSettings(s);
+    EXPECT_EQ(p.inputGain, std::pow(10.0, 0.05 * 1.0));
+}
+
+TEST(ClassATubePre, SettingsReachEveryStage) {
+    ClassATubePre p = makePreamp(48000.0, defaults());
+    TubePreSettings s = defaults();
+    s.saturation = 2.5;
+    s.skew = 0.25;
+    s.lowShelf_fc = 300.0;
+    s.lowShelfBoostCut_dB = 4.0;
+    s.highShelf_fc = 3000.0;
+    s.highShelfBoostCut_dB = -5.0;
+    p.setSettings(s);
+    for (const TriodeClassA& t : p.triodes) {
+        EXPECT_EQ(t.settings.saturation, 2.5);
+        EXPECT_EQ(t.settings.skew, 0.25);
+        EXPECT_EQ(t.settings.shaperKind, Kind::Exponential);
+    }
+    const AudioFilter& low = p.shelvingFilter.lowShelfFilter;
+    const AudioFilter& high = p.shelvingFilter.highShelfFilter;
+    EXPECT_EQ(low.settings.type, FilterType::FirstOrderLowShelf);
+    EXPECT_EQ(low.settings.frequencyHz, 300.0);
+    EXPECT_EQ(low.settings.gain_dB, 4.0);
+    EXPECT_EQ(high.settings.type, FilterType::FirstOrderHighShelf);
+    EXPECT_EQ(high.settings.frequencyHz, 3000.0);
+    EXPECT_EQ(high.settings.gain_dB, -5.0);
+    EXPECT_EQ(high.settings.q, 0.707);
+}
+
+TEST(ClassATubePre, ZeroDriveIsSilent) {
+    TubePreSettings s = defaults();
+    s.saturation = 0.0;
+    s.inputLevel_dB = 12.0;
+    ClassATubePre p = makePreamp(44100.0, s);
+    for (double x : noise(2048))
+        ASSERT_EQ(p.processSample(x), 0.0);
+}
+
+// After the host changes the rate of a live preamp, it must behave exactly like a
+// preamp made at the new rate: shelves and the DC-blocking high-passes included.
+TEST(ClassATubePre, LiveRateChangeMatchesFreshPreamp) {
+    TubePreSettings s = defaults();
+    s.saturation = 1.7;
+    s.lowShelfBoostCut_dB = 9.0;
+    s.highShelfBoostCut_dB = -7.0;
+    ClassATubePre live = makePreamp(44100.0, s);
+    const std::vector<double> in = noise(20000, 3, 0.8);
+    for (double x : in)
+        live.processSample(x);
+    for (double rate : {96000.0, 48000.0, 44100.0, 96000.0}) {
+        live.resetState(rate);
+        live.setSettings(s);
+        ClassATubePre fresh = makePreamp(rate, s);
+
+        // The low shelf's gain at its corner, measured with a sine, is the same.
+        TwoBandShelvingFilter liveShelf = live.shelvingFilter, freshShelf = fresh.shelvingFilter;
+        double livePower = 0.0, freshPower = 0.0;
+        for (int n = 0; n < static_cast<int>(rate); ++n) {
+            const double x = std::sin(2.0 * std::numbers::pi * 500.0 * n / rate);
+            const double a = liveShelf.processSample(x), b = freshShelf.processSample(x);
+            livePower += a * a;
+            freshPower += b * b;
+        }
+        EXPECT_EQ(livePower, freshPower) << rate;
+
+        for (double x : in)
+            ASSERT_TRUE(sameBits(live.processSample(x), fresh.processSample(x))) << rate;
+    }
+}
+
+TEST(ClassATubePre, HighShelfAboveHalfTheRateStaysFinite) {
+    TubePreSettings s = defaults();
+    s.highShelf_fc = 5000.0;
+    s.saturation = 3.0;
+    s.inputLevel_dB = 12.0;
+    for (double gain : {-20.0, 0.0, 20.0}) {
+        s.highShelfBoostCut_dB = gain;
+        s.lowShelfBoostCut_dB = gain;
+        ClassATubePre p = makePreamp(8000.0, s);
+        double peak = 0.0;
+        for (double x : noise(80000, 11))
+            peak = std::max(peak, std::fabs(p.processSample(x)));
+        EXPECT_TRUE(std::isfinite(peak)) << gain;
+        EXPECT_LT(peak, 100.0) << gain;
+    }
+}
+
+// The second preamp of a pair may take its designs from the first; over seconds of
+// noise with every control moving (and a few resets and odd values) it must give
+// bit for bit what designing everything itself gives.
+TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
+    ClassATubePre left, right, reference;
+    const double rates[] = {44100.0, 96000.0, 48000.0};
+    const std::vector<double> inL = noise(3 * 48000, 21), inR = noise(3 * 48000, 22);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    size_t n = 0;
+    for (double rate : rates) {
+        left.resetState(rate);
+        right.resetState(rate);
+        reference.resetState(rate);
+        for (size_t i = 0; i < inL.size() / 3; ++i, ++n) {
+            const double t = static_cast<double>(n) / 48000.0;
+            TubePreSettings s;
+            s.inputLevel_dB = 12.0 * std::sin(2.1 * t) - 6.0;
+            s.saturation = 1.5 + 1.5 * std::sin(0.7 * t);
+            s.outputLevel_dB = 6.0 * std::sin(1.3 * t);
+            s.lowShelf_fc = 1010.0 + 990.0 * std::sin(0.9 * t);
+            s.lowShelfBoostCut_dB = 20.0 * std::sin(1.7 * t);
+            s.highShelf_fc = 3000.0 + 2000.0 * std::sin(0.5 * t);
+            s.highShelfBoostCut_dB = 20.0 * std::cos(1.1 * t);
+            if (n % 5000 < 3) // hold still for a few frames now and then
+                s = left.settings;
+            if (n % 20011 == 7)
+                s.lowShelf_fc = nan;
+            if (n % 30011 == 9)
+                s.inputLevel_dB = nan;
+            if (n % 40009 == 11)
+                s.highShelfBoostCut_dB = -0.0;
+            left.setSettings(s);
+            right.setSettings(s, left);
+            reference.setSettings(s);
+            const double yl = left.processSample(inL[n]);
+            const double yr = right.processSample(inR[n]);
+            const double yref = reference.processSample(inR[n]);
+            ASSERT_TRUE(sameBits(yr, yref)) << "frame " << n;
+            ASSERT_TRUE(std::isfinite(yl));
+        }
+    }
+    EXPECT_TRUE(sameBits(right.inputGain, reference.inputGain));
+    EXPECT_TRUE(sameBits(right.outputGain, reference.outputGain));
+}
