@@ -1,0 +1,56 @@
+#pragma once
+
+// Resources linked into the binary. Build code registers each blob under a
+// name at start-up (tarvik_embed_resources in CMake); the layer finds it by
+// name, ignoring case, as a module resource. Nothing is ever read from the
+// file system.
+
+#include "vstgui/base.h"
+
+#include <cstddef>
+#include <string>
+
+namespace VSTGUI {
+
+// Registration keeps the pointer, not a copy: data must live as long as the
+// process (linked-in bytes do). Registering a name again replaces the entry.
+// Safe to call from static initialisers.
+void registerEmbeddedResource (const char* name, const void* data, std::size_t size);
+bool findEmbeddedResource (const char* name, const void*& data, std::size_t& size);
+// Removes an entry (tests); false when the name is unknown.
+bool unregisterEmbeddedResource (const char* name);
+
+class CResourceDescription
+{
+public:
+	enum Type
+	{
+		kUnknownType = 0,
+		kIntegerType = 1,
+		kStringType = 2
+	};
+
+	CResourceDescription () = default;
+	CResourceDescription (int32 id) : type (kIntegerType), id (id) {}
+	CResourceDescription (UTF8StringPtr name) : type (name ? kStringType : kUnknownType), name (name ? name : "") {}
+	CResourceDescription (const std::string& name) : type (kStringType), name (name) {}
+
+	Type getType () const { return type; }
+	int32 getID () const { return id; }
+	const std::string& getName () const { return name; }
+
+	// Registry lookup by name (integer ids are never registered).
+	bool load (const void*& data, std::size_t& size) const;
+
+private:
+	Type type {kUnknownType};
+	int32 id {0};
+	std::string name;
+};
+
+// Module handle: resources are linked in, so nothing needs it; kept so the
+// module entry has somewhere to hand it.
+void setModuleHandle (void* handle);
+void* getModuleHandle ();
+
+} // VSTGUI
