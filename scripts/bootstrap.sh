@@ -16,6 +16,7 @@ PACKAGES=(
   libcairo2-dev
   libexpat1-dev
   libx11-dev
+  libxext-dev
   libfreetype-dev
   libpng-dev
   libjpeg-dev

@@ -1,0 +1,349 @@
+// tarvik-host: loads a VST3 bundle the way a DAW does and scans it, renders
+// audio through it or round-trips its saved state. Errors are one line on
+// stderr with a non-zero exit status.
+#include "host_session.h"
+#include "signals.h"
+#include "wav_io.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tarvik::host;
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+const char* const helpText =
+    "usage: tarvik-host <command> <bundle.vst3> [options]\n"
+    "\n"
+    "Loads a VST3 plug-in bundle the way a DAW does (JUCE's VST3 hosting).\n"
+    "\n"
+    "commands:\n"
+    "  scan     the class (name, vendor, category, version), buses and supported\n"
+    "           layouts, every parameter (id, name, units, default, range as the\n"
+    "           plug-in shows them, flags) and the program list\n"
+    "  render   process audio in blocks and write a 32-bit float WAV file; prints\n"
+    "           input and output RMS and peak in dBFS\n"
+    "  state    save the state, change every parameter, restore, save again; prints\n"
+    "           the sizes and whether the re-saved state is byte-identical\n"
+    "\n"
+    "render options:\n"
+    "  --out FILE            output WAV file (required)\n"
+    "  --in FILE             input WAV file (mono or stereo), or\n"
+    "  --signal NAME         a built-in signal (default sine):\n"
+    "%SIGNALS%"
+    "  --rate HZ             sample rate (default 48000; an input file keeps its own)\n"
+    "  --block N             block size, 1 to 65536 (default 256)\n"
+    "  --layout L            mono | mono-stereo | stereo (default stereo); a layout\n"
+    "                        the plug-in refuses falls back to one it accepts\n"
+    "  --preset NAME|INDEX   load a factory program first (DEFAULT: none)\n"
+    "  --set ID=VALUE        set a parameter (id or name) to a value in its units,\n"
+    "                        or a list entry; repeatable\n"
+    "  --automate ID:FROM:TO move a parameter linearly over the render; repeatable\n"
+    "  --bypass              render with the plug-in's bypass on\n"
+    "\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line\n";
+
+void printHelp()
+{
+    std::string text = helpText;
+    std::string signals;
+    for (const auto& s : builtInSignals()) {
+        std::string name = s.name;
+        name.resize(9, ' ');
+        signals += "                          " + name + s.description + "\n";
+    }
+    text.replace(text.find("%SIGNALS%"), 9, signals);
+    std::fputs(text.c_str(), stdout);
+}
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Arguments {
+public:
+    Arguments(int argc, char** argv) : args(argv + 1, argv + argc) {}
+
+    bool empty() const { return position >= args.size(); }
+    const std::string& peek() const { return args[position]; }
+    std::string next() { return args[position++]; }
+    std::string value(const std::string& option)
+    {
+        if (empty())
+            throw UsageError("option " + option + " needs a value");
+        return next();
+    }
+
+private:
+    std::vector<std::string> args;
+    std::size_t position = 0;
+};
+
+double parseDouble(const std::string& text, const std::string& what)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v))
+        throw UsageError(what + " '" + text + "' is not a number");
+    return v;
+}
+
+int parseInt(const std::string& text, const std::string& what)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < -1000000000L || v > 1000000000L)
+        throw UsageError(what + " '" + text + "' is not a whole number");
+    return static_cast<int>(v);
+}
+
+int runScan(const std::string& bundle)
+{
+    HostSession session(bundle);
+    const auto info = session.scan();
+
+    std::printf("class:      %s\n", info.name.c_str());
+    std::printf("vendor:     %s\n", info.vendor.c_str());
+    std::printf("category:   %s (%s)\n", info.category.c_str(), info.isInstrument ? "instrument" : "effect");
+    std::printf("version:    %s\n", info.version.c_str());
+    std::printf("identifier: %s\n", info.uid.c_str());
+    std::printf("latency:    %d samples; tail: %s\n", info.latencySamples,
+                std::isinf(info.tailSeconds) ? "endless" : (std::to_string(info.tailSeconds) + " s").c_str());
+    std::printf("midi input: %s\n", info.acceptsMidi ? "yes" : "no");
+    std::printf("buses:\n");
+    for (const auto& bus : info.buses)
+        std::printf("  %-6s \"%s\", %d channel%s\n", bus.isInput ? "input" : "output", bus.name.c_str(),
+                    bus.channels, bus.channels == 1 ? "" : "s");
+    std::printf("layouts:\n");
+    for (const auto& [layout, ok] : info.layouts) {
+        const auto ch = channelsOf(layout);
+        std::printf("  %s in, %s out: %s\n", ch.inputs == 1 ? "mono" : "stereo", ch.outputs == 1 ? "mono" : "stereo",
+                    ok ? "supported" : "refused");
+    }
+    std::printf("parameters: %zu\n", info.parameters.size());
+    std::printf("  %-10s  %-16s  %-6s  %-14s  %-14s  %-14s  %s\n", "id", "name", "units", "default", "min", "max",
+                "flags");
+    for (const auto& p : info.parameters) {
+        std::vector<std::string> words;
+        if (p.automatable)
+            words.emplace_back("automatable");
+        if (p.readOnly)
+            words.emplace_back("read-only");
+        if (p.isList)
+            words.emplace_back("list");
+        if (p.isBypass)
+            words.emplace_back("bypass");
+        if (p.isProgramChange)
+            words.emplace_back("program-change");
+        if (p.steps > 0)
+            words.push_back("steps=" + std::to_string(p.steps));
+        std::string flags;
+        for (const auto& w : words) {
+            if (!flags.empty())
+                flags += ',';
+            flags += w;
+        }
+        char id[32];
+        std::snprintf(id, sizeof id, p.id > 0xFFFF ? "0x%X" : "%u", p.id);
+        std::printf("  %-10s  %-16s  %-6s  %-14s  %-14s  %-14s  %s\n", id, p.name.c_str(), p.units.c_str(),
+                    p.defaultText.c_str(), p.minText.c_str(), p.maxText.c_str(), flags.c_str());
+    }
+    std::printf("programs: %zu\n", info.programs.size());
+    for (std::size_t i = 0; i < info.programs.size(); ++i)
+        std::printf("  %2zu  %s\n", i, info.programs[i].c_str());
+    return 0;
+}
+
+int runRender(const std::string& bundle, Arguments& args)
+{
+    std::string outPath;
+    std::string inPath;
+    std::string signal;
+    std::string preset;
+    std::optional<double> rate;
+    int block = 256;
+    Layout layout = Layout::Stereo;
+    bool bypass = false;
+    std::vector<std::pair<std::string, std::string>> sets;
+    std::vector<std::vector<std::string>> automations;
+
+    while (!args.empty()) {
+        const auto option = args.next();
+        if (option == "--out")
+            outPath = args.value(option);
+        else if (option == "--in")
+            inPath = args.value(option);
+        else if (option == "--signal")
+            signal = args.value(option);
+        else if (option == "--rate")
+            rate = parseDouble(args.value(option), "rate");
+        else if (option == "--block")
+            block = parseInt(args.value(option), "block size");
+        else if (option == "--layout") {
+            const auto text = args.value(option);
+            const auto parsed = parseLayout(text);
+            if (!parsed)
+                throw UsageError("unknown layout '" + text + "' (mono, mono-stereo, stereo)");
+            layout = *parsed;
+        } else if (option == "--preset")
+            preset = args.value(option);
+        else if (option == "--set") {
+            const auto text = args.value(option);
+            const auto eq = text.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+                throw UsageError("--set wants ID=VALUE, not '" + text + "'");
+            sets.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+        } else if (option == "--automate") {
+            const auto text = args.value(option);
+            // ID:FROM:TO, split at the last two colons (values may not hold one).
+            const auto second = text.rfind(':');
+            const auto first = second == std::string::npos || second == 0 ? std::string::npos : text.rfind(':', second - 1);
+            if (first == std::string::npos || first == 0 || second == first + 1 || second + 1 == text.size())
+                throw UsageError("--automate wants ID:FROM:TO, not '" + text + "'");
+            automations.push_back({text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)});
+        } else if (option == "--bypass")
+            bypass = true;
+        else
+            throw UsageError("unknown render option '" + option + "'");
+    }
+    if (outPath.empty())
+        throw UsageError("render needs --out FILE");
+    if (!inPath.empty() && !signal.empty())
+        throw UsageError("give --in or --signal, not both");
+    if (block < 1 || block > 65536)
+        throw UsageError("block size must be 1 to 65536");
+    if (rate && !(*rate >= 1000.0 && *rate <= 768000.0))
+        throw UsageError("rate must be 1000 to 768000 Hz");
+
+    // Inputs first: a bad file is reported before the plug-in is loaded.
+    WavData input;
+    std::string inputName;
+    if (!inPath.empty()) {
+        input = readWav(inPath);
+        inputName = inPath;
+        if (rate && *rate != input.sampleRate)
+            std::fprintf(stderr, "tarvik-host: note: %s is at %g Hz; rendering at that rate\n", inPath.c_str(),
+                         input.sampleRate);
+    } else {
+        input.sampleRate = rate.value_or(48000.0);
+        inputName = signal.empty() ? "sine" : signal;
+        input.audio = makeSignal(inputName, input.sampleRate);
+    }
+
+    HostSession session(bundle);
+    RenderOptions options;
+    options.sampleRate = input.sampleRate;
+    options.blockSize = block;
+    options.layout = layout;
+    options.bypass = bypass;
+    if (!preset.empty())
+        options.program = session.findProgram(preset);
+    for (const auto& [key, value] : sets) {
+        auto* p = session.findParameter(key);
+        options.sets.emplace_back(p, session.normalizedFor(*p, value));
+    }
+    for (const auto& a : automations) {
+        auto* p = session.findParameter(a[0]);
+        options.automations.push_back({p, session.normalizedFor(*p, a[1]), session.normalizedFor(*p, a[2])});
+    }
+
+    const auto result = session.render(input.audio, options);
+    writeWav(outPath, result.output, input.sampleRate);
+
+    const auto in = measure(input.audio);
+    const auto out = measure(result.output);
+    const auto ch = channelsOf(result.layout);
+    if (!result.layoutNote.empty())
+        std::printf("note:    %s\n", result.layoutNote.c_str());
+    std::printf("preset:  %s%s\n",
+                options.program ? session.plugin().getProgramName(*options.program).toRawUTF8() : "DEFAULT",
+                bypass ? " (bypassed)" : "");
+    std::printf("layout:  %s in, %s out; %g Hz, block %d\n", ch.inputs == 1 ? "mono" : "stereo",
+                ch.outputs == 1 ? "mono" : "stereo", input.sampleRate, block);
+    std::printf("input:   %s: RMS %s dBFS, peak %s dBFS\n", inputName.c_str(), formatDb(in.rmsDb).c_str(),
+                formatDb(in.peakDb).c_str());
+    std::printf("output:  %s: RMS %s dBFS, peak %s dBFS\n", outPath.c_str(), formatDb(out.rmsDb).c_str(),
+                formatDb(out.peakDb).c_str());
+    if (out.nonFinite > 0) {
+        std::fprintf(stderr, "tarvik-host: the plug-in produced %lld non-finite samples\n",
+                     static_cast<long long>(out.nonFinite));
+        return exitFailure;
+    }
+    return 0;
+}
+
+int runState(const std::string& bundle)
+{
+    HostSession session(bundle);
+    const auto report = session.stateRoundTrip();
+    std::printf("saved:     %zu bytes (the plug-in's component state: %zu bytes)\n", report.savedBytes,
+                report.componentBytes);
+    std::printf("changed:   %zu bytes, %s\n", report.changedBytes,
+                report.changeAltersState ? "differs from the saved state" : "SAME as the saved state");
+    std::printf("restored:  %s\n", report.valuesRestored ? "every parameter value came back" : "values DIFFER");
+    for (const auto& name : report.mismatches)
+        std::printf("           not restored: %s\n", name.c_str());
+    std::printf("re-saved:  %zu bytes, %s\n", report.resavedBytes,
+                report.identical ? "byte-identical" : "DIFFERENT from the first save");
+    return report.identical && report.valuesRestored && report.changeAltersState ? 0 : exitFailure;
+}
+
+int run(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            printHelp();
+            return 0;
+        }
+    }
+    Arguments args(argc, argv);
+    if (args.empty())
+        throw UsageError("no command (try --help)");
+    const auto command = args.next();
+    if (command == "help") {
+        printHelp();
+        return 0;
+    }
+    if (command != "scan" && command != "render" && command != "state")
+        throw UsageError("unknown command '" + command + "' (scan, render, state; try --help)");
+    if (args.empty() || args.peek().rfind("--", 0) == 0)
+        throw UsageError(command + " needs the path of a .vst3 bundle");
+    const auto bundle = args.next();
+
+    if (command == "render")
+        return runRender(bundle, args);
+    if (!args.empty())
+        throw UsageError("unexpected argument '" + args.peek() + "' for " + command);
+    return command == "scan" ? runScan(bundle) : runState(bundle);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const JuceScope juce;
+        return run(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "tarvik-host: %s\n", e.what());
+        return exitUsage;
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "tarvik-host: %s\n", e.what());
+        return exitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarvik-host: %s\n", e.what());
+        return exitFailure;
+    }
+}
