@@ -109,7 +109,7 @@ public:
 	// Relayed to the editor (a control's first begin and last end).
 	void beginEdit (int32 index);
 	void endEdit (int32 index);
-	// Invalidates every dirty view, then the editor's doIdleStuff.
+	// Invalidates every dirty (and visible) view.
 	void idle ();
 
 	// observers (raw pointers; callers unregister before they go)

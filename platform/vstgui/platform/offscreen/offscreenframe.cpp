@@ -1,0 +1,138 @@
+#include "vstgui/platform/offscreen/offscreenframe.h"
+
+#include "vstgui/cdrawcontext.h"
+#include "vstgui/cframe.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VSTGUI {
+namespace {
+
+int32 pixels (CCoord extent)
+{
+	if (!(extent >= 1.)) // also NaN
+		return 1;
+	if (extent > 32768.)
+		return 32768;
+	return static_cast<int32> (extent);
+}
+
+} // namespace
+
+OffscreenPlatformFrame::OffscreenPlatformFrame (IPlatformFrameCallback* f, const CRect& size)
+: frame (f), width (pixels (size.getWidth ())), height (pixels (size.getHeight ()))
+{
+	surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
+	dirtyRect = CRect (0, 0, width, height);
+}
+
+OffscreenPlatformFrame::~OffscreenPlatformFrame ()
+{
+	cairo_surface_destroy (surface);
+}
+
+OffscreenPlatformFrame* OffscreenPlatformFrame::of (const CFrame* frame)
+{
+	return frame ? dynamic_cast<OffscreenPlatformFrame*> (frame->getPlatformFrame ()) : nullptr;
+}
+
+bool OffscreenPlatformFrame::getSize (CRect& size) const
+{
+	size = CRect (0, 0, width, height);
+	return true;
+}
+
+bool OffscreenPlatformFrame::setSize (const CRect& newSize)
+{
+	const int32 w = pixels (newSize.getWidth ());
+	const int32 h = pixels (newSize.getHeight ());
+	if (w == width && h == height)
+		return true;
+	cairo_surface_t* next = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, w, h);
+	cairo_t* cr = cairo_create (next);
+	cairo_set_source_surface (cr, surface, 0, 0);
+	cairo_paint (cr);
+	cairo_destroy (cr);
+	cairo_surface_destroy (surface);
+	surface = next;
+	width = w;
+	height = h;
+	dirtyRect = CRect (0, 0, width, height);
+	return true;
+}
+
+bool OffscreenPlatformFrame::invalidRect (const CRect& rect)
+{
+	CRect r (std::floor (rect.left), std::floor (rect.top), std::ceil (rect.right), std::ceil (rect.bottom));
+	r.bound (CRect (0, 0, width, height));
+	if (r.isEmpty ())
+		return false;
+	dirtyRect.unite (r);
+	return true;
+}
+
+bool OffscreenPlatformFrame::render ()
+{
+	if (dirtyRect.isEmpty ())
+		return false;
+	const CRect area = dirtyRect;
+	// invalidations made while drawing belong to the next pass
+	dirtyRect = CRect ();
+	cairo_t* cr = cairo_create (surface);
+	{
+		CDrawContext context (cr, CRect (0, 0, width, height));
+		context.setDrawRecorder (drawRecorder);
+		context.clearRect (area);
+		frame->platformDrawRect (&context, area);
+	}
+	cairo_destroy (cr);
+	cairo_surface_flush (surface);
+	++renderPasses;
+	return true;
+}
+
+bool OffscreenPlatformFrame::renderAll ()
+{
+	dirtyRect = CRect (0, 0, width, height);
+	return render ();
+}
+
+bool OffscreenPlatformFrame::getPixel (int32 x, int32 y, CColor& color) const
+{
+	return readSurfacePixel (surface, x, y, color);
+}
+
+bool OffscreenPlatformFrame::writePNG (const std::string& path) const
+{
+	cairo_surface_flush (surface);
+	return cairo_surface_write_to_png (surface, path.c_str ()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool OffscreenPlatformFrame::getCurrentMousePosition (CPoint& position) const
+{
+	position = mousePosition;
+	return true;
+}
+
+bool OffscreenPlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
+{
+	buttons = mouseButtons;
+	return true;
+}
+
+void OffscreenPlatformFrame::setMouseState (const CPoint& position, const CButtonState& buttons)
+{
+	mousePosition = position;
+	mouseButtons = buttons;
+}
+
+IPlatformFrame* createOffscreenPlatformFrame (IPlatformFrameCallback* frame, const CRect& size, void* /*parent*/,
+                                              PlatformType /*type*/, IPlatformFrameConfig* /*config*/)
+{
+	return new OffscreenPlatformFrame (frame, size);
+}
+
+} // VSTGUI
