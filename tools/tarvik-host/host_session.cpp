@@ -185,6 +185,7 @@ HostSession::HostSession(const std::string& bundlePath)
     if (found.isEmpty())
         throw HostError("not a VST3 module: " + bundlePath + " could not be loaded or offers no audio class");
     desc = *found[0];
+    classCount = found.size();
 
     juce::String error;
     instance = format.createInstanceFromDescription(desc, 44100.0, 1024, error);
@@ -202,6 +203,7 @@ HostSession::~HostSession()
 ScanInfo HostSession::scan()
 {
     ScanInfo info;
+    info.classCount = classCount;
     info.name = str(desc.name);
     info.vendor = str(desc.manufacturerName);
     info.category = str(desc.category);

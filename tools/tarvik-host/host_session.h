@@ -69,6 +69,7 @@ struct ParameterInfo {
 };
 
 struct ScanInfo {
+    int classCount = 0;         // audio classes the module offers (the first is loaded)
     std::string name;
     std::string vendor;
     std::string category;
@@ -169,6 +170,7 @@ public:
 
 private:
     juce::PluginDescription desc;
+    int classCount = 0;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     bool prepared = false;
 };

@@ -42,8 +42,9 @@ const char* const helpText =
     "%SIGNALS%"
     "  --rate HZ             sample rate (default 48000; an input file keeps its own)\n"
     "  --block N             block size, 1 to 65536 (default 256)\n"
-    "  --layout L            mono | mono-stereo | stereo (default stereo); a layout\n"
-    "                        the plug-in refuses falls back to one it accepts\n"
+    "  --layout L            mono | mono-stereo | stereo | stereo-mono (default\n"
+    "                        stereo); a layout the plug-in refuses falls back to\n"
+    "                        one it accepts, with a note\n"
     "  --preset NAME|INDEX   load a factory program first (DEFAULT: none)\n"
     "  --set ID=VALUE        set a parameter (id or name) to a value in its units,\n"
     "                        or a list entry; repeatable\n"
@@ -113,6 +114,7 @@ int runScan(const std::string& bundle)
     HostSession session(bundle);
     const auto info = session.scan();
 
+    std::printf("classes:    %d (the first is loaded)\n", info.classCount);
     std::printf("class:      %s\n", info.name.c_str());
     std::printf("vendor:     %s\n", info.vendor.c_str());
     std::printf("category:   %s (%s)\n", info.category.c_str(), info.isInstrument ? "instrument" : "effect");
@@ -194,7 +196,7 @@ int runRender(const std::string& bundle, Arguments& args)
             const auto text = args.value(option);
             const auto parsed = parseLayout(text);
             if (!parsed)
-                throw UsageError("unknown layout '" + text + "' (mono, mono-stereo, stereo)");
+                throw UsageError("unknown layout '" + text + "' (mono, mono-stereo, stereo, stereo-mono)");
             layout = *parsed;
         } else if (option == "--preset")
             preset = args.value(option);

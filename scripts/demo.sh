@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The main job: renders the built-in test signals through the built plug-in in
+# tarvik-host, at the default setting and with contrasting factory presets, into
+# $BUILD_DIR/demo/<preset>_<signal>.wav, and prints a table of the levels.
+# Skips with a message (exit 0) when the build has no plug-in bundle or no host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+host="$BUILD_DIR/tools/tarvik-host/tarvik-host"
+bundle=""
+for candidate in $(find "$BUILD_DIR" -maxdepth 4 -type d -name 'Tarvik_VST.vst3' 2>/dev/null); do
+  if ls "$candidate"/Contents/*-linux/Tarvik_VST.so >/dev/null 2>&1; then
+    bundle=$candidate
+    break
+  fi
+done
+
+if [ ! -x "$host" ]; then
+  echo "demo: skipped (no tarvik-host in $BUILD_DIR)"
+  exit 0
+fi
+if [ -z "$bundle" ]; then
+  echo "demo: skipped (no built Tarvik_VST.vst3 bundle in $BUILD_DIR yet)"
+  exit 0
+fi
+
+presets=(DEFAULT BASS_AMP DRUM_BUSS EL_GUITAR SNARE_BOTTOM)
+signals=(sine pluck drums sweep)
+out="$BUILD_DIR/demo"
+mkdir -p "$out"
+rm -f "$out"/*.wav
+
+echo
+echo "Demo: built-in signals through $bundle (48 kHz, stereo, block 256)"
+printf '%-14s %-7s %12s %12s %12s\n' "preset" "signal" "in RMS dBFS" "out RMS dBFS" "out peak"
+printf '%-14s %-7s %12s %12s %12s\n' "--------------" "-------" "-----------" "------------" "--------"
+status=0
+for preset in "${presets[@]}"; do
+  for signal in "${signals[@]}"; do
+    wav="$out/${preset}_${signal}.wav"
+    if ! report=$("$host" render "$bundle" --signal "$signal" --preset "$preset" --out "$wav" 2>&1); then
+      echo "demo: render of $signal with $preset failed: $report" >&2
+      status=1
+      continue
+    fi
+    # "input:   NAME: RMS x dBFS, peak y dBFS" and the same for "output:".
+    in_rms=$(awk '/^input:/ {for (i = 1; i <= NF; i++) if ($i == "RMS") print $(i + 1)}' <<<"$report")
+    out_rms=$(awk '/^output:/ {for (i = 1; i <= NF; i++) if ($i == "RMS") print $(i + 1)}' <<<"$report")
+    out_peak=$(awk '/^output:/ {for (i = 1; i <= NF; i++) if ($i == "peak") print $(i + 1)}' <<<"$report")
+    printf '%-14s %-7s %12s %12s %12s\n' "$preset" "$signal" "$in_rms" "$out_rms" "$out_peak"
+  done
+done
+echo "WAV files (32-bit float): $out/"
+exit "$status"

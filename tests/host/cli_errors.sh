@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# tarvik-host on bad input: every case ends with a non-zero status (no crash,
+# no hang) and exactly one line on stderr.
+#   cli_errors.sh <tarvik-host> [<bundle.vst3>]
+set -u
+host=$1
+bundle=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/empty.vst3/Contents/x86_64-linux" "$work/junk.vst3/Contents/x86_64-linux"
+echo "not a shared object" >"$work/junk.vst3/Contents/x86_64-linux/junk.so"
+echo "RIFF but not really" >"$work/bad.wav"
+printf 'x' >"$work/plain.vst3"
+
+failures=0
+# expect <wanted status> <description> -- <arguments...>
+expect() {
+  local want=$1 what=$2
+  shift 3
+  local rc lines
+  timeout 60 "$host" "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+  lines=$(wc -l <"$work/err")
+  if [ "$rc" -ne "$want" ] || [ "$lines" -ne 1 ] || ! grep -q '^tarvik-host: ' "$work/err"; then
+    echo "FAIL: $what: status $rc (want $want), $lines stderr lines:"
+    sed 's/^/    /' "$work/err"
+    failures=$((failures + 1))
+  else
+    echo "ok:   $what: $(cat "$work/err")"
+  fi
+}
+
+expect 2 "no command" --
+expect 2 "unknown command" -- frobnicate x.vst3
+expect 2 "scan without bundle" -- scan
+expect 1 "missing bundle" -- scan "$work/missing.vst3"
+expect 1 "file named .vst3" -- scan "$work/plain.vst3"
+expect 1 "bundle without binary" -- scan "$work/empty.vst3"
+expect 1 "bundle with junk binary" -- state "$work/junk.vst3"
+expect 2 "render without --out" -- render "$work/junk.vst3" --signal sine
+expect 2 "unknown render option" -- render "$work/junk.vst3" --out "$work/o.wav" --loud
+expect 2 "bad block size" -- render "$work/junk.vst3" --out "$work/o.wav" --block 0
+expect 2 "bad layout" -- render "$work/junk.vst3" --out "$work/o.wav" --layout quad
+expect 2 "bad automation" -- render "$work/junk.vst3" --out "$work/o.wav" --automate Drive:1
+expect 1 "unknown signal" -- render "$work/junk.vst3" --out "$work/o.wav" --signal whistle
+expect 1 "unreadable WAV" -- render "$work/junk.vst3" --out "$work/o.wav" --in "$work/bad.wav"
+expect 1 "missing WAV" -- render "$work/junk.vst3" --out "$work/o.wav" --in "$work/none.wav"
+
+if [ -n "$bundle" ]; then
+  expect 1 "unknown preset" -- render "$bundle" --out "$work/o.wav" --preset NOPE
+  expect 1 "preset index too large" -- render "$bundle" --out "$work/o.wav" --preset 11
+  expect 1 "unknown parameter" -- render "$bundle" --out "$work/o.wav" --set Volume=1
+  expect 1 "value out of range" -- render "$bundle" --out "$work/o.wav" --set Drive=99
+  expect 1 "value not a number" -- render "$bundle" --out "$work/o.wav" --set Input=loud
+  expect 1 "unknown list entry" -- render "$bundle" --out "$work/o.wav" --set Presets=JAZZ
+  expect 1 "automation out of range" -- render "$bundle" --out "$work/o.wav" --automate 2:20:20000
+  expect 1 "output folder missing" -- render "$bundle" --out "$work/no/such/o.wav"
+  expect 1 "unreadable WAV with bundle" -- render "$bundle" --out "$work/o.wav" --in "$work/bad.wav"
+  # A good render of a refused layout still succeeds, on a layout the plug-in takes.
+  if timeout 60 "$host" render "$bundle" --out "$work/o.wav" --layout stereo-mono --signal drums >"$work/out" 2>"$work/err" \
+     && grep -q '^note: .*refused stereo-mono' "$work/out" && [ -s "$work/o.wav" ]; then
+    echo "ok:   refused layout falls back"
+  else
+    echo "FAIL: refused layout did not fall back:"; cat "$work/out" "$work/err"
+    failures=$((failures + 1))
+  fi
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
+echo "all cases passed"
