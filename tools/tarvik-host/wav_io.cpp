@@ -36,7 +36,8 @@ WavData readWav(const std::string& path)
         throw HostError("cannot read WAV file " + path + ": unsupported sample rate");
     if (reader->lengthInSamples < 1)
         throw HostError("cannot read WAV file " + path + ": no samples");
-    if (reader->lengthInSamples > static_cast<juce::int64>(1) << 28)
+    // At most 2^28 samples over all channels (1 GiB of floats).
+    if (reader->lengthInSamples > (static_cast<juce::int64>(1) << 28) / reader->numChannels)
         throw HostError("cannot read WAV file " + path + ": too long");
 
     WavData data;
