@@ -53,6 +53,7 @@ if [ -n "$bundle" ]; then
   expect 1 "unknown parameter" -- render "$bundle" --out "$work/o.wav" --set Volume=1
   expect 1 "value out of range" -- render "$bundle" --out "$work/o.wav" --set Drive=99
   expect 1 "value not a number" -- render "$bundle" --out "$work/o.wav" --set Input=loud
+  expect 1 "read-only parameter" -- render "$bundle" --out "$work/o.wav" --set "VU IN=0.5"
   expect 1 "unknown list entry" -- render "$bundle" --out "$work/o.wav" --set Presets=JAZZ
   expect 1 "automation out of range" -- render "$bundle" --out "$work/o.wav" --automate 2:20:20000
   expect 1 "output folder missing" -- render "$bundle" --out "$work/no/such/o.wav"

@@ -290,6 +290,8 @@ float HostSession::normalizedFor(juce::AudioProcessorParameter& parameter, const
     const auto it = infos.find(parameterId(parameter));
     const int steps = it != infos.end() ? it->second.stepCount : 0;
     const bool isList = it != infos.end() && (it->second.flags & Steinberg::Vst::ParameterInfo::kIsList) != 0;
+    if (it != infos.end() && (it->second.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
+        throw HostError(name + " is read-only (an output of the plug-in)");
     const auto number = parseNumber(text);
 
     if (isList && steps > 0) {

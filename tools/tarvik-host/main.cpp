@@ -228,7 +228,8 @@ int runRender(const std::string& bundle, Arguments& args)
     if (rate && !(*rate >= 1000.0 && *rate <= 768000.0))
         throw UsageError("rate must be 1000 to 768000 Hz");
 
-    // Inputs first: a bad file is reported before the plug-in is loaded.
+    // Files first: a bad path is reported before the plug-in is loaded.
+    checkWritable(outPath);
     WavData input;
     std::string inputName;
     if (!inPath.empty()) {

@@ -50,13 +50,19 @@ WavData readWav(const std::string& path)
     return data;
 }
 
-void writeWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate)
+void checkWritable(const std::string& path)
 {
     const auto file = resolve(path);
     if (file.isDirectory())
         throw HostError("cannot write " + path + ": it is a folder");
     if (!file.getParentDirectory().isDirectory())
         throw HostError("cannot write " + path + ": no folder " + file.getParentDirectory().getFullPathName().toStdString());
+}
+
+void writeWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    checkWritable(path);
+    const auto file = resolve(path);
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     if (!stream->openedOk())

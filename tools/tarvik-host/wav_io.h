@@ -15,6 +15,9 @@ struct WavData {
 // Throws HostError when the file cannot be read as a WAV file.
 WavData readWav(const std::string& path);
 
+// Throws HostError when the path cannot take a file (no such folder, a folder).
+void checkWritable(const std::string& path);
+
 // Throws HostError when the file cannot be written.
 void writeWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate);
 
