@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# tarvik-host on bad input: every case ends with a non-zero status (no crash,
-# no hang) and exactly one line on stderr.
-#   cli_errors.sh <tarvik-host> [<bundle.vst3>]
+# tarvik-host from the command line. Bad input: every case ends with a non-zero
+# status (no crash, no hang) and exactly one line on stderr. With a bundle, the
+# three commands also run through once.
+#   cli.sh <tarvik-host> [<bundle.vst3>]
 set -u
 host=$1
 bundle=${2:-}
@@ -58,6 +59,22 @@ if [ -n "$bundle" ]; then
   expect 1 "automation out of range" -- render "$bundle" --out "$work/o.wav" --automate 2:20:20000
   expect 1 "output folder missing" -- render "$bundle" --out "$work/no/such/o.wav"
   expect 1 "unreadable WAV with bundle" -- render "$bundle" --out "$work/o.wav" --in "$work/bad.wav"
+  # expect_ok <description> <pattern wanted in stdout> -- <arguments...>
+  expect_ok() {
+    local what=$1 pattern=$2
+    shift 3
+    if timeout 60 "$host" "$@" >"$work/out" 2>"$work/err" && grep -q -- "$pattern" "$work/out" && [ ! -s "$work/err" ]; then
+      echo "ok:   $what"
+    else
+      echo "FAIL: $what:"; cat "$work/out" "$work/err"
+      failures=$((failures + 1))
+    fi
+  }
+  expect_ok "scan lists the parameters" '^parameters: 12$' -- scan "$bundle"
+  expect_ok "scan lists the programs" '^programs: 11$' -- scan "$bundle"
+  expect_ok "state round trip" '^re-saved: .*byte-identical' -- state "$bundle"
+  expect_ok "render with options" '^output: .*RMS' -- render "$bundle" --out "$work/r.wav" --signal sweep \
+    --rate 44100 --block 100 --layout mono-stereo --preset KICK_IN --set "High Gain=3" --automate Drive:0.5:2.5
   # A good render of a refused layout still succeeds, on a layout the plug-in takes.
   if timeout 60 "$host" render "$bundle" --out "$work/o.wav" --layout stereo-mono --signal drums >"$work/out" 2>"$work/err" \
      && grep -q '^note: .*refused stereo-mono' "$work/out" && [ -s "$work/o.wav" ]; then
