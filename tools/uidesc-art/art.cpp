@@ -614,7 +614,7 @@ void tubeWindow(cairo_t* cr, const Rect& r) {
     cairo_pattern_destroy(glow);
 
     // The valve: socket, glass envelope, getter, plates, heater.
-    const double tubeW = r.w * 0.5, tubeTop = r.y + 22, tubeBottom = r.bottom() - 30;
+    const double tubeW = r.w * 0.56, tubeTop = r.y + 18, tubeBottom = r.bottom() - 28;
     const double left = cx - tubeW / 2;
     roundedRect(cr, cx - tubeW / 2 - 6, tubeBottom - 2, tubeW + 12, 22, 3);
     cairo_pattern_t* socket = cairo_pattern_create_linear(cx - tubeW / 2 - 6, 0, cx + tubeW / 2 + 6, 0);
@@ -627,9 +627,9 @@ void tubeWindow(cairo_t* cr, const Rect& r) {
     // Plates: two dark grey sheets with a glowing gap between them.
     const double plateTop = tubeTop + 44, plateBottom = tubeBottom - 34;
     for (int side : {-1, 1}) {
-        const double px = side < 0 ? cx - 15 : cx + 3;
-        cairo_rectangle(cr, px, plateTop, 12, plateBottom - plateTop);
-        cairo_pattern_t* plate = cairo_pattern_create_linear(px, 0, px + 12, 0);
+        const double px = side < 0 ? cx - 17 : cx + 3;
+        cairo_rectangle(cr, px, plateTop, 14, plateBottom - plateTop);
+        cairo_pattern_t* plate = cairo_pattern_create_linear(px, 0, px + 14, 0);
         cairo_pattern_add_color_stop_rgb(plate, 0, 0.16, 0.15, 0.14);
         cairo_pattern_add_color_stop_rgb(plate, side < 0 ? 1.0 : 0.0, 0.42, 0.33, 0.26);
         cairo_pattern_add_color_stop_rgb(plate, side < 0 ? 0.0 : 1.0, 0.12, 0.11, 0.10);
@@ -651,7 +651,7 @@ void tubeWindow(cairo_t* cr, const Rect& r) {
         cairo_set_source_rgba(cr, 0.85, 0.8, 0.7, 0.7);
         cairo_fill(cr);
     }
-    for (double x : {cx - 17, cx + 17}) {
+    for (double x : {cx - 19, cx + 19}) {
         cairo_move_to(cr, x, plateTop - 8);
         cairo_line_to(cr, x, tubeBottom);
         cairo_set_source_rgba(cr, 0.7, 0.62, 0.5, 0.6);
@@ -673,9 +673,24 @@ void tubeWindow(cairo_t* cr, const Rect& r) {
     cairo_restore(cr);
     // Glass: bright edges and one long reflection, light from the top left.
     roundedRect(cr, left, tubeTop, tubeW, tubeBottom - tubeTop, tubeW / 2);
-    cairo_set_source_rgba(cr, 1, 0.92, 0.8, 0.35);
-    cairo_set_line_width(cr, 1.2);
+    cairo_pattern_t* glass = cairo_pattern_create_linear(left, 0, left + tubeW, 0);
+    cairo_pattern_add_color_stop_rgba(glass, 0, 1, 0.9, 0.75, 0.16);
+    cairo_pattern_add_color_stop_rgba(glass, 0.2, 1, 0.9, 0.75, 0.02);
+    cairo_pattern_add_color_stop_rgba(glass, 0.8, 1, 0.9, 0.75, 0.02);
+    cairo_pattern_add_color_stop_rgba(glass, 1, 1, 0.9, 0.75, 0.12);
+    cairo_set_source(cr, glass);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(glass);
+    cairo_set_source_rgba(cr, 1, 0.9, 0.75, 0.28);
+    cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
+    // Bloom around the heater.
+    cairo_pattern_t* bloom = cairo_pattern_create_radial(cx, glowY, 1, cx, glowY, 26);
+    cairo_pattern_add_color_stop_rgba(bloom, 0, 1.0, 0.7, 0.3, 0.45);
+    cairo_pattern_add_color_stop_rgba(bloom, 1, 1.0, 0.5, 0.1, 0.0);
+    cairo_set_source(cr, bloom);
+    cairo_paint(cr);
+    cairo_pattern_destroy(bloom);
     roundedRect(cr, left + 5, tubeTop + 12, 4, (tubeBottom - tubeTop) * 0.7, 2);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
     cairo_fill(cr);
