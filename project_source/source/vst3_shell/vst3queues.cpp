@@ -18,6 +18,7 @@ void VSTMIDIEventQueue::attach (IEventList* list, int32 blockSize_)
     eventList = list;
     blockSize = blockSize_;
     readIndex = 0;
+    frameBase = 0;
     lastOffset = 0;
     started = false;
     nextPending = std::numeric_limits<int64_t>::min ();
@@ -80,7 +81,7 @@ bool VSTMIDIEventQueue::deliverEventsAt (uint32_t sampleOffset)
     if (count <= 0 || readIndex >= static_cast<uint32_t> (count))
         return false;
 
-    const int64_t x = sampleOffset;
+    const int64_t x = static_cast<int64_t> (sampleOffset) + frameBase;
     const bool lastFrame = x >= static_cast<int64_t> (blockSize) - 1;
     // Events at or below lastOffset were delivered by earlier calls of this block.
     const int64_t floor = started ? lastOffset : std::numeric_limits<int64_t>::min ();
@@ -110,7 +111,7 @@ bool VSTMIDIEventQueue::deliverEventsAt (uint32_t sampleOffset)
         if (due)
         {
             MidiEventData data;
-            if (toMidiEventData (event, sampleOffset, data))
+            if (toMidiEventData (event, static_cast<uint32_t> (x), data))
             {
                 if (core)
                     core->handleMidiEvent (data);

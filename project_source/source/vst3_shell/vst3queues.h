@@ -23,6 +23,8 @@ public:
 
     /** Points the queue at a block's events (null for none) of the given sample count. */
     void attach (IEventList* list, int32 blockSize);
+    /** Offset of the frames that follow within the block (a block processed in parts). */
+    void setFrameBase (uint32_t base) { frameBase = base; }
 
     uint32_t countEvents () override;
     /** Delivers every pending event whose offset is at most the given one, in list
@@ -37,6 +39,7 @@ private:
     IEventList* eventList = nullptr;
     uint32_t readIndex = 0;     // events before it are all delivered
     int32 blockSize = 0;
+    uint32_t frameBase = 0;
     int64_t lastOffset = 0;     // highest offset served so far in this block
     bool started = false;       // a call was served in this block
     int64_t nextPending = 0;    // lowest offset still pending beyond readIndex
