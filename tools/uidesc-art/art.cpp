@@ -326,9 +326,9 @@ void drawMeterFrame(cairo_t* cr, const MeterGeometry& g, double frameWidth, doub
     cairo_set_line_width(cr, 0.9);
     cairo_stroke(cr);
     cairo_new_path(cr);
-    cairo_arc_negative(cr, g.pivotX, g.pivotY, r + 1.8, g.angle(scale.normalized(-6)), g.angleTop);
+    cairo_arc_negative(cr, g.pivotX, g.pivotY, r + 1.6, g.angle(scale.normalized(-6)), g.angleTop);
     setColour(cr, palette::oxblood);
-    cairo_set_line_width(cr, 2.2);
+    cairo_set_line_width(cr, 1.8);
     cairo_stroke(cr);
     // Ticks and numbers.
     for (const Mark& m : scale.marks) {
@@ -363,10 +363,10 @@ void drawMeterFrame(cairo_t* cr, const MeterGeometry& g, double frameWidth, doub
         meterPoint(g, ang, start, x0, y0);
         meterPoint(g, ang, r + 3.5, x1, y1);
         if (pass == 0) {
-            cairo_move_to(cr, x0 + 1.5, y0 + 2.5);
-            cairo_line_to(cr, x1 + 1.5, y1 + 2.5);
-            cairo_set_source_rgba(cr, 0.25, 0.15, 0.0, 0.22);
-            cairo_set_line_width(cr, 2.2);
+            cairo_move_to(cr, x0 + 1.0, y0 + 2.0);
+            cairo_line_to(cr, x1 + 1.0, y1 + 2.0);
+            cairo_set_source_rgba(cr, 0.3, 0.18, 0.0, 0.16);
+            cairo_set_line_width(cr, 1.6);
         } else {
             cairo_move_to(cr, x0, y0);
             cairo_line_to(cr, x1, y1);
