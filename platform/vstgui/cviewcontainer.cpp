@@ -291,7 +291,11 @@ CMouseEventResult CViewContainer::onMouseMoved (CPoint& where, const CButtonStat
 		}
 		return result;
 	}
-	// hover: the topmost view under the pointer
+	// hover (no button down): the topmost view under the pointer. With a
+	// button down and no capture, the press was not taken or asked for no
+	// moves, so nobody gets them.
+	if (buttons.getButtonState () != 0)
+		return kMouseEventNotHandled;
 	const std::vector<CView*> snapshot (children);
 	for (auto it = snapshot.rbegin (); it != snapshot.rend (); ++it)
 	{

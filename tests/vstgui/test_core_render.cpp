@@ -1,0 +1,252 @@
+// Offscreen rendering: dirty region, one draw per view per pass, scaling,
+// bitmaps from the embedded registry, PNG output.
+
+#include "core_support.h"
+
+#include "vstgui/cbitmap.h"
+#include "vstgui/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace VSTGUI;
+using namespace TestSupport;
+
+namespace {
+
+// Frame k of the 10 x 40 filmstrip fixture is a solid colour.
+const CColor kFrameColors[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+
+std::string outputPath (const char* name)
+{
+	return std::string (TARVIK_TEST_OUTPUT_DIR) + "/" + name;
+}
+
+struct RenderFixture : ::testing::Test
+{
+	CFrame* frame {nullptr};
+	OffscreenPlatformFrame* platform {nullptr};
+	CViewContainer* root {nullptr};
+	ProbeView* a {nullptr};
+	ProbeView* b {nullptr};
+
+	void SetUp () override
+	{
+		frame = new CFrame (CRect (0, 0, 0, 0), nullptr);
+		frame->open (nullptr);
+		frame->setSize (100, 60);
+		platform = offscreen (frame);
+		ASSERT_NE (platform, nullptr);
+		root = new CViewContainer (CRect (0, 0, 100, 60));
+		root->setBackgroundColor (kWhiteCColor);
+		a = new ProbeView (CRect (10, 10, 30, 30), kRedCColor);
+		b = new ProbeView (CRect (60, 10, 80, 30), kBlueCColor);
+		root->addView (a);
+		root->addView (b);
+		frame->addView (root);
+		platform->render ();
+		a->draws = b->draws = 0;
+	}
+	void TearDown () override { frame->forget (); }
+};
+
+} // namespace
+
+TEST_F (RenderFixture, EachDirtyViewIsDrawnOncePerPass)
+{
+	EXPECT_FALSE (platform->render ()); // clean
+	a->invalid ();
+	a->invalid ();
+	frame->invalid (); // whole frame on top
+	EXPECT_TRUE (platform->render ());
+	EXPECT_EQ (a->draws, 1);
+	EXPECT_EQ (b->draws, 1);
+	EXPECT_FALSE (platform->render ());
+	EXPECT_EQ (a->draws, 1);
+
+	// only the part that changed is repainted
+	a->invalid ();
+	platform->render ();
+	EXPECT_EQ (a->draws, 2);
+	EXPECT_EQ (b->draws, 1);
+
+	CColor c;
+	ASSERT_TRUE (platform->getPixel (15, 15, c));
+	EXPECT_EQ (c, kRedCColor);
+	ASSERT_TRUE (platform->getPixel (70, 20, c));
+	EXPECT_EQ (c, kBlueCColor);
+	ASSERT_TRUE (platform->getPixel (45, 45, c));
+	EXPECT_EQ (c, kWhiteCColor);
+}
+
+TEST_F (RenderFixture, IdleInvalidatesOnlyDirtyViews)
+{
+	frame->idle ();
+	EXPECT_FALSE (platform->isDirty ());
+	b->setDirty (true);
+	frame->idle ();
+	EXPECT_EQ (platform->getDirtyRect (), CRect (60, 10, 80, 30));
+	platform->render ();
+	EXPECT_EQ (b->draws, 1);
+	EXPECT_EQ (a->draws, 0);
+	EXPECT_FALSE (b->isDirty ());
+}
+
+TEST_F (RenderFixture, HiddenOrTransparentViewsAreNotDrawn)
+{
+	a->setVisible (false);
+	b->setAlphaValue (0.f);
+	frame->invalid ();
+	platform->render ();
+	EXPECT_EQ (a->draws, 0);
+	EXPECT_EQ (b->draws, 0);
+	CColor c;
+	platform->getPixel (15, 15, c);
+	EXPECT_EQ (c, kWhiteCColor);
+}
+
+TEST_F (RenderFixture, ScaleAppliesToDrawingAndToInvalidRects)
+{
+	CGraphicsTransform t;
+	frame->setTransform (t.scale (1.5, 1.5));
+	EXPECT_TRUE (frame->setSize (150, 90));
+	EXPECT_FALSE (frame->setSize (150, 90)); // unchanged
+	platform->render ();
+
+	a->invalid ();
+	EXPECT_EQ (platform->getDirtyRect (), CRect (15, 15, 45, 45));
+
+	DrawRecorder recorder;
+	platform->setDrawRecorder (&recorder);
+	platform->render ();
+	platform->setDrawRecorder (nullptr);
+	const auto rects = recorder.ofKind (DrawRecord::Kind::Rect);
+	ASSERT_EQ (rects.size (), 3u); // the frame's and the root's backgrounds, then a
+	EXPECT_EQ (rects[0].deviceRect, CRect (0, 0, 150, 90));
+	EXPECT_EQ (rects[1].deviceRect, CRect (0, 0, 150, 90));
+	EXPECT_EQ (rects[2].rect, CRect (10, 10, 30, 30));
+	EXPECT_EQ (rects[2].deviceRect, CRect (15, 15, 45, 45));
+
+	CColor c;
+	platform->getPixel (44, 44, c);
+	EXPECT_EQ (c, kRedCColor);
+	platform->getPixel (46, 46, c);
+	EXPECT_EQ (c, kWhiteCColor);
+}
+
+TEST_F (RenderFixture, NonIntegerFrameSizesTruncateAndEditorCanRefuse)
+{
+	EXPECT_TRUE (frame->setSize (112.5, 92.5));
+	EXPECT_EQ (frame->getViewSize (), CRect (0, 0, 112.5, 92.5));
+	EXPECT_EQ (platform->getWidth (), 112);
+	EXPECT_EQ (platform->getHeight (), 92);
+
+	EditorProbe editor;
+	editor.allowResize = false;
+	CFrame* other = new CFrame (CRect (0, 0, 10, 10), &editor);
+	other->open (nullptr);
+	EXPECT_FALSE (other->setSize (20, 20));
+	EXPECT_EQ (other->getViewSize (), CRect (0, 0, 10, 10));
+	EXPECT_EQ (offscreen (other)->getWidth (), 10);
+	other->forget ();
+
+	// an empty frame still has a 1 x 1 surface
+	CFrame* empty = new CFrame (CRect (0, 0, 0, 0), nullptr);
+	empty->open (nullptr);
+	EXPECT_EQ (offscreen (empty)->getWidth (), 1);
+	EXPECT_EQ (offscreen (empty)->getHeight (), 1);
+	empty->forget ();
+}
+
+TEST (GuiResources, RegistryIsCaseInsensitiveAndFeedsBitmaps)
+{
+	const void* data = nullptr;
+	std::size_t size = 0;
+	ASSERT_TRUE (findEmbeddedResource ("FILMSTRIP4X10.png", data, size)); // registered at start-up
+	EXPECT_GT (size, 8u);
+	EXPECT_FALSE (findEmbeddedResource ("Filmstrip4x10", data, size));
+	EXPECT_FALSE (findEmbeddedResource (nullptr, data, size));
+
+	static const char blob[] = "abc";
+	registerEmbeddedResource ("Test.Blob", blob, 3);
+	ASSERT_TRUE (findEmbeddedResource ("test.blob", data, size));
+	EXPECT_EQ (data, blob);
+	EXPECT_EQ (size, 3u);
+	// not a PNG: an empty bitmap
+	auto bad = makeOwned<CBitmap> (CResourceDescription ("TEST.BLOB"));
+	EXPECT_EQ (bad->getWidth (), 0);
+	EXPECT_FALSE (bad->isLoaded ());
+	EXPECT_TRUE (unregisterEmbeddedResource ("TEST.blob"));
+	EXPECT_FALSE (findEmbeddedResource ("Test.Blob", data, size));
+
+	auto strip = makeOwned<CBitmap> (CResourceDescription ("filmstrip4x10.PNG"));
+	EXPECT_EQ (strip->getWidth (), 10);
+	EXPECT_EQ (strip->getHeight (), 40);
+	auto missing = makeOwned<CBitmap> (CResourceDescription ("nothing.png"));
+	EXPECT_EQ (missing->getWidth (), 0);
+	EXPECT_EQ (missing->getHeight (), 0);
+}
+
+TEST (GuiBitmap, DrawCopiesTheRegionAtTheOffsetIntoTheDestination)
+{
+	auto strip = makeOwned<CBitmap> (CResourceDescription ("Filmstrip4x10.png"));
+	auto missing = makeOwned<CBitmap> (CResourceDescription ("nothing.png"));
+	COffscreenContext context (40, 10);
+	DrawRecorder recorder;
+	context.setDrawRecorder (&recorder);
+	for (int k = 0; k < 4; ++k)
+		strip->draw (&context, CRect (k * 10, 0, k * 10 + 10, 10), CPoint (0, (3 - k) * 10));
+	missing->draw (&context, CRect (0, 0, 10, 10)); // does nothing
+	for (int k = 0; k < 4; ++k)
+	{
+		CColor c;
+		ASSERT_TRUE (context.getPixel (k * 10 + 5, 5, c));
+		EXPECT_EQ (c, kFrameColors[3 - k]) << "slot " << k;
+	}
+	const auto draws = recorder.ofKind (DrawRecord::Kind::Bitmap);
+	ASSERT_EQ (draws.size (), 4u);
+	EXPECT_EQ (draws[1].offset, CPoint (0, 20));
+	EXPECT_EQ (draws[1].bitmap, strip.get ());
+}
+
+TEST (GuiBitmap, LoadPngRejectsGarbageAndTruncatedData)
+{
+	const void* data = nullptr;
+	std::size_t size = 0;
+	ASSERT_TRUE (findEmbeddedResource ("Filmstrip4x10.png", data, size));
+	auto bmp = makeOwned<CBitmap> ();
+	EXPECT_FALSE (bmp->loadPNG ("not a png", 9));
+	EXPECT_FALSE (bmp->loadPNG (data, size / 2));
+	EXPECT_FALSE (bmp->loadPNG (nullptr, 0));
+	EXPECT_EQ (bmp->getWidth (), 0);
+	EXPECT_TRUE (bmp->loadPNG (data, size));
+	EXPECT_EQ (bmp->getHeight (), 40);
+}
+
+TEST_F (RenderFixture, FrameRendersToAPngFile)
+{
+	auto strip = makeOwned<CBitmap> (CResourceDescription ("Filmstrip4x10.png"));
+	auto* knobLike = new CView (CRect (40, 40, 50, 50));
+	knobLike->setBackground (strip);
+	root->addView (knobLike);
+	frame->invalid ();
+	platform->render ();
+
+	const std::string path = outputPath ("core_render.png");
+	std::remove (path.c_str ());
+	ASSERT_TRUE (platform->writePNG (path));
+	auto written = makeOwned<CBitmap> ();
+	std::ifstream in (path, std::ios::binary);
+	const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	ASSERT_TRUE (written->loadPNG (bytes.data (), bytes.size ()));
+	EXPECT_EQ (written->getWidth (), 100);
+	EXPECT_EQ (written->getHeight (), 60);
+	CColor c;
+	ASSERT_TRUE (written->getPixel (45, 45, c));
+	EXPECT_EQ (c, kFrameColors[0]); // a plain view draws its background from offset 0
+	ASSERT_TRUE (written->getPixel (15, 15, c));
+	EXPECT_EQ (c, kRedCColor);
+}
