@@ -209,6 +209,8 @@ BENCHMARK(BM_SettingsMovingTwice);
 // Console output plus the ratios to the floor at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // With repetitions the fastest repetition counts: on a shared machine the
+    // slower ones measure the neighbours as much as the code.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -217,7 +219,10 @@ public:
             const auto it = samplesPerIteration().find(run.run_name.function_name);
             if (it == samplesPerIteration().end())
                 continue;
-            nsPerSample[it->first] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations) / it->second;
+            const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations) / it->second;
+            const auto known = nsPerSample.find(it->first);
+            if (known == nsPerSample.end() || ns < known->second)
+                nsPerSample[it->first] = ns;
         }
     }
     void Finalize() override {
@@ -250,6 +255,16 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Five repetitions unless told otherwise; the ratios use the fastest of them.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!given)
+        args.push_back(repetitions.data());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -41,6 +41,10 @@ ClassATubePre makePreamp(double sampleRate, const TubePreSettings& s) {
 
 bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
+// Same bits, signed zeros included; any NaN equals any NaN (which NaN operand an
+// operation passes on is up to the compiler's operand order, even for one expression).
+bool sameResult(double a, double b) { return (std::isnan(a) && std::isnan(b)) || sameBits(a, b); }
+
 } // namespace
 
 TEST(Waveshaper, ReferenceValues) {
@@ -287,4 +291,85 @@ TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
     }
     EXPECT_TRUE(sameBits(right.inputGain, reference.inputGain));
     EXPECT_TRUE(sameBits(right.outputGain, reference.outputGain));
+}
+
+// The signal path avoids some multiplies where they cannot change a bit; these
+// compare it with the plain expressions over ordinary and awkward values.
+namespace {
+
+double plainSign(double x) {
+    if (x > 0.0)
+        return 1.0;
+    if (x < 0.0)
+        return -1.0;
+    return 0.0;
+}
+
+double plainExponential(double x, double k) { return plainSign(x) * (1.0 - std::exp(-std::fabs(k * x))); }
+
+const double kAwkward[] = {0.0,
+                           -0.0,
+                           1e-300,
+                           -1e-300,
+                           1e-17,
+                           -1e-17,
+                           0.3,
+                           -0.7,
+                           1.0,
+                           -1.0,
+                           40.0,
+                           -40.0,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN()};
+
+} // namespace
+
+TEST(SignalPath, ExponentialShaperMatchesPlainExpression) {
+    for (double k : {0.0, 1.0, 2.5, -1.0, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()})
+        for (double x : kAwkward)
+            EXPECT_TRUE(sameResult(TriodeClassA::shape(Kind::Exponential, x, k, 0.0), plainExponential(x, k)))
+                << "x " << x << " k " << k;
+}
+
+TEST(SignalPath, FilterMixMatchesPlainExpression) {
+    const double mixes[][2] = {{1.0, 0.0}, {1.0, -0.0}, {0.9952623149688797, 1.0}, {-0.5, 1.0}, {0.5, 0.25}};
+    for (const auto& mix : mixes) {
+        for (double s0 : kAwkward) {
+            for (double x : kAwkward) {
+                AudioFilter f;
+                f.resetState(48000.0);
+                f.coefficients[Biquad::c0] = mix[0];
+                f.coefficients[Biquad::d0] = mix[1];
+                f.biquad.coefficients[Biquad::a0] = 0.5;
+                f.biquad.state[Biquad::s0] = s0;
+                Biquad plain = f.biquad;
+                const double expected = mix[1] * x + mix[0] * plain.processSample(x);
+                EXPECT_TRUE(sameResult(f.processSample(x), expected)) << "c0 " << mix[0] << " d0 " << mix[1]
+                                                                    << " s0 " << s0 << " x " << x;
+            }
+        }
+    }
+}
+
+TEST(SignalPath, TriodeStageMatchesPlainExpression) {
+    ClassATubePre p = makePreamp(48000.0, defaults());
+    TriodeClassA stage = p.triodes[0];
+    AudioFilter hp = stage.highPassFilter;
+    std::vector<double> in = noise(4000, 5, 2.0);
+    in.insert(in.end(), 200, 0.0);
+    in.insert(in.end(), std::begin(kAwkward), std::end(kAwkward)); // NaN last: it stays in the state
+    for (double postGain : {1.0, 0.5}) {
+        TriodeSettings s = stage.settings;
+        s.postGain = postGain;
+        stage.setSettings(s);
+        for (double x : in) {
+            const double shaped = plainExponential(x, s.saturation);
+            const double filtered = hp.coefficients[Biquad::d0] * shaped +
+                                    hp.coefficients[Biquad::c0] * hp.biquad.processSample(shaped);
+            ASSERT_TRUE(sameResult(stage.processSample(x), filtered * postGain)) << x;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // a mix of the filtered and the unfiltered signal.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "biquad.h"
@@ -99,5 +100,16 @@ private:
 
 inline double AudioFilter::processSample(double x) {
     const double y = biquad.processSample(x);
-    return coefficients[Biquad::d0] * x + coefficients[Biquad::c0] * y;
+    const double c0 = coefficients[Biquad::c0];
+    const double d0 = coefficients[Biquad::d0];
+    // With c0 = 1 and d0 = 0 (every design but the shelves and the parametric
+    // EQ), d0 * x + c0 * y is y itself as long as x is finite (d0 * x is then a
+    // zero) and y is not a zero (a zero of the other sign could change its sign).
+    // That spares the signal path a multiply and an add on nearly every sample.
+    if (c0 == 1.0 && d0 == 0.0 && y != 0.0 && std::isfinite(x)) [[likely]]
+        return y;
+    // The shelves: 1.0 * x is x itself.
+    if (d0 == 1.0) [[likely]]
+        return x + c0 * y;
+    return d0 * x + c0 * y;
 }

@@ -1,6 +1,7 @@
 // Second-order filter section with four calculation forms.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "iaudiosignalprocessor.h"
@@ -44,7 +45,9 @@ public:
     // Zero for results strictly between -denormalLimit and +denormalLimit, other than
     // zero itself; everything else, NaN included, unchanged.
     static double flushTiny(double y) {
-        if ((y > 0.0 && y < denormalLimit) || (y < 0.0 && y > -denormalLimit))
+        // Tested on the magnitude first: that branch almost never goes the other
+        // way, whereas one on the sign of an audio signal would be a coin toss.
+        if (std::fabs(y) < denormalLimit && y != 0.0) [[unlikely]]
             return 0.0;
         return y;
     }
@@ -53,6 +56,14 @@ public:
 inline double Biquad::processSample(double x) {
     const double* c = coefficients;
     double* s = state;
+    // The form every filter of the chain runs in once it has been reset: tested first.
+    if (form == BiquadForm::TransposedCanonical) [[likely]] {
+        double y = c[a0] * x + s[s0];
+        y = flushTiny(y);
+        s[s0] = c[a1] * x - c[b1] * y + s[s1];
+        s[s1] = c[a2] * x - c[b2] * y;
+        return y;
+    }
     switch (form) {
     case BiquadForm::Direct: {
         double y = c[a0] * x + c[a1] * s[s0] + c[a2] * s[s1] - c[b1] * s[s2] - c[b2] * s[s3];

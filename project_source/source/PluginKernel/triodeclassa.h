@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audiofilter.h"
 #include "iaudiosignalprocessor.h"
 
@@ -47,14 +51,50 @@ public:
 
     // The waveshaper alone, for input x with drive k.
     static inline double shape(WaveshaperKind kind, double x, double k, double skew);
+
+    // The Exponential curve: sign(x) * (1 - exp(-|k * x|)).
+    static inline double exponentialShape(double x, double k);
+
+    // +1.0 for x > 0, -1.0 for x < 0, and +0.0 for zero of either sign and for NaN.
+    // Built from compare masks: a compare-and-branch on the sign of an audio
+    // signal is mispredicted half of the time.
+    static double signOf(double x) {
+#if defined(__SSE2__)
+        const __m128d v = _mm_set_sd(x);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d one = _mm_set_sd(1.0);
+        const __m128d positive = _mm_and_pd(_mm_cmpgt_sd(v, zero), one);
+        const __m128d negative = _mm_and_pd(_mm_cmplt_sd(v, zero), one);
+        return _mm_cvtsd_f64(_mm_sub_sd(positive, negative));
+#else
+        return static_cast<double>(x > 0.0) - static_cast<double>(x < 0.0);
+#endif
+    }
 };
 
+inline double TriodeClassA::exponentialShape(double x, double k) {
+    const double v = 1.0 - std::exp(-std::fabs(k * x));
+#if defined(__SSE2__)
+    // sign(x) * v with v in [+0, 1]: that is v with its sign bit flipped exactly
+    // when x < 0 (sign 0 for a zero x meets v = +0). One xor on the signal path
+    // instead of a multiply; a NaN v takes the multiply, which leaves it as it is.
+    if (v == v) [[likely]] {
+        const __m128d negative = _mm_cmplt_sd(_mm_set_sd(x), _mm_setzero_pd());
+        const __m128d flip = _mm_and_pd(negative, _mm_set_sd(-0.0));
+        return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(v), flip));
+    }
+#endif
+    return signOf(x) * v;
+}
+
 inline double TriodeClassA::shape(WaveshaperKind kind, double x, double k, double skew) {
-    // Sign of x: +1, -1, or 0 for zero (and NaN); computed without a branch on the signal.
-    const double sign = static_cast<double>(x > 0.0) - static_cast<double>(x < 0.0);
+    // The running configuration's shaper, tested first.
+    if (kind == WaveshaperKind::Exponential) [[likely]]
+        return exponentialShape(x, k);
+    const double sign = signOf(x);
     switch (kind) {
     case WaveshaperKind::Exponential:
-        return sign * (1.0 - std::exp(-std::fabs(k * x)));
+        break;
     case WaveshaperKind::ArcTangent:
         return std::atan(k * x) / std::atan(k);
     case WaveshaperKind::AsymmetricExponential: {
@@ -69,11 +109,14 @@ inline double TriodeClassA::shape(WaveshaperKind kind, double x, double k, doubl
 
 inline double TriodeClassA::processSample(double x) {
     double y = shape(settings.shaperKind, x, settings.saturation, settings.skew);
-    if (settings.invert)
+    if (settings.invert) [[unlikely]]
         y = -y;
-    if (settings.highPassOn)
+    if (settings.highPassOn) [[likely]]
         y = highPassFilter.processSample(y);
-    if (settings.lowShelfOn)
+    if (settings.lowShelfOn) [[unlikely]]
         y = lowShelfFilter.processSample(y);
-    return y * settings.postGain;
+    // y * 1.0 is y itself, NaN included; the chain's stages all run at unity.
+    if (settings.postGain != 1.0) [[unlikely]]
+        y *= settings.postGain;
+    return y;
 }
