@@ -48,6 +48,12 @@
 #if __has_include("vstgui/controls/cxypad.h")
 #include "vstgui/controls/cxypad.h"
 #endif
+#if __has_include("vstgui/uidescription/icontroller.h")
+#include "vstgui/uidescription/icontroller.h"
+#endif
+#if __has_include("vstgui/uidescription/iuidescription.h")
+#include "vstgui/uidescription/iuidescription.h"
+#endif
 #if __has_include("vstgui/uidescription/uidescription.h")
 #include "vstgui/uidescription/uidescription.h"
 #endif

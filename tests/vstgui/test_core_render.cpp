@@ -250,3 +250,74 @@ TEST_F (RenderFixture, FrameRendersToAPngFile)
 	ASSERT_TRUE (written->getPixel (15, 15, c));
 	EXPECT_EQ (c, kRedCColor);
 }
+
+TEST (GuiDrawContext, IconAndTextPlacementAndGradientPaths)
+{
+	auto icon = makeOwned<CBitmap> (10, 8);
+	COffscreenContext context (200, 40);
+	DrawRecorder recorder;
+	context.setDrawRecorder (&recorder);
+	const CRect area (0, 0, 200, 40);
+
+	struct Case
+	{
+		CDrawMethods::IconPosition position;
+		CHoriTxtAlign align;
+	} cases[] = {{CDrawMethods::kIconLeft, kLeftText},
+	             {CDrawMethods::kIconRight, kRightText},
+	             {CDrawMethods::kIconCenterAbove, kCenterText}};
+	for (const auto& c : cases)
+	{
+		recorder.clear ();
+		CDrawMethods::drawIconAndText (&context, icon, c.position, c.align, 4, area, "Link", kNormalFont,
+		                               kBlackCColor);
+		const auto bitmaps = recorder.ofKind (DrawRecord::Kind::Bitmap);
+		const auto strings = recorder.ofKind (DrawRecord::Kind::String);
+		ASSERT_EQ (bitmaps.size (), 1u);
+		ASSERT_EQ (strings.size (), 1u);
+		const CRect iconRect = bitmaps[0].rect;
+		const CRect textRect = strings[0].rect;
+		EXPECT_EQ (iconRect.getWidth (), 10);
+		EXPECT_EQ (iconRect.getHeight (), 8);
+		EXPECT_EQ (strings[0].text, "Link");
+		switch (c.position)
+		{
+			case CDrawMethods::kIconLeft:
+				EXPECT_EQ (iconRect.left, 0);
+				EXPECT_EQ (textRect.left, 14); // icon + margin
+				EXPECT_EQ (iconRect.top, 16);  // centred vertically
+				break;
+			case CDrawMethods::kIconRight:
+				EXPECT_EQ (iconRect.right, 200);
+				EXPECT_EQ (textRect.right, 186);
+				break;
+			default:
+				EXPECT_EQ (iconRect.left, 95);
+				EXPECT_LT (iconRect.bottom, textRect.top + 0.001);
+				break;
+		}
+	}
+
+	// without an icon only the text is drawn, aligned in the whole rect
+	recorder.clear ();
+	CDrawMethods::drawIconAndText (&context, nullptr, CDrawMethods::kIconLeft, kCenterText, 4, area, "T",
+	                               kNormalFont, kBlackCColor);
+	EXPECT_EQ (recorder.count (DrawRecord::Kind::Bitmap), 0u);
+	ASSERT_EQ (recorder.count (DrawRecord::Kind::String), 1u);
+	EXPECT_EQ (recorder.records[0].rect, area);
+
+	// a round-rect path filled with a two-stop gradient paints both ends
+	recorder.clear ();
+	context.clearRect (area);
+	auto path = owned (context.createRoundRectGraphicsPath (CRect (0, 0, 200, 40), 6));
+	auto gradient = owned (CGradient::create (0., 1., kRedCColor, kBlueCColor));
+	context.fillLinearGradient (path, *gradient, CPoint (0, 0), CPoint (0, 40));
+	EXPECT_EQ (recorder.count (DrawRecord::Kind::GradientPath), 1u);
+	CColor top, bottom, corner;
+	context.getPixel (100, 0, top);
+	context.getPixel (100, 39, bottom);
+	context.getPixel (0, 0, corner);
+	EXPECT_GT (top.red, 240);
+	EXPECT_GT (bottom.blue, 240);
+	EXPECT_EQ (corner.alpha, 0); // outside the rounded corner
+}
