@@ -1,0 +1,220 @@
+#include "vstgui/platform/x11/x11display.h"
+
+#include "vstgui/platform/x11/x11frame.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+namespace VSTGUI {
+namespace {
+
+X11Display* sharedDisplay = nullptr;
+
+// Error handling is process-wide in Xlib. Ours records the errors of the
+// shared connection (Xlib's default would end the host process) and passes
+// everything else to the handler that was there before.
+XErrorHandler previousErrorHandler = nullptr;
+unsigned long lastErrorSerial = 0;
+bool anyError = false;
+
+int onXError (Display* display, XErrorEvent* event)
+{
+	if (sharedDisplay && display == sharedDisplay->get ())
+	{
+		anyError = true;
+		lastErrorSerial = std::max (lastErrorSerial, event->serial);
+		return 0;
+	}
+	if (previousErrorHandler)
+		return previousErrorHandler (display, event);
+	return 0;
+}
+
+} // namespace
+
+X11Display* X11Display::acquire ()
+{
+	if (!sharedDisplay)
+	{
+		Display* d = XOpenDisplay (nullptr);
+		if (!d)
+			return nullptr;
+		sharedDisplay = new X11Display (d);
+	}
+	++sharedDisplay->references;
+	return sharedDisplay;
+}
+
+X11Display* X11Display::current ()
+{
+	return sharedDisplay;
+}
+
+void X11Display::release ()
+{
+	if (--references > 0)
+		return;
+	if (sharedDisplay == this)
+		sharedDisplay = nullptr;
+	delete this;
+}
+
+X11Display::X11Display (Display* d) : display (d)
+{
+	previousErrorHandler = XSetErrorHandler (onXError);
+	anyError = false;
+	lastErrorSerial = 0;
+	wakeUpAtom = XInternAtom (display, "_TARVIK_GUI_WAKE_UP", False);
+	xembedInfoAtom = XInternAtom (display, "_XEMBED_INFO", False);
+	readModifierMasks ();
+}
+
+X11Display::~X11Display ()
+{
+	XCloseDisplay (display);
+	// Put the previous handler back, unless someone replaced ours meanwhile.
+	XErrorHandler installed = XSetErrorHandler (previousErrorHandler);
+	if (installed != onXError)
+		XSetErrorHandler (installed);
+	previousErrorHandler = nullptr;
+}
+
+int X11Display::getFileDescriptor () const
+{
+	return ConnectionNumber (display);
+}
+
+void X11Display::readModifierMasks ()
+{
+	X11::ModifierMasks masks {0, 0};
+	if (XModifierKeymap* map = XGetModifierMapping (display))
+	{
+		for (int mod = Mod1MapIndex; mod <= Mod5MapIndex; ++mod)
+		{
+			for (int k = 0; k < map->max_keypermod; ++k)
+			{
+				const KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
+				if (code == 0)
+					continue;
+				const KeySym sym = XkbKeycodeToKeysym (display, code, 0, 0);
+				if (sym == XK_Alt_L || sym == XK_Alt_R)
+					masks.alt |= 1u << mod;
+				else if (sym == XK_Super_L || sym == XK_Super_R)
+					masks.super |= 1u << mod;
+			}
+		}
+		XFreeModifiermap (map);
+	}
+	// Keyboard maps without those keys keep the usual assignment.
+	const X11::ModifierMasks usual;
+	modifierMasks.alt = masks.alt ? masks.alt : usual.alt;
+	modifierMasks.super = masks.super ? masks.super : usual.super;
+}
+
+void X11Display::addFrame (X11PlatformFrame* frame)
+{
+	if (std::find (frames.begin (), frames.end (), frame) == frames.end ())
+		frames.push_back (frame);
+}
+
+void X11Display::removeFrame (X11PlatformFrame* frame)
+{
+	if (wakeUpWindow != 0 && wakeUpWindow == frame->getWindow ())
+		wakeUpWindow = 0; // the message goes with the window
+	frames.erase (std::remove (frames.begin (), frames.end (), frame), frames.end ());
+}
+
+void X11Display::dispatchEvents ()
+{
+	if (dispatching)
+		return;
+	dispatching = true;
+	++references; // a frame closed by an event must not take the connection with it
+
+	auto frameOf = [this] (Window w) -> X11PlatformFrame* {
+		for (auto* f : frames)
+			if (f->getWindow () == w)
+				return f;
+		return nullptr;
+	};
+
+	// Reading stops at what is queued now, so a steady stream of events
+	// cannot keep the UI thread here.
+	for (int pending = XPending (display); pending > 0; --pending)
+	{
+		XEvent event;
+		XNextEvent (display, &event);
+		if (event.type == MappingNotify)
+		{
+			XRefreshKeyboardMapping (&event.xmapping);
+			readModifierMasks ();
+			continue;
+		}
+		if (event.type == ClientMessage && event.xclient.message_type == wakeUpAtom)
+		{
+			wakeUpWindow = 0;
+			continue;
+		}
+		if (event.type == MotionNotify)
+		{
+			// Only the latest position of a run of moves matters.
+			while (pending > 1 && XPending (display))
+			{
+				XEvent next;
+				XPeekEvent (display, &next);
+				if (next.type != MotionNotify || next.xmotion.window != event.xmotion.window ||
+				    next.xmotion.state != event.xmotion.state)
+					break;
+				XNextEvent (display, &event);
+				--pending;
+			}
+		}
+		if (auto* frame = frameOf (event.xany.window))
+			frame->handleEvent (event);
+	}
+
+	for (auto* frame : std::vector<X11PlatformFrame*> (frames))
+		if (std::find (frames.begin (), frames.end (), frame) != frames.end ())
+			frame->paint ();
+	// Events that Xlib read into its queue while we were busy no longer make
+	// the descriptor readable.
+	if (XEventsQueued (display, QueuedAlready) > 0 && !frames.empty ())
+		requestDispatch (frames.front ()->getWindow ());
+	XFlush (display);
+
+	dispatching = false;
+	release ();
+}
+
+void X11Display::requestDispatch (unsigned long window)
+{
+	if (wakeUpWindow != 0 || window == 0)
+		return;
+	XEvent event {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = wakeUpAtom;
+	event.xclient.format = 32;
+	// An empty mask sends the event to the client that made the window: us.
+	XSendEvent (display, window, False, NoEventMask, &event);
+	XFlush (display);
+	wakeUpWindow = window;
+}
+
+//------------------------------------------------------------------------
+X11Display::ErrorTrap::ErrorTrap (X11Display& d) : display (d), firstSerial (NextRequest (d.get ()))
+{
+}
+
+X11Display::ErrorTrap::~ErrorTrap () = default;
+
+bool X11Display::ErrorTrap::failed ()
+{
+	XSync (display.get (), False);
+	return anyError && lastErrorSerial >= firstSerial;
+}
+
+} // VSTGUI

@@ -1,0 +1,383 @@
+#include "vstgui/platform/x11/x11frame.h"
+
+#include "vstgui/cdrawcontext.h"
+#include "vstgui/platform/x11/x11display.h"
+#include "vstgui/platform/x11/x11events.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace VSTGUI {
+namespace {
+
+// Whole pixels, truncated; an X window cannot be 0 x 0 (protocol error).
+int32 pixels (CCoord extent)
+{
+	if (!(extent >= 1.)) // also NaN
+		return 1;
+	if (extent > 32767.)
+		return 32767;
+	return static_cast<int32> (extent);
+}
+
+constexpr long kXEmbedVersion = 0;
+constexpr long kXEmbedMapped = 1;
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                            LeaveWindowMask;
+
+} // namespace
+
+X11PlatformFrame* X11PlatformFrame::create (IPlatformFrameCallback* frame, const CRect& size, unsigned long parent)
+{
+	if (!frame || parent == 0 || !getCurrentRunLoop ())
+		return nullptr;
+	X11Display* display = X11Display::acquire ();
+	if (!display)
+		return nullptr;
+	auto* result = new X11PlatformFrame (frame, display);
+	if (!result->open (size, parent))
+	{
+		delete result;
+		return nullptr;
+	}
+	return result;
+}
+
+X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d) : frame (f), display (d)
+{
+}
+
+bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
+{
+	Display* d = display->get ();
+	width = pixels (size.getWidth ());
+	height = pixels (size.getHeight ());
+
+	X11Display::ErrorTrap trap (*display);
+	XWindowAttributes parentAttributes {};
+	if (!XGetWindowAttributes (d, parent, &parentAttributes) || trap.failed ())
+		return false;
+
+	XSetWindowAttributes attributes {};
+	attributes.event_mask = kEventMask;
+	attributes.background_pixmap = None; // the back buffer paints everything
+	attributes.bit_gravity = NorthWestGravity;
+	window = XCreateWindow (d, parent, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height), 0,
+	                        CopyFromParent, InputOutput, CopyFromParent,
+	                        CWEventMask | CWBackPixmap | CWBitGravity, &attributes);
+	const long info[2] = {kXEmbedVersion, kXEmbedMapped};
+	const Atom infoAtom = display->getXEmbedInfoAtom ();
+	XChangeProperty (d, window, infoAtom, infoAtom, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (info),
+	                 2);
+	XMapWindow (d, window);
+	if (trap.failed ())
+	{
+		// the window may exist anyway (an error after its creation)
+		XDestroyWindow (d, window);
+		XSync (d, False);
+		window = 0;
+		return false;
+	}
+	parentWindow = parent;
+
+	windowSurface = cairo_xlib_surface_create (d, window, parentAttributes.visual, width, height);
+	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
+	dirtyRect = CRect (0, 0, width, height);
+
+	display->addFrame (this);
+	runLoop = getCurrentRunLoop ();
+	if (!runLoop->registerEventHandler (display->getFileDescriptor (), this))
+	{
+		runLoop = nullptr;
+		return false;
+	}
+	requestPaint ();
+	return true;
+}
+
+X11PlatformFrame::~X11PlatformFrame ()
+{
+	if (runLoop)
+		runLoop->unregisterEventHandler (this);
+	display->removeFrame (this);
+	if (windowSurface)
+		cairo_surface_destroy (windowSurface);
+	if (backBuffer)
+		cairo_surface_destroy (backBuffer);
+	if (window)
+	{
+		// Fails harmlessly (the error is trapped) when the host destroyed its
+		// window, and ours with it, first.
+		XDestroyWindow (display->get (), window);
+		XFlush (display->get ());
+	}
+	display->release ();
+}
+
+void* X11PlatformFrame::getPlatformRepresentation () const
+{
+	return reinterpret_cast<void*> (static_cast<uintptr_t> (window));
+}
+
+bool X11PlatformFrame::getSize (CRect& size) const
+{
+	size = CRect (0, 0, width, height);
+	return true;
+}
+
+bool X11PlatformFrame::setSize (const CRect& newSize)
+{
+	const int32 w = pixels (newSize.getWidth ());
+	const int32 h = pixels (newSize.getHeight ());
+	if (w == width && h == height)
+		return true;
+	width = w;
+	height = h;
+	XResizeWindow (display->get (), window, static_cast<unsigned> (width), static_cast<unsigned> (height));
+	resizeBackBuffer ();
+	requestPaint ();
+	return true;
+}
+
+void X11PlatformFrame::resizeBackBuffer ()
+{
+	cairo_xlib_surface_set_size (windowSurface, width, height);
+	// Keep what was drawn at the top left; the whole frame repaints anyway.
+	cairo_surface_t* next = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
+	cairo_t* cr = cairo_create (next);
+	cairo_set_source_surface (cr, backBuffer, 0, 0);
+	cairo_paint (cr);
+	cairo_destroy (cr);
+	cairo_surface_destroy (backBuffer);
+	backBuffer = next;
+	dirtyRect = CRect (0, 0, width, height);
+}
+
+bool X11PlatformFrame::invalidRect (const CRect& rect)
+{
+	CRect r (std::floor (rect.left), std::floor (rect.top), std::ceil (rect.right), std::ceil (rect.bottom));
+	r.bound (CRect (0, 0, width, height));
+	if (r.isEmpty ())
+		return false;
+	dirtyRect.unite (r);
+	requestPaint ();
+	return true;
+}
+
+void X11PlatformFrame::requestPaint ()
+{
+	// Inside a dispatch the paint follows anyway.
+	if (!display->isDispatching ())
+		display->requestDispatch (window);
+}
+
+bool X11PlatformFrame::paint ()
+{
+	if (dirtyRect.isEmpty ())
+		return false;
+	const CRect area = dirtyRect;
+	// invalidations made while drawing belong to the next pass
+	dirtyRect = CRect ();
+	cairo_t* cr = cairo_create (backBuffer);
+	{
+		CDrawContext context (cr, CRect (0, 0, width, height));
+		context.clearRect (area);
+		frame->platformDrawRect (&context, area);
+	}
+	cairo_destroy (cr);
+	cairo_surface_flush (backBuffer);
+	showRect (area);
+	++paintPasses;
+	if (!dirtyRect.isEmpty ())
+		display->requestDispatch (window);
+	return true;
+}
+
+void X11PlatformFrame::showRect (const CRect& rect)
+{
+	cairo_t* cr = cairo_create (windowSurface);
+	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+	cairo_set_source_surface (cr, backBuffer, 0, 0);
+	cairo_rectangle (cr, rect.left, rect.top, rect.getWidth (), rect.getHeight ());
+	cairo_fill (cr);
+	cairo_destroy (cr);
+	cairo_surface_flush (windowSurface);
+}
+
+void X11PlatformFrame::onEvent ()
+{
+	// The frame may close while its events are handled: touch nothing of
+	// this afterwards.
+	display->dispatchEvents ();
+}
+
+CPoint X11PlatformFrame::eventPoint (int x, int y) const
+{
+	return CPoint (x, y);
+}
+
+bool X11PlatformFrame::getCurrentMousePosition (CPoint& mousePosition) const
+{
+	Window root, child;
+	int rootX, rootY, x, y;
+	unsigned int mask;
+	if (!XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask))
+		return false;
+	mousePosition = eventPoint (x, y);
+	return true;
+}
+
+bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
+{
+	Window root, child;
+	int rootX, rootY, x, y;
+	unsigned int mask;
+	if (!XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask))
+		return false;
+	buttons = CButtonState (X11::heldButtonsFromState (mask) | extraButtons |
+	                        X11::modifiersFromState (mask, display->getModifierMasks ()));
+	return true;
+}
+
+void X11PlatformFrame::takeFocus ()
+{
+	XSetInputFocus (display->get (), window, RevertToParent, CurrentTime);
+	XFlush (display->get ());
+}
+
+void X11PlatformFrame::handleEvent (XEvent& event)
+{
+	const auto& masks = display->getModifierMasks ();
+	// Calls into the frame come last in each case: the frame may close (and
+	// delete this backend) while it handles the event.
+	switch (event.type)
+	{
+		case Expose:
+		{
+			// From the back buffer: no view draws again for a window-system repaint.
+			const auto& e = event.xexpose;
+			showRect (CRect (e.x, e.y, e.x + e.width, e.y + e.height));
+			break;
+		}
+		case ConfigureNotify:
+		{
+			// Someone else (the host) resized the window.
+			const auto& e = event.xconfigure;
+			if (e.width > 0 && e.height > 0 && (e.width != width || e.height != height))
+			{
+				width = e.width;
+				height = e.height;
+				resizeBackBuffer ();
+			}
+			break;
+		}
+		case ButtonPress:
+		{
+			const auto& e = event.xbutton;
+			CPoint where = eventPoint (e.x, e.y);
+			const int32 modifiers = X11::modifiersFromState (e.state, masks);
+			CMouseWheelAxis axis;
+			float distance;
+			if (X11::wheelFromXButton (e.button, axis, distance))
+			{
+				const CButtonState state (X11::heldButtonsFromState (e.state) | extraButtons | modifiers);
+				frame->platformOnMouseWheel (where, axis, distance, state);
+				break;
+			}
+			const int32 button = X11::buttonFromXButton (e.button);
+			if (button == 0)
+				break;
+			extraButtons |= button & (kButton4 | kButton5);
+			frame->platformOnMouseDown (where, CButtonState (button | modifiers));
+			break;
+		}
+		case ButtonRelease:
+		{
+			const auto& e = event.xbutton;
+			const int32 button = X11::buttonFromXButton (e.button);
+			if (button == 0)
+				break; // wheel buttons: the press did it
+			extraButtons &= ~button;
+			CPoint where = eventPoint (e.x, e.y);
+			frame->platformOnMouseUp (where, CButtonState (button | X11::modifiersFromState (e.state, masks)));
+			break;
+		}
+		case MotionNotify:
+		{
+			const auto& e = event.xmotion;
+			CPoint where = eventPoint (e.x, e.y);
+			const CButtonState state (X11::heldButtonsFromState (e.state) | extraButtons |
+			                          X11::modifiersFromState (e.state, masks));
+			frame->platformOnMouseMoved (where, state);
+			break;
+		}
+		case LeaveNotify:
+		{
+			const auto& e = event.xcrossing;
+			if (e.mode != NotifyNormal)
+				break;
+			CPoint where = eventPoint (e.x, e.y);
+			const CButtonState state (X11::heldButtonsFromState (e.state) | extraButtons |
+			                          X11::modifiersFromState (e.state, masks));
+			frame->platformOnMouseExited (where, state);
+			break;
+		}
+		case KeyPress:
+		case KeyRelease:
+		{
+			char text[16];
+			KeySym keySym = NoSymbol;
+			XLookupString (&event.xkey, text, sizeof (text), &keySym, nullptr);
+			VstKeyCode code;
+			if (!X11::keyCodeFromKeySym (keySym, event.xkey.state, code, masks))
+				break;
+			if (event.type == KeyPress)
+				frame->platformOnKeyDown (code);
+			else
+				frame->platformOnKeyUp (code);
+			break;
+		}
+		case FocusIn:
+		{
+			if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+				frame->platformOnActivate (true);
+			break;
+		}
+		case FocusOut:
+		{
+			const auto& e = event.xfocus;
+			// A grab (a drag in the host) or focus moving within our window is
+			// not a loss of focus.
+			if (e.mode == NotifyGrab || e.detail == NotifyInferior || e.detail == NotifyPointer)
+				break;
+			frame->platformOnActivate (false);
+			frame->platformOnFocusLost ();
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+//------------------------------------------------------------------------
+IPlatformFrame* createX11PlatformFrame (IPlatformFrameCallback* frame, const CRect& size, void* parent,
+                                        PlatformType type, IPlatformFrameConfig* /*config*/)
+{
+	if (type != kX11EmbedWindowID)
+		return nullptr;
+	return X11PlatformFrame::create (frame, size, static_cast<unsigned long> (reinterpret_cast<uintptr_t> (parent)));
+}
+
+void registerX11PlatformFrameFactory ()
+{
+	registerPlatformFrameFactory (kX11EmbedWindowID, createX11PlatformFrame);
+}
+
+} // VSTGUI

@@ -1,0 +1,98 @@
+#pragma once
+
+// X11 backend of a frame: an Xlib child window of the host's window (XEmbed
+// client, "_XEMBED_INFO" version 0, mapped), at least 1 x 1 pixels.
+//
+// Painting: invalid rectangles accumulate into one dirty region. A pass
+// draws that region once into a back buffer (a cairo image surface, so each
+// dirty view is drawn once per pass) and copies it to the window through
+// cairo-xlib. An Expose is answered from the back buffer: window-system
+// repaints never draw a view again.
+//
+// Events: every frame of the process shares one X connection
+// (X11Display). Each open frame registers the connection's descriptor with
+// the run loop that is current when it opens; whichever handler runs drains
+// all pending events, hands them to their frames, then paints every dirty
+// frame and flushes. A frame that becomes dirty outside that path posts
+// itself a wake-up message so that the paint follows promptly.
+
+#include "vstgui/platform/iplatformframe.h"
+#include "vstgui/runloop.h"
+
+#include <memory>
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef union _XEvent XEvent;
+
+namespace VSTGUI {
+
+class X11Display;
+
+class X11PlatformFrame : public IPlatformFrame, public IRunLoopEventHandler
+{
+public:
+	// Creates and maps the child window; null when there is no X server, no
+	// current run loop, or parent is not a window.
+	static X11PlatformFrame* create (IPlatformFrameCallback* frame, const CRect& size, unsigned long parent);
+	~X11PlatformFrame () override;
+
+	X11PlatformFrame (const X11PlatformFrame&) = delete;
+	X11PlatformFrame& operator= (const X11PlatformFrame&) = delete;
+
+	// IPlatformFrame
+	PlatformType getPlatformType () const override { return kX11EmbedWindowID; }
+	// The child window's XID.
+	void* getPlatformRepresentation () const override;
+	bool getSize (CRect& size) const override;
+	// Truncates to whole pixels (at least 1 x 1) and resizes the window.
+	bool setSize (const CRect& newSize) override;
+	bool invalidRect (const CRect& rect) override;
+	bool getCurrentMousePosition (CPoint& mousePosition) const override;
+	bool getCurrentMouseButtons (CButtonState& buttons) const override;
+	void takeFocus () override;
+
+	// IRunLoopEventHandler: drains the shared connection.
+	void onEvent () override;
+
+	unsigned long getWindow () const { return window; }
+	unsigned long getParentWindow () const { return parentWindow; }
+	int32 getWidth () const { return width; }
+	int32 getHeight () const { return height; }
+	const CRect& getDirtyRect () const { return dirtyRect; }
+	uint32 getNumPaintPasses () const { return paintPasses; }
+
+	// Used by X11Display.
+	void handleEvent (XEvent& event);
+	// Draws the dirty region into the back buffer and shows it. False when
+	// nothing was dirty.
+	bool paint ();
+
+private:
+	X11PlatformFrame (IPlatformFrameCallback* frame, X11Display* display);
+	bool open (const CRect& size, unsigned long parent);
+	void resizeBackBuffer ();
+	void showRect (const CRect& rect);
+	void requestPaint ();
+	CPoint eventPoint (int x, int y) const;
+
+	IPlatformFrameCallback* frame;
+	X11Display* display;
+	IRunLoop* runLoop {nullptr};
+	unsigned long window {0};
+	unsigned long parentWindow {0};
+	int32 width {1};
+	int32 height {1};
+	cairo_surface_t* backBuffer {nullptr};
+	cairo_surface_t* windowSurface {nullptr};
+	CRect dirtyRect;
+	int32 extraButtons {0}; // kButton4 / kButton5 while held
+	uint32 paintPasses {0};
+};
+
+// Factory for CFrame::open (type kX11EmbedWindowID, parent = the host's XID).
+IPlatformFrame* createX11PlatformFrame (IPlatformFrameCallback* frame, const CRect& size, void* parent,
+                                        PlatformType type, IPlatformFrameConfig* config);
+// Installs that factory for kX11EmbedWindowID (idempotent).
+void registerX11PlatformFrameFactory ();
+
+} // VSTGUI
