@@ -44,9 +44,9 @@ def background(width, height):
 
 
 BITMAPS = [
-    ("background", background(320, 220)),
+    ("background", background(320, 280)),
     ("knob_strip", filmstrip(40, 40, 11)),
-    ("meter_strip", filmstrip(20, 100, 11)),
+    ("meter_on", solid(20, 100, (40, 220, 60, 255))),
     ("meter_off", solid(20, 100, (30, 30, 30, 255))),
     ("slider_back", solid(24, 120, (20, 20, 20, 255))),
     ("slider_handle", solid(24, 20, (230, 230, 230, 255))),
@@ -64,9 +64,9 @@ LAYOUT = """\
     <color name="panel" rgba="#20304080"/>
     <color name="text" rgba="#E0E0E0ff"/>
   </colors>
-  <template name="Editor" class="CViewContainer" origin="0, 0" size="320, 220" bitmap="background"
+  <template name="Editor" class="CViewContainer" origin="0, 0" size="320, 280" bitmap="background"
             background-color="~ GreyCColor" background-color-draw-style="filled and stroked"
-            mouse-enabled="true" opacity="1" transparent="false" minSize="320, 220" maxSize="320, 220">
+            mouse-enabled="true" opacity="1" transparent="false" minSize="320, 280" maxSize="320, 280">
     <view class="CAnimKnob" control-tag="tagKnob" origin="10 ,10" size="40 ,40" bitmap="knob_strip"
           sub-pixmaps="11" height-of-one-image="40" angle-start="135" angle-range="270"
           default-value="0.5" min-value="0" max-value="1" wheel-inc-value="0.1" zoom-factor="10.0"
@@ -82,13 +82,13 @@ LAYOUT = """\
           back-color="~ BlackCColor" frame-color="~ WhiteCColor" frame-width="1" transparent="false"
           round-rect-radius="6" menu-popup-style="false" menu-check-style="false"/>
     <view class="CVuMeter" control-tag="tagMeter" custom-view-name="TestMeter" origin="260, 10" size="20, 100"
-          bitmap="meter_strip" off-bitmap="meter_off" num-led="11" orientation="vertical"
+          bitmap="meter_on" off-bitmap="meter_off" num-led="11" orientation="vertical"
           decrease-step-value="0.1" default-value="0.5" min-value="0" max-value="1"
           mouse-enabled="false" transparent="false"/>
     <view class="CSlider" control-tag="tagSlider" origin="10, 70" size="24, 120" bitmap="slider_back"
           handle-bitmap="slider_handle" handle-offset="0, 0" orientation="vertical"
           default-value="0.5" min-value="0" max-value="1"/>
-    <view class="CViewContainer" origin="50, 60" size="260, 150" background-color="panel"
+    <view class="CViewContainer" origin="50, 120" size="260, 150" background-color="panel"
           background-color-draw-style="filled" transparent="false">
       <view class="CKickButton" control-tag="tagKick" origin="10, 10" size="30, 30" bitmap="kick_states"/>
       <view class="CTextButton" control-tag="tagButton" origin="50, 10" size="80, 24" title="Link"

@@ -1,0 +1,531 @@
+#include "vstgui/uidescription/uidescription.h"
+
+#include "vstgui/cbitmap.h"
+#include "vstgui/cfont.h"
+#include "vstgui/parse_util.h"
+#include "vstgui/uidescription/uiviewfactory.h"
+
+#include "vstgui/cviewcontainer.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace VSTGUI {
+
+namespace {
+
+struct UINode
+{
+	std::string name;
+	UIAttributes attributes;
+	std::vector<std::unique_ptr<UINode>> children;
+	std::string data; // character data, kept only for bitmap data elements
+};
+
+} // namespace
+
+struct UIDescription::Impl
+{
+	// document source
+	std::string resourceName;
+	const void* memoryData {nullptr};
+	std::size_t memorySize {0};
+	IViewFactory* viewFactory {nullptr};
+
+	// parsed document
+	std::unique_ptr<UINode> root;
+	std::map<std::string, UINode*, std::less<>> templates;
+	std::map<std::string, UINode*, std::less<>> customGroups;
+	std::map<std::string, UINode*, std::less<>> bitmapNodes;
+	std::map<std::string, int32_t, std::less<>> tags;
+	std::map<std::string, CColor, std::less<>> colors;
+	std::map<std::string, UINode*, std::less<>> fontNodes;
+
+	// made on first use, owned (one reference each)
+	mutable std::map<std::string, CBitmap*, std::less<>> bitmaps;
+	mutable std::map<std::string, CFontDesc*, std::less<>> fonts;
+
+	// controllers in charge while a template is built
+	mutable std::vector<IController*> controllers;
+
+	const IViewFactory* factory () const
+	{
+		return viewFactory ? viewFactory : &UIViewFactory::getDefault ();
+	}
+	CView* createViewFromNode (const UINode& node, const IUIDescription* description);
+
+	// parse state
+	std::vector<UINode*> stack;
+	bool rootSeen {false};
+	bool badRoot {false};
+
+	~Impl ();
+	void clearDocument ();
+	void index ();
+};
+
+UIDescription::Impl::~Impl ()
+{
+	clearDocument ();
+}
+
+void UIDescription::Impl::clearDocument ()
+{
+	for (auto& entry : bitmaps)
+	{
+		if (entry.second)
+			entry.second->forget ();
+	}
+	bitmaps.clear ();
+	for (auto& entry : fonts)
+	{
+		if (entry.second)
+			entry.second->forget ();
+	}
+	fonts.clear ();
+	templates.clear ();
+	customGroups.clear ();
+	bitmapNodes.clear ();
+	tags.clear ();
+	colors.clear ();
+	fontNodes.clear ();
+	root.reset ();
+}
+
+// Builds the lookup tables from the top-level sections.
+void UIDescription::Impl::index ()
+{
+	for (auto& section : root->children)
+	{
+		const std::string& kind = section->name;
+		if (kind == "template")
+		{
+			if (const auto* name = section->attributes.getAttributeValue ("name"))
+				templates.emplace (*name, section.get ());
+			continue;
+		}
+		for (auto& child : section->children)
+		{
+			const auto* name = child->attributes.getAttributeValue ("name");
+			if (!name)
+				continue;
+			if (kind == "custom" && child->name == "attributes")
+				customGroups.emplace (*name, child.get ());
+			else if (kind == "bitmaps" && child->name == "bitmap")
+				bitmapNodes.emplace (*name, child.get ());
+			else if (kind == "fonts" && child->name == "font")
+				fontNodes.emplace (*name, child.get ());
+			else if (kind == "control-tags" && child->name == "control-tag")
+			{
+				const auto* tag = child->attributes.getAttributeValue ("tag");
+				tags.emplace (*name, tag ? parseTagValue (*tag) : -1);
+			}
+			else if (kind == "colors" && child->name == "color")
+			{
+				CColor color;
+				const auto* rgba = child->attributes.getAttributeValue ("rgba");
+				if (rgba && parseColor (*rgba, color))
+					colors.emplace (*name, color);
+			}
+		}
+	}
+}
+
+namespace {
+
+void XMLCALL onStartElement (void* userData, const XML_Char* name, const XML_Char** atts)
+{
+	auto& impl = *static_cast<UIDescription::Impl*> (userData);
+	if (impl.stack.empty ())
+	{
+		if (impl.rootSeen || std::strcmp (name, "vstgui-ui-description") != 0)
+			impl.badRoot = true;
+		impl.rootSeen = true;
+		impl.root = std::make_unique<UINode> ();
+		impl.root->name = name;
+		for (auto a = atts; a && *a; a += 2)
+			impl.root->attributes.setAttribute (a[0], a[1]);
+		impl.stack.push_back (impl.root.get ());
+		return;
+	}
+	UINode* parent = impl.stack.back ();
+	// An <attribute id=".." value=".."/> child of a view adds to the view's
+	// own attributes.
+	if (std::strcmp (name, "attribute") == 0 && impl.stack.size () > 1 &&
+	    (parent->name == "view" || parent->name == "template"))
+	{
+		const char* id = nullptr;
+		const char* value = nullptr;
+		for (auto a = atts; a && *a; a += 2)
+		{
+			if (std::strcmp (a[0], "id") == 0)
+				id = a[1];
+			else if (std::strcmp (a[0], "value") == 0)
+				value = a[1];
+		}
+		if (id && value)
+			parent->attributes.setAttribute (id, value);
+	}
+	auto node = std::make_unique<UINode> ();
+	node->name = name;
+	for (auto a = atts; a && *a; a += 2)
+		node->attributes.setAttribute (a[0], a[1]);
+	UINode* raw = node.get ();
+	parent->children.push_back (std::move (node));
+	impl.stack.push_back (raw);
+}
+
+void XMLCALL onEndElement (void* userData, const XML_Char* /*name*/)
+{
+	auto& impl = *static_cast<UIDescription::Impl*> (userData);
+	if (!impl.stack.empty ())
+		impl.stack.pop_back ();
+}
+
+void XMLCALL onCharacterData (void* userData, const XML_Char* s, int len)
+{
+	auto& impl = *static_cast<UIDescription::Impl*> (userData);
+	// Only bitmap data is kept; it is the bulk of the document.
+	if (impl.stack.size () >= 3 && impl.stack.back ()->name == "data" &&
+	    impl.stack[impl.stack.size () - 2]->name == "bitmap")
+		impl.stack.back ()->data.append (s, static_cast<std::size_t> (len));
+}
+
+} // namespace
+
+UIDescription::UIDescription (const CResourceDescription& resource, IViewFactory* viewFactory)
+: impl (std::make_unique<Impl> ())
+{
+	impl->resourceName = resource.getName ();
+	impl->viewFactory = viewFactory;
+}
+
+UIDescription::UIDescription (const void* data, std::size_t size, IViewFactory* viewFactory)
+: impl (std::make_unique<Impl> ())
+{
+	impl->memoryData = data;
+	impl->memorySize = size;
+	impl->viewFactory = viewFactory;
+}
+
+UIDescription::~UIDescription () = default;
+
+bool UIDescription::parse ()
+{
+	impl->clearDocument ();
+	const void* data = impl->memoryData;
+	std::size_t size = impl->memorySize;
+	if (!impl->resourceName.empty ())
+	{
+		if (!findEmbeddedResource (impl->resourceName.c_str (), data, size))
+			return false;
+	}
+	if (!data)
+		return false;
+
+	XML_Parser parser = XML_ParserCreate ("UTF-8");
+	if (!parser)
+		return false;
+	XML_SetUserData (parser, impl.get ());
+	XML_SetElementHandler (parser, onStartElement, onEndElement);
+	XML_SetCharacterDataHandler (parser, onCharacterData);
+	impl->stack.clear ();
+	impl->rootSeen = false;
+	impl->badRoot = false;
+
+	bool ok = true;
+	const char* bytes = static_cast<const char*> (data);
+	constexpr std::size_t chunk = 1 << 16;
+	std::size_t offset = 0;
+	do
+	{
+		std::size_t n = std::min (chunk, size - offset);
+		bool last = offset + n == size;
+		if (XML_Parse (parser, bytes + offset, static_cast<int> (n), last ? 1 : 0) != XML_STATUS_OK)
+		{
+			ok = false;
+			break;
+		}
+		offset += n;
+		if (impl->badRoot)
+		{
+			ok = false;
+			break;
+		}
+	} while (offset < size);
+	XML_ParserFree (parser);
+	impl->stack.clear ();
+
+	if (!ok || !impl->root || impl->badRoot)
+	{
+		impl->root.reset ();
+		return false;
+	}
+	impl->index ();
+	return true;
+}
+
+int32_t UIDescription::parseTagValue (const std::string& text)
+{
+	auto t = trim (text);
+	if (t.size () == 6 && t.front () == '\'' && t.back () == '\'')
+	{
+		uint32_t code = 0;
+		for (std::size_t i = 1; i < 5; ++i)
+			code = (code << 8) | static_cast<uint8_t> (t[i]);
+		return static_cast<int32_t> (code);
+	}
+	int32_t value = -1;
+	if (!parseInteger (t, value))
+		return -1;
+	return value;
+}
+
+const UIAttributes* UIDescription::getViewAttributes (const char* templateName) const
+{
+	if (!templateName)
+		return nullptr;
+	auto it = impl->templates.find (std::string_view (templateName));
+	return it == impl->templates.end () ? nullptr : &it->second->attributes;
+}
+
+UIAttributes* UIDescription::getCustomAttributes (const char* name, bool create)
+{
+	if (!name)
+		return nullptr;
+	auto it = impl->customGroups.find (std::string_view (name));
+	if (it != impl->customGroups.end ())
+		return &it->second->attributes;
+	if (!create || !impl->root)
+		return nullptr;
+	UINode* custom = nullptr;
+	for (auto& section : impl->root->children)
+	{
+		if (section->name == "custom")
+		{
+			custom = section.get ();
+			break;
+		}
+	}
+	if (!custom)
+	{
+		auto node = std::make_unique<UINode> ();
+		node->name = "custom";
+		custom = node.get ();
+		impl->root->children.push_back (std::move (node));
+	}
+	auto node = std::make_unique<UINode> ();
+	node->name = "attributes";
+	node->attributes.setAttribute ("name", name);
+	UINode* raw = node.get ();
+	custom->children.push_back (std::move (node));
+	impl->customGroups.emplace (name, raw);
+	return &raw->attributes;
+}
+
+const UIAttributes* UIDescription::getCustomAttributes (const char* name) const
+{
+	if (!name)
+		return nullptr;
+	auto it = impl->customGroups.find (std::string_view (name));
+	return it == impl->customGroups.end () ? nullptr : &it->second->attributes;
+}
+
+bool UIDescription::getColor (const char* name, CColor& color) const
+{
+	if (!name)
+		return false;
+	std::string_view n (name);
+	if (getBuiltInColor (std::string (n), color))
+		return true;
+	auto it = impl->colors.find (n);
+	if (it != impl->colors.end ())
+	{
+		color = it->second;
+		return true;
+	}
+	return parseColor (n, color);
+}
+
+int32_t UIDescription::getTagForName (const char* name) const
+{
+	if (!name)
+		return -1;
+	auto it = impl->tags.find (std::string_view (name));
+	int32_t tag = it == impl->tags.end () ? -1 : it->second;
+	if (!impl->controllers.empty () && impl->controllers.back ())
+		tag = impl->controllers.back ()->getTagForName (name, tag);
+	return tag;
+}
+
+IControlListener* UIDescription::getControlListener (const char* name) const
+{
+	if (impl->controllers.empty () || !impl->controllers.back ())
+		return nullptr;
+	return impl->controllers.back ()->getControlListener (name ? name : "");
+}
+
+IController* UIDescription::getController () const
+{
+	return impl->controllers.empty () ? nullptr : impl->controllers.back ();
+}
+
+const IViewFactory* UIDescription::getViewFactory () const
+{
+	return impl->factory ();
+}
+
+CFontDesc* UIDescription::getFont (const char* name) const
+{
+	if (!name)
+		return nullptr;
+	if (auto font = getBuiltInFont (name))
+		return font;
+	auto cached = impl->fonts.find (std::string_view (name));
+	if (cached != impl->fonts.end ())
+		return cached->second;
+	auto it = impl->fontNodes.find (std::string_view (name));
+	if (it == impl->fontNodes.end ())
+		return nullptr;
+	const UIAttributes& a = it->second->attributes;
+	const std::string* face = a.getAttributeValue ("font-name");
+	double size = 12.;
+	a.getDoubleAttribute ("size", size);
+	int32_t style = kNormalFace;
+	bool flag = false;
+	if (a.getBooleanAttribute ("bold", flag) && flag)
+		style |= kBoldFace;
+	if (a.getBooleanAttribute ("italic", flag) && flag)
+		style |= kItalicFace;
+	if (a.getBooleanAttribute ("underline", flag) && flag)
+		style |= kUnderlineFace;
+	if (a.getBooleanAttribute ("strike-through", flag) && flag)
+		style |= kStrikethroughFace;
+	auto* font = new CFontDesc (face ? *face : std::string ("Arial"), size, style);
+	impl->fonts.emplace (name, font);
+	return font;
+}
+
+CBitmap* UIDescription::getBitmap (const char* name) const
+{
+	if (!name || !*name)
+		return nullptr;
+	auto cached = impl->bitmaps.find (std::string_view (name));
+	if (cached != impl->bitmaps.end ())
+		return cached->second;
+	auto it = impl->bitmapNodes.find (std::string_view (name));
+	if (it == impl->bitmapNodes.end ())
+		return nullptr;
+	UINode& node = *it->second;
+	CBitmap* bitmap = nullptr;
+	for (auto& child : node.children)
+	{
+		if (child->name != "data")
+			continue;
+		const auto* encoding = child->attributes.getAttributeValue ("encoding");
+		if (encoding && *encoding != "base64")
+			continue;
+		std::vector<uint8_t> bytes;
+		bitmap = new CBitmap ();
+		if (base64Decode (child->data, bytes))
+			bitmap->loadPNG (bytes.data (), bytes.size ());
+		// the text is not needed any more
+		std::string ().swap (child->data);
+		break;
+	}
+	if (!bitmap)
+	{
+		// No inline data: a linked-in resource of that name (the "path"
+		// attribute names a file of the design machine and is never opened).
+		const void* data = nullptr;
+		std::size_t size = 0;
+		std::string resource (name);
+		if (!findEmbeddedResource (resource.c_str (), data, size))
+			resource += ".png";
+		bitmap = new CBitmap (CResourceDescription (resource));
+	}
+	impl->bitmaps.emplace (name, bitmap);
+	return bitmap;
+}
+
+CView* UIDescription::Impl::createViewFromNode (const UINode& node, const IUIDescription* description)
+{
+	const UIAttributes& attributes = node.attributes;
+	IController* controller = controllers.empty () ? nullptr : controllers.back ();
+
+	// 1. a sub-controller for this element's sub-tree
+	IController* subController = nullptr;
+	if (const auto* name = attributes.getAttributeValue ("sub-controller"))
+	{
+		if (controller)
+			subController = controller->createSubController (name->c_str (), description);
+		if (subController)
+		{
+			controllers.push_back (subController);
+			controller = subController;
+		}
+	}
+
+	// 2.-4. the controller's view, or the declared class; then the declared
+	// class's attributes
+	CView* view = controller ? controller->createView (attributes, description) : nullptr;
+	if (view)
+		factory ()->applyAttributeValues (view, attributes, description);
+	else
+		view = factory ()->createView (attributes, description);
+
+	// 5. children in document order
+	if (auto* container = dynamic_cast<CViewContainer*> (view))
+	{
+		for (const auto& child : node.children)
+		{
+			if (child->name != "view")
+				continue;
+			if (CView* childView = createViewFromNode (*child, description))
+			{
+				if (!container->addView (childView))
+					childView->forget ();
+			}
+		}
+	}
+
+	// 6. verification, after the children
+	if (view && controller)
+	{
+		CView* verified = controller->verifyView (view, attributes, description);
+		if (!verified && view->getNbReference () == 1 && !view->getParentView ())
+			view->forget ();
+		view = verified;
+	}
+
+	// 7. the sub-controller lives as long as the view
+	if (subController)
+	{
+		controllers.pop_back ();
+		if (view)
+			view->setSubController (subController);
+		else
+			delete subController;
+	}
+	return view;
+}
+
+CView* UIDescription::createView (const char* templateName, IController* controller)
+{
+	if (!templateName)
+		return nullptr;
+	auto it = impl->templates.find (std::string_view (templateName));
+	if (it == impl->templates.end ())
+		return nullptr;
+	impl->controllers.push_back (controller);
+	CView* view = impl->createViewFromNode (*it->second, this);
+	impl->controllers.pop_back ();
+	return view;
+}
+
+} // VSTGUI
