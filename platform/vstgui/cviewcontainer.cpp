@@ -2,6 +2,7 @@
 
 #include "vstgui/cbitmap.h"
 #include "vstgui/cdrawcontext.h"
+#include "vstgui/controls/ccontrol.h"
 #include "vstgui/debug.h"
 
 #include <algorithm>
@@ -236,6 +237,15 @@ CMouseEventResult CViewContainer::onMouseDown (CPoint& where, const CButtonState
 		if (!child->isVisible () || !child->getMouseEnabled () || !child->hitTest (local, buttons))
 			continue;
 		SharedPointer<CView> guard (child);
+		// a press with a modifier or the right button is offered to the
+		// control's listener first; a non-zero answer consumes it
+		if (buttons & (kAlt | kShift | kControl | kApple | kRButton))
+		{
+			auto* control = dynamic_cast<CControl*> (child);
+			if (control && control->getListener () &&
+			    control->getListener ()->controlModifierClicked (control, buttons) != 0)
+				return kMouseEventHandled;
+		}
 		CPoint p (local);
 		const CMouseEventResult result = child->onMouseDown (p, buttons);
 		if (result == kMouseEventHandled || result == kMouseMoveEventHandledButDontNeedMoreEvents)

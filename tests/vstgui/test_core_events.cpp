@@ -258,3 +258,37 @@ TEST_F (FrameFixture, KnobModeAndEditRelayGoThroughTheEditor)
 	EXPECT_EQ (orphan->getKnobMode (), kCircularMode);
 	orphan->forget ();
 }
+
+TEST_F (FrameFixture, ModifierClickIsOfferedToTheControlListenerFirst)
+{
+	struct Listener : IControlListener
+	{
+		int32 answer = 0;
+		std::vector<int32> clicks;
+		void valueChanged (CControl*) override {}
+		int32 controlModifierClicked (CControl*, CButtonState buttons) override
+		{
+			clicks.push_back (buttons);
+			return answer;
+		}
+	} listener;
+	struct Control : CControl
+	{
+		using CControl::CControl;
+		int downs = 0;
+		CMouseEventResult onMouseDown (CPoint&, const CButtonState&) override
+		{
+			++downs;
+			return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+		}
+	};
+	auto* control = new Control (CRect (160, 60, 190, 90), &listener, 5);
+	root->addView (control);
+
+	down (170, 70, kLButton); // no modifier: not offered
+	down (170, 70, kLButton | kControl);
+	listener.answer = 1;
+	down (170, 70, kRButton);
+	EXPECT_EQ (listener.clicks, (std::vector<int32> {kLButton | kControl, kRButton}));
+	EXPECT_EQ (control->downs, 2);
+}
