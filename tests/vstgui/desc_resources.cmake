@@ -6,3 +6,9 @@ tarvik_embed_resources(vstgui_desc_tests
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TARVIK_DESC_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(vstgui_desc_tests PRIVATE PkgConfig::TARVIK_DESC_FONTCONFIG)
+
+# The plug-in's own description, when the resources are part of the build.
+if(TARGET tarvik_resources)
+  target_link_libraries(vstgui_desc_tests PRIVATE tarvik_resources)
+  target_compile_definitions(vstgui_desc_tests PRIVATE TARVIK_HAVE_PLUGIN_UIDESC=1)
+endif()
