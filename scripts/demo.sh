@@ -51,5 +51,8 @@ for preset in "${presets[@]}"; do
     printf '%-14s %-7s %12s %12s %12s\n' "$preset" "$signal" "$in_rms" "$out_rms" "$out_peak"
   done
 done
+echo "DEFAULT is the plug-in's initial setting (Drive 1.0, flat EQ). The presets drive the"
+echo "tubes harder and shape the tone: BASS_AMP lifts the lows and +13 dB of highs, DRUM_BUSS"
+echo "pushes Drive to 4.37, EL_GUITAR is a moderate crunch, SNARE_BOTTOM adds +19.4 dB below 2 kHz."
 echo "WAV files (32-bit float): $out/"
 exit "$status"
