@@ -1,0 +1,224 @@
+// Cost of a host process call against the core's processBuffer alone, on the
+// same stereo blocks; prints the ratio (host call / core).
+#include "vst3plugin.h"
+
+#include "plugincore.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Steinberg::Vst::Zelvo;
+
+namespace {
+
+constexpr int kFrames = 512;
+constexpr double kRate = 48000.0;
+
+struct Signal
+{
+    Signal ()
+    {
+        for (int i = 0; i < kFrames; ++i)
+        {
+            left[i] = 0.4f * std::sin (0.031f * static_cast<float> (i));
+            right[i] = 0.3f * std::sin (0.017f * static_cast<float> (i) + 1.0f);
+        }
+    }
+    float left[kFrames];
+    float right[kFrames];
+    float outLeft[kFrames] = {};
+    float outRight[kFrames] = {};
+};
+
+// The output changes a host hands over: one queue per meter, points appended.
+class MeterQueue : public IParamValueQueue
+{
+public:
+    ParamID PLUGIN_API getParameterId () override { return id; }
+    int32 PLUGIN_API getPointCount () override { return count; }
+    tresult PLUGIN_API getPoint (int32, int32& offset, ParamValue& value) override
+    {
+        offset = 0;
+        value = last;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32, ParamValue value, int32& index) override
+    {
+        last = value;
+        index = count++;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+    ParamID id = 0;
+    int32 count = 0;
+    double last = 0.0;
+};
+
+class OutputChanges : public IParameterChanges
+{
+public:
+    int32 PLUGIN_API getParameterCount () override { return used; }
+    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index < used ? &queues[index] : nullptr; }
+    IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) override
+    {
+        for (int32 i = 0; i < used; ++i)
+            if (queues[i].id == id)
+            {
+                index = i;
+                return &queues[i];
+            }
+        if (used == 8)
+            return nullptr;
+        queues[used].id = id;
+        queues[used].count = 0;
+        index = used;
+        return &queues[used++];
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+    void clear () { used = 0; }
+    MeterQueue queues[8];
+    int32 used = 0;
+};
+
+void BM_HostProcessCall (benchmark::State& state)
+{
+    IPtr<VST3Plugin> plugin (new VST3Plugin, false);
+    plugin->initialize (nullptr);
+    ProcessSetup setup {kRealtime, kSample32, kFrames, kRate};
+    plugin->setupProcessing (setup);
+    plugin->setActive (true);
+
+    Signal signal;
+    float* ins[2] = {signal.left, signal.right};
+    float* outs[2] = {signal.outLeft, signal.outRight};
+    AudioBusBuffers inBus {};
+    inBus.numChannels = 2;
+    inBus.channelBuffers32 = ins;
+    AudioBusBuffers outBus {};
+    outBus.numChannels = 2;
+    outBus.channelBuffers32 = outs;
+    OutputChanges meters;
+    ProcessData data {};
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = kFrames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.outputParameterChanges = &meters;
+    for (auto _ : state)
+    {
+        meters.clear ();
+        plugin->process (data);
+        benchmark::DoNotOptimize (signal.outLeft[kFrames - 1]);
+    }
+    state.SetItemsProcessed (state.iterations () * kFrames * 2);
+    plugin->setActive (false);
+    plugin->terminate ();
+}
+
+// The host call sets flush-to-zero for its duration; the core alone is measured
+// both ways so that the ratio shows the shell's own cost.
+void BM_CoreProcessBuffer (benchmark::State& state)
+{
+    const unsigned saved = _mm_getcsr ();
+    if (state.range (0))
+        _mm_setcsr (saved | 0x8040u);
+    auto core = std::make_unique<PluginCore> ();
+    ResetSettings reset;
+    reset.sampleRate = kRate;
+    reset.sampleBits = 0;
+    core->resetProcessing (reset);
+
+    Signal signal;
+    float* ins[2] = {signal.left, signal.right};
+    float* outs[2] = {signal.outLeft, signal.outRight};
+    VSTMIDIEventQueue midi (core.get ());
+    HostTransport transport;
+    BufferContext buffer;
+    buffer.inputBuffers = ins;
+    buffer.outputBuffers = outs;
+    buffer.inputChannelCount = 2;
+    buffer.outputChannelCount = 2;
+    buffer.frameCount = kFrames;
+    buffer.mainFormats = {2, 2};
+    buffer.auxFormats = {0, 0};
+    buffer.transport = &transport;
+    buffer.midiQueue = &midi;
+    for (auto _ : state)
+    {
+        midi.attach (nullptr, kFrames);
+        core->processBuffer (buffer);
+        benchmark::DoNotOptimize (signal.outLeft[kFrames - 1]);
+    }
+    state.SetItemsProcessed (state.iterations () * kFrames * 2);
+    _mm_setcsr (saved);
+}
+
+BENCHMARK (BM_CoreProcessBuffer)->ArgName ("flushToZero")->Arg (0)->Arg (1)->MinTime (1.0);
+BENCHMARK (BM_HostProcessCall)->MinTime (1.0);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            // Single runs, or the median when repetitions are asked for.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred)
+                times[run.run_name.str ()] = run.GetAdjustedCPUTime ();
+        }
+        ConsoleReporter::ReportRuns (runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    double host = 0.0, coreFtz = 0.0, corePlain = 0.0;
+    for (const auto& [name, time] : reporter.times)
+    {
+        if (name.rfind ("BM_HostProcessCall", 0) == 0)
+            host = time;
+        else if (name.find ("flushToZero:1") != std::string::npos)
+            coreFtz = time;
+        else if (name.find ("flushToZero:0") != std::string::npos)
+            corePlain = time;
+    }
+    if (host > 0.0 && coreFtz > 0.0 && corePlain > 0.0)
+    {
+        std::printf ("host process call / core processBuffer (same flush-to-zero mode): %.3f (target at most 1.05)\n",
+                     host / coreFtz);
+        std::printf ("host process call / core processBuffer (core without flush-to-zero): %.3f\n",
+                     host / corePlain);
+    }
+    benchmark::Shutdown ();
+    return 0;
+}
