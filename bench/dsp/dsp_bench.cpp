@@ -3,8 +3,8 @@
 //
 //   (a) ClassATubePre::processSample in steady state, ns per sample (one preamp,
 //       and two preamps fed in the same frame as the core does).
-//   (b) PluginCore::processBuffer, stereo 48 kHz blocks of 512 frames, controls
-//       still and moving: see the marked place below.
+//   (b) PluginCore::processBuffer, stereo 48 kHz blocks of 512 frames, ns per
+//       channel-sample, controls still and all seven smoothed controls moving.
 //   (c) the floor, both channels of a frame in one loop iteration.
 // After the runs the ratios to (c) are printed.
 #include <benchmark/benchmark.h>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "classatubepre.h"
+#include "plugincore.h"
+#include "pluginstructures.h"
 
 namespace {
 
@@ -107,9 +109,71 @@ void BM_PreampStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_PreampStereo);
 
-// (b) PluginCore::processBuffer (still and moving controls) belongs here once the
-// core is available; its ratios are printed by the reporter below from the names
-// "BM_CoreStill" and "BM_CoreMoving" (samples per iteration = 2 * 512).
+// (b) PluginCore::processBuffer on stereo blocks, controls still or all seven
+// smoothed controls moving all the time (a new far-off target every block).
+class SilentMidiQueue final : public IMidiEventQueue {
+public:
+    uint32_t countEvents() override { return 0; }
+    bool deliverEventsAt(uint32_t) override { return true; }
+};
+
+void coreBench(benchmark::State& state, bool moving, const char* name) {
+    PluginCore core;
+    ResetSettings reset{kRate, 32};
+    core.resetProcessing(reset);
+    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
+    const std::vector<double> noiseL = makeNoise(kFrames, 1), noiseR = makeNoise(kFrames, 2);
+    for (int i = 0; i < kFrames; ++i) {
+        inL[i] = static_cast<float>(noiseL[i]);
+        inR[i] = static_cast<float>(noiseR[i]);
+    }
+    float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    HostTransport transport;
+    SilentMidiQueue midi;
+    BufferContext buffer;
+    buffer.inputBuffers = inputs;
+    buffer.outputBuffers = outputs;
+    buffer.inputChannelCount = 2;
+    buffer.outputChannelCount = 2;
+    buffer.frameCount = kFrames;
+    buffer.mainFormats = {ChannelFormat::Stereo, ChannelFormat::Stereo};
+    buffer.transport = &transport;
+    buffer.midiQueue = &midi;
+
+    // Two ends for each smoothed control; moving, the target swaps every block.
+    struct Control {
+        uint32_t id;
+        double a, b;
+    };
+    const Control controls[] = {
+        {controlID::inputLevel_dB, -6.0, 6.0},        {controlID::saturation, 0.5, 2.5},
+        {controlID::lowShelf_fc, 100.0, 1500.0},      {controlID::lowShelfBoostCut_dB, -12.0, 12.0},
+        {controlID::highShelf_fc, 1500.0, 4500.0},    {controlID::highShelfBoostCut_dB, 12.0, -12.0},
+        {controlID::outputLevel_dB, -3.0, 3.0},
+    };
+    for (const Control& c : controls)
+        core.setParameterValue(c.id, c.a);
+    for (int i = 0; i < 50; ++i) // let the smoothers arrive
+        core.processBuffer(buffer);
+    bool atB = false;
+    for (auto _ : state) {
+        if (moving) {
+            atB = !atB;
+            for (const Control& c : controls)
+                core.setParameterValue(c.id, atB ? c.b : c.a);
+        }
+        core.processBuffer(buffer);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    setPerSample(state, name, 2.0 * kFrames);
+}
+void BM_CoreStill(benchmark::State& state) { coreBench(state, false, "BM_CoreStill"); }
+void BM_CoreMoving(benchmark::State& state) { coreBench(state, true, "BM_CoreMoving"); }
+BENCHMARK(BM_CoreStill);
+BENCHMARK(BM_CoreMoving);
 
 // (c) the floor: per channel-sample four exp() calls and six first-order
 // recurrences, both channels of a frame in one loop iteration.

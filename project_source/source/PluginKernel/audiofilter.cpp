@@ -20,16 +20,9 @@ constexpr double minShelfCornerHz = 1.0e-3;
 
 double clampAngle(double v) { return std::min(v, maxTanArgument); }
 
-// Exact comparison in which anything involving NaN counts as equal.
-bool sameValue(double a, double b) { return !(a < b) && !(a > b); }
-
-bool sameBits(double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
-bool sameBits(const AudioFilterSettings& a, const AudioFilterSettings& b) {
-    return a.type == b.type && sameBits(a.frequencyHz, b.frequencyHz) && sameBits(a.q, b.q) &&
-           sameBits(a.gain_dB, b.gain_dB);
+bool identical(const AudioFilterSettings& a, const AudioFilterSettings& b) {
+    return a.type == b.type && AudioFilter::sameBits(a.frequencyHz, b.frequencyHz) &&
+           AudioFilter::sameBits(a.q, b.q) && AudioFilter::sameBits(a.gain_dB, b.gain_dB);
 }
 
 bool isValidType(FilterType type) {
@@ -53,34 +46,20 @@ void AudioFilter::changeSampleRate(double newSampleRate) {
     computeCoefficients();
 }
 
-bool AudioFilter::takeSettings(const AudioFilterSettings& s) {
-    if (s.type == settings.type && sameValue(s.frequencyHz, settings.frequencyHz) &&
-        sameValue(s.q, settings.q) && sameValue(s.gain_dB, settings.gain_dB))
-        return false;
-    settings = s;
-    if (settings.q <= 0.0)
-        settings.q = 0.707;
-    return true;
-}
-
-void AudioFilter::setSettings(const AudioFilterSettings& s) {
-    if (takeSettings(s))
-        computeCoefficients();
-}
-
 bool AudioFilter::designMatches(const AudioFilter& other) const {
-    return other.designed && isValidType(settings.type) && sameBits(other.designedSettings, settings) &&
+    return other.designed && isValidType(settings.type) && identical(other.designedSettings, settings) &&
            sameBits(other.designedRate, sampleRate);
 }
 
-void AudioFilter::setSettings(const AudioFilterSettings& s, const AudioFilter& source) {
-    if (!takeSettings(s))
-        return;
-    if (!designMatches(source)) {
+void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioFilter* source) {
+    settings = s;
+    if (settings.q <= 0.0)
+        settings.q = 0.707;
+    if (source == nullptr || !designMatches(*source)) {
         computeCoefficients();
         return;
     }
-    std::copy(std::begin(source.coefficients), std::end(source.coefficients), std::begin(coefficients));
+    std::copy(std::begin(source->coefficients), std::end(source->coefficients), std::begin(coefficients));
     std::copy(std::begin(coefficients), std::end(coefficients), std::begin(biquad.coefficients));
     designed = true;
     designedSettings = settings;

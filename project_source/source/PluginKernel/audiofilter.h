@@ -2,6 +2,7 @@
 // a mix of the filtered and the unfiltered signal.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -71,12 +72,12 @@ public:
     // Takes new settings and designs the coefficients when they differ from the
     // stored ones (exact comparison; a comparison involving NaN counts as equal).
     // A q of 0 or less becomes 0.707.
-    void setSettings(const AudioFilterSettings& newSettings);
+    inline void setSettings(const AudioFilterSettings& newSettings);
 
     // As setSettings, but when a design is due and `designed` was last designed for
     // exactly the same settings and rate, its coefficients are copied instead of
     // computed again. The result is bit for bit the same as setSettings.
-    void setSettings(const AudioFilterSettings& newSettings, const AudioFilter& designed);
+    inline void setSettings(const AudioFilterSettings& newSettings, const AudioFilter& designed);
 
     // Designs the coefficients for settings and sampleRate and hands them to the
     // Biquad. False, with the designed set at pass-through and the Biquad's
@@ -86,9 +87,25 @@ public:
     // Whether computeCoefficients has designed a valid type at least once.
     bool isDesigned() const { return designed; }
 
+    // Exact comparison in which a comparison involving NaN counts as equal.
+    static bool sameValue(double a, double b) { return !(a < b) && !(a > b); }
+    // Whether setSettings would take these settings (and design).
+    bool differsFrom(const AudioFilterSettings& s) const {
+        // Identical bits are the same value (NaN included): one branch-free test
+        // settles the usual case, the comparison proper runs only after it.
+        const bool identical = (s.type == settings.type) & sameBits(s.frequencyHz, settings.frequencyHz) &
+                               sameBits(s.q, settings.q) & sameBits(s.gain_dB, settings.gain_dB);
+        if (identical) [[likely]]
+            return false;
+        return s.type != settings.type || !sameValue(s.frequencyHz, settings.frequencyHz) ||
+               !sameValue(s.q, settings.q) || !sameValue(s.gain_dB, settings.gain_dB);
+    }
+    static bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
 private:
-    // Stores the settings when they differ; true when a design is due.
-    bool takeSettings(const AudioFilterSettings& newSettings);
+    // Stores differing settings (q of 0 or less made 0.707) and designs, or copies
+    // the design of `designed` when that made exactly the same one.
+    void takeSettings(const AudioFilterSettings& newSettings, const AudioFilter* designed);
     // Whether `other` last designed exactly what this filter would design now.
     bool designMatches(const AudioFilter& other) const;
 
@@ -97,6 +114,18 @@ private:
     AudioFilterSettings designedSettings;
     double designedRate = 0.0;
 };
+
+// Settings are applied every frame: the unchanged case stays inline and costs
+// four comparisons.
+inline void AudioFilter::setSettings(const AudioFilterSettings& s) {
+    if (differsFrom(s)) [[unlikely]]
+        takeSettings(s, nullptr);
+}
+
+inline void AudioFilter::setSettings(const AudioFilterSettings& s, const AudioFilter& designed) {
+    if (differsFrom(s)) [[unlikely]]
+        takeSettings(s, &designed);
+}
 
 inline double AudioFilter::processSample(double x) {
     const double y = biquad.processSample(x);

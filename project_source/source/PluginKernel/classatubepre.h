@@ -37,22 +37,51 @@ public:
     // Applies the settings; meant to run every frame. Level gains are recomputed
     // only when their dB value changed (exact comparison, NaN counts as equal),
     // filters only when their own values changed.
-    void setSettings(const TubePreSettings& newSettings);
+    void setSettings(const TubePreSettings& newSettings) { applySettings(newSettings, nullptr); }
 
     // The same for a second preamp that runs in step with `designed`, which has
     // just been given the same settings: gains and filter designs it made for
     // exactly the same values are copied rather than computed again. The result
     // is bit for bit that of setSettings(newSettings).
-    void setSettings(const TubePreSettings& newSettings, const ClassATubePre& designed);
+    void setSettings(const TubePreSettings& newSettings, const ClassATubePre& designed) {
+        applySettings(newSettings, &designed);
+    }
 
 private:
-    template <typename ApplyShelves, typename LevelGain>
-    void applySettings(const TubePreSettings& s, ApplyShelves applyShelves, LevelGain levelGain);
+    inline void applySettings(const TubePreSettings& s, const ClassATubePre* designed);
+    // 10^(0.05 dB), or the gain `designed` computed from the very same dB value.
+    static double levelGain(double dB, const ClassATubePre* designed, double ClassATubePre::*gain,
+                            double ClassATubePre::*fromDB);
 
     // The dB values the current gains were computed from.
     double inputGainFrom_dB = 0.0;
     double outputGainFrom_dB = 0.0;
 };
+
+// Runs every frame: while nothing changes it costs comparisons only.
+inline void ClassATubePre::applySettings(const TubePreSettings& s, const ClassATubePre* designed) {
+    if (!AudioFilter::sameValue(s.inputLevel_dB, settings.inputLevel_dB)) [[unlikely]] {
+        inputGain = levelGain(s.inputLevel_dB, designed, &ClassATubePre::inputGain, &ClassATubePre::inputGainFrom_dB);
+        inputGainFrom_dB = s.inputLevel_dB;
+    }
+    if (!AudioFilter::sameValue(s.outputLevel_dB, settings.outputLevel_dB)) [[unlikely]] {
+        outputGain =
+            levelGain(s.outputLevel_dB, designed, &ClassATubePre::outputGain, &ClassATubePre::outputGainFrom_dB);
+        outputGainFrom_dB = s.outputLevel_dB;
+    }
+    settings = s;
+    const ShelvingSettings shelves{s.lowShelf_fc, s.lowShelfBoostCut_dB, s.highShelf_fc, s.highShelfBoostCut_dB};
+    if (designed)
+        shelvingFilter.setSettings(shelves, designed->shelvingFilter);
+    else
+        shelvingFilter.setSettings(shelves);
+
+    TriodeSettings stage = triodes[0].settings;
+    stage.saturation = s.saturation;
+    stage.skew = s.skew;
+    for (TriodeClassA& triode : triodes)
+        triode.setSettings(stage);
+}
 
 inline double ClassATubePre::processSample(double x) {
     double y = x * inputGain;

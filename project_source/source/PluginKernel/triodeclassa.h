@@ -47,7 +47,12 @@ public:
 
     // Stores the settings and hands both filters their design (each designs again
     // only when its values changed), whether or not the filter is switched on.
-    void setSettings(const TriodeSettings& newSettings);
+    void setSettings(const TriodeSettings& newSettings) {
+        settings = newSettings;
+        highPassFilter.setSettings(AudioFilterSettings{FilterType::FirstOrderHighPass, newSettings.highPassHz, 0.707, 0.0});
+        lowShelfFilter.setSettings(AudioFilterSettings{FilterType::FirstOrderLowShelf, newSettings.lowShelfHz, 0.707,
+                                                       newSettings.lowShelfGain_dB});
+    }
 
     // The waveshaper alone, for input x with drive k.
     static inline double shape(WaveshaperKind kind, double x, double k, double skew);

@@ -29,8 +29,25 @@ public:
 
     // Stores the values and hands each band its frequency and gain, keeping the
     // band's own type and q; a band designs again only when one of them changed.
-    void setSettings(const ShelvingSettings& newSettings);
+    void setSettings(const ShelvingSettings& newSettings) {
+        settings = newSettings;
+        lowShelfFilter.setSettings(lowBand(newSettings));
+        highShelfFilter.setSettings(highBand(newSettings));
+    }
     // The same, taking the bands' designs from `designed` where it made exactly
     // the same ones (see AudioFilter::setSettings).
-    void setSettings(const ShelvingSettings& newSettings, const TwoBandShelvingFilter& designed);
+    void setSettings(const ShelvingSettings& newSettings, const TwoBandShelvingFilter& designed) {
+        settings = newSettings;
+        lowShelfFilter.setSettings(lowBand(newSettings), designed.lowShelfFilter);
+        highShelfFilter.setSettings(highBand(newSettings), designed.highShelfFilter);
+    }
+
+private:
+    // Each band keeps its own type and q.
+    AudioFilterSettings lowBand(const ShelvingSettings& s) const {
+        return {lowShelfFilter.settings.type, s.lowShelf_fc, lowShelfFilter.settings.q, s.lowShelfBoostCut_dB};
+    }
+    AudioFilterSettings highBand(const ShelvingSettings& s) const {
+        return {highShelfFilter.settings.type, s.highShelf_fc, highShelfFilter.settings.q, s.highShelfBoostCut_dB};
+    }
 };
