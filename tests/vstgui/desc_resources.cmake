@@ -2,11 +2,6 @@
 tarvik_embed_resources(vstgui_desc_tests
   NAME "TestEditor.uidesc" FILE ${vstgui_test_data}/test_editor.uidesc)
 
-# fontconfig, to release its caches at the end of a test run (leak checks).
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TARVIK_DESC_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-target_link_libraries(vstgui_desc_tests PRIVATE PkgConfig::TARVIK_DESC_FONTCONFIG)
-
 # The plug-in's own description, when the resources are part of the build.
 if(TARGET tarvik_resources)
   target_link_libraries(vstgui_desc_tests PRIVATE tarvik_resources)

@@ -4,31 +4,12 @@
 #include "test_desc_support.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <string>
 
 using namespace VSTGUI;
 using namespace DescTest;
-
-namespace {
-
-// cairo and fontconfig keep font data in static caches; dropping them at the
-// end keeps the leak checker to what the tests themselves leave behind.
-class CairoStaticData : public ::testing::Environment
-{
-public:
-	void TearDown () override
-	{
-		cairo_debug_reset_static_data ();
-		FcFini ();
-	}
-};
-
-const auto* const cairoStaticData = ::testing::AddGlobalTestEnvironment (new CairoStaticData);
-
-} // namespace
 
 using DescriptionBuild = EditorFixture;
 
