@@ -273,3 +273,95 @@ TEST (DescriptionLookups, ControlTagTexts)
 	for (const auto& c : cases)
 		EXPECT_EQ (UIDescription::parseTagValue (c.text), c.tag) << c.text;
 }
+
+namespace {
+
+struct SubControllerLog
+{
+	std::vector<std::string> verified;
+	std::vector<std::string> destroyed;
+};
+
+// Serves the sub-tree it was made for: its own listener, tags shifted by 100,
+// and a refusal of every view when it is the "Dropped" controller.
+class SubController : public IController
+{
+public:
+	SubController (std::string name, SubControllerLog& log) : name (std::move (name)), log (log) {}
+	~SubController () override { log.destroyed.push_back (name); }
+
+	void valueChanged (CControl*) override {}
+	int32_t getTagForName (const char*, int32_t registeredTag) const override { return registeredTag + 100; }
+	CView* verifyView (CView* view, const UIAttributes& a, const IUIDescription*) override
+	{
+		const auto* cls = a.getAttributeValue ("class");
+		log.verified.push_back (name + ":" + (cls ? *cls : std::string ()));
+		return name == "Dropped" ? nullptr : view;
+	}
+
+	std::string name;
+	SubControllerLog& log;
+};
+
+class OuterController : public IController
+{
+public:
+	explicit OuterController (SubControllerLog& log) : log (log) {}
+	void valueChanged (CControl*) override {}
+	IController* createSubController (const char* name, const IUIDescription*) override
+	{
+		return std::string (name).empty () ? nullptr : new SubController (name, log);
+	}
+	CView* verifyView (CView* view, const UIAttributes& a, const IUIDescription*) override
+	{
+		const auto* cls = a.getAttributeValue ("class");
+		log.verified.push_back (std::string ("outer:") + (cls ? *cls : std::string ()));
+		return view;
+	}
+	SubControllerLog& log;
+};
+
+} // namespace
+
+TEST (DescriptionSubControllers, ServeTheirSubTreeAndLiveAsLongAsItsView)
+{
+	const std::string doc =
+		"<vstgui-ui-description version=\"1\">"
+		"<control-tags><control-tag name=\"a\" tag=\"1\"/></control-tags>"
+		"<template name=\"T\" class=\"CViewContainer\" size=\"100, 100\">"
+		"  <view class=\"CViewContainer\" sub-controller=\"Group\" size=\"50, 50\">"
+		"    <view class=\"CKickButton\" control-tag=\"a\" size=\"10, 10\"/>"
+		"  </view>"
+		"  <view class=\"CView\" sub-controller=\"Dropped\" size=\"5, 5\"/>"
+		"  <view class=\"CKickButton\" control-tag=\"a\" sub-controller=\"\" size=\"10, 10\"/>"
+		"</template></vstgui-ui-description>";
+	const int32 views = CView::getNumInstances ();
+	SubControllerLog log;
+	OuterController outer (log);
+	auto* d = new UIDescription (doc.data (), doc.size ());
+	ASSERT_TRUE (d->parse ());
+	auto* root = dynamic_cast<CViewContainer*> (d->createView ("T", &outer));
+	ASSERT_NE (root, nullptr);
+
+	ASSERT_EQ (root->getNbViews (), 2u); // the refused view is gone
+	auto* group = dynamic_cast<CViewContainer*> (root->getView (0));
+	ASSERT_NE (group, nullptr);
+	auto* inside = dynamic_cast<CControl*> (group->getView (0));
+	ASSERT_NE (inside, nullptr);
+	auto* groupController = dynamic_cast<SubController*> (group->getSubController ());
+	ASSERT_NE (groupController, nullptr);
+	EXPECT_EQ (inside->getListener (), groupController);
+	EXPECT_EQ (inside->getTag (), 101);
+	auto* outside = dynamic_cast<CControl*> (root->getView (1));
+	EXPECT_EQ (outside->getListener (), &outer);
+	EXPECT_EQ (outside->getTag (), 1);
+
+	EXPECT_EQ (log.verified, (std::vector<std::string> {"Group:CKickButton", "Group:CViewContainer",
+	                                                    "Dropped:CView", "outer:CKickButton",
+	                                                    "outer:CViewContainer"}));
+	EXPECT_EQ (log.destroyed, (std::vector<std::string> {"Dropped"}));
+	root->forget ();
+	EXPECT_EQ (log.destroyed, (std::vector<std::string> {"Dropped", "Group"}));
+	EXPECT_EQ (CView::getNumInstances (), views);
+	d->forget ();
+}
