@@ -438,3 +438,25 @@ TEST_F (Controls, XYPadPacksBothCoordinatesIntoItsValue)
 	EXPECT_EQ (controller.log.back (), "end:131073");
 	EXPECT_EQ (controller.log.size (), 4u);
 }
+
+TEST_F (Controls, PopupListWorksInAScaledFrame)
+{
+	auto* menu = view<COptionMenu> (2);
+	for (const char* title : {"DEFAULT", "BASS AMP", "BASS DI"})
+		menu->addEntry (title);
+	frame->setSize (640, 560);
+	frame->setTransform (CGraphicsTransform ().scale (2., 2.));
+	controller.log.clear ();
+
+	// Frame pixels are twice the description's coordinates.
+	EXPECT_EQ (down (300, 40, kLButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+	ASSERT_TRUE (menu->isPopupOpen ());
+	ASSERT_TRUE (offscreen ()->renderAll ());
+	CColor c;
+	ASSERT_TRUE (offscreen ()->getPixel (2 * 230, 2 * 70, c)); // inside the list, right of the titles
+	EXPECT_EQ (c, CColor (40, 40, 40, 255));
+	down (300, 2 * (38 + COptionMenu::kPopupRowHeight * 2.5), kLButton);
+	EXPECT_FALSE (menu->isPopupOpen ());
+	EXPECT_EQ (menu->getValue (), 2.f);
+	EXPECT_EQ (controller.log, (std::vector<std::string> {"begin:11", "changed:11:2:editing", "end:11"}));
+}

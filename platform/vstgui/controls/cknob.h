@@ -32,6 +32,7 @@ public:
 	CMouseEventResult onMouseMoved (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;
 	bool onWheel (const CPoint& where, const float& distance, const CButtonState& buttons) override;
+	using CControl::onWheel;
 
 	// Pixels a linear drag takes for the whole range without the fine modifier.
 	static constexpr float kLinearDragRange = 200.f;

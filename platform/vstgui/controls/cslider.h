@@ -40,6 +40,7 @@ public:
 	CMouseEventResult onMouseMoved (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;
 	bool onWheel (const CPoint& where, const float& distance, const CButtonState& buttons) override;
+	using CControl::onWheel;
 	void setViewSize (const CRect& rect, bool invalid = true) override;
 	CView* newCopy () const override;
 
