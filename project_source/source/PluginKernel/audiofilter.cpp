@@ -80,8 +80,14 @@ bool AudioFilter::computeCoefficients() {
 
     const double theta = 2.0 * pi * fc / fs;
     const double zeta = 0.5 / q;
-    const double mu = std::pow(10.0, settings.gain_dB * 0.05);
-    const double K = std::tan(pi * fc / fs);
+    // Only the designs that use them pay for the gain factor and the tangent.
+    const auto type = settings.type;
+    const bool usesMu = type == FilterType::FirstOrderLowShelf || type == FilterType::FirstOrderHighShelf ||
+                        type == FilterType::ParametricEq || type == FilterType::ConstantQParametricEq;
+    const bool usesK = (type >= FilterType::SecondOrderBandPass && type <= FilterType::ButterworthHighPass) ||
+                       (type >= FilterType::ConstantQParametricEq && type <= FilterType::FirstOrderAllPass);
+    const double mu = usesMu ? std::pow(10.0, settings.gain_dB * 0.05) : 0.0;
+    const double K = usesK ? std::tan(pi * fc / fs) : 0.0;
 
     // Poles shared by the magnitude-matched designs.
     auto matchedPoles = [&] {
