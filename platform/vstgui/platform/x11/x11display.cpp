@@ -3,10 +3,15 @@
 #include "vstgui/platform/x11/x11frame.h"
 
 #include <X11/XKBlib.h>
+#include <cairo.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace VSTGUI {
 namespace {
@@ -43,6 +48,12 @@ X11Display* X11Display::acquire ()
 		if (!d)
 			return nullptr;
 		sharedDisplay = new X11Display (d);
+		if (sharedDisplay->wakeUpFd < 0)
+		{
+			delete sharedDisplay;
+			sharedDisplay = nullptr;
+			return nullptr;
+		}
 	}
 	++sharedDisplay->references;
 	return sharedDisplay;
@@ -67,13 +78,20 @@ X11Display::X11Display (Display* d) : display (d)
 	previousErrorHandler = XSetErrorHandler (onXError);
 	anyError = false;
 	lastErrorSerial = 0;
-	wakeUpAtom = XInternAtom (display, "_TARVIK_GUI_WAKE_UP", False);
+	wakeUpFd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 	xembedInfoAtom = XInternAtom (display, "_XEMBED_INFO", False);
 	readModifierMasks ();
 }
 
 X11Display::~X11Display ()
 {
+	if (wakeUpFd >= 0)
+		close (wakeUpFd);
+	if (cairoDevice)
+	{
+		cairo_device_finish (cairoDevice);
+		cairo_device_destroy (cairoDevice);
+	}
 	XCloseDisplay (display);
 	// Put the previous handler back, unless someone replaced ours meanwhile.
 	XErrorHandler installed = XSetErrorHandler (previousErrorHandler);
@@ -114,6 +132,13 @@ void X11Display::readModifierMasks ()
 	modifierMasks.super = masks.super ? masks.super : usual.super;
 }
 
+void X11Display::setCairoDevice (cairo_device_t* device)
+{
+	if (cairoDevice || !device)
+		return;
+	cairoDevice = cairo_device_reference (device);
+}
+
 void X11Display::addFrame (X11PlatformFrame* frame)
 {
 	if (std::find (frames.begin (), frames.end (), frame) == frames.end ())
@@ -122,8 +147,6 @@ void X11Display::addFrame (X11PlatformFrame* frame)
 
 void X11Display::removeFrame (X11PlatformFrame* frame)
 {
-	if (wakeUpWindow != 0 && wakeUpWindow == frame->getWindow ())
-		wakeUpWindow = 0; // the message goes with the window
 	frames.erase (std::remove (frames.begin (), frames.end (), frame), frames.end ());
 }
 
@@ -133,6 +156,14 @@ void X11Display::dispatchEvents ()
 		return;
 	dispatching = true;
 	++references; // a frame closed by an event must not take the connection with it
+	if (wakeUpPending)
+	{
+		uint64_t count;
+		while (read (wakeUpFd, &count, sizeof (count)) > 0)
+		{
+		}
+		wakeUpPending = false;
+	}
 
 	auto frameOf = [this] (Window w) -> X11PlatformFrame* {
 		for (auto* f : frames)
@@ -151,11 +182,6 @@ void X11Display::dispatchEvents ()
 		{
 			XRefreshKeyboardMapping (&event.xmapping);
 			readModifierMasks ();
-			continue;
-		}
-		if (event.type == ClientMessage && event.xclient.message_type == wakeUpAtom)
-		{
-			wakeUpWindow = 0;
 			continue;
 		}
 		if (event.type == MotionNotify)
@@ -179,29 +205,26 @@ void X11Display::dispatchEvents ()
 	for (auto* frame : std::vector<X11PlatformFrame*> (frames))
 		if (std::find (frames.begin (), frames.end (), frame) != frames.end ())
 			frame->paint ();
-	// Events that Xlib read into its queue while we were busy no longer make
-	// the descriptor readable.
-	if (XEventsQueued (display, QueuedAlready) > 0 && !frames.empty ())
-		requestDispatch (frames.front ()->getWindow ());
 	XFlush (display);
 
 	dispatching = false;
+	checkQueue ();
 	release ();
 }
 
-void X11Display::requestDispatch (unsigned long window)
+void X11Display::requestDispatch ()
 {
-	if (wakeUpWindow != 0 || window == 0)
+	if (wakeUpPending || wakeUpFd < 0)
 		return;
-	XEvent event {};
-	event.xclient.type = ClientMessage;
-	event.xclient.window = window;
-	event.xclient.message_type = wakeUpAtom;
-	event.xclient.format = 32;
-	// An empty mask sends the event to the client that made the window: us.
-	XSendEvent (display, window, False, NoEventMask, &event);
-	XFlush (display);
-	wakeUpWindow = window;
+	const uint64_t one = 1;
+	if (write (wakeUpFd, &one, sizeof (one)) == sizeof (one))
+		wakeUpPending = true;
+}
+
+void X11Display::checkQueue ()
+{
+	if (!dispatching && XEventsQueued (display, QueuedAlready) > 0)
+		requestDispatch ();
 }
 
 //------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 typedef struct _XDisplay Display;
+typedef struct _cairo_device cairo_device_t;
 
 namespace VSTGUI {
 
@@ -28,8 +29,14 @@ public:
 	int getFileDescriptor () const;
 	int32 getNumReferences () const { return references; }
 	const X11::ModifierMasks& getModifierMasks () const { return modifierMasks; }
-	unsigned long getWakeUpAtom () const { return wakeUpAtom; }
+	// Becomes readable when the connection needs a dispatch that the X
+	// descriptor alone would not announce (see requestDispatch).
+	int getWakeUpFileDescriptor () const { return wakeUpFd; }
 	unsigned long getXEmbedInfoAtom () const { return xembedInfoAtom; }
+
+	// cairo's device for this connection (from a frame's window surface);
+	// finished before the connection closes, so that its caches go with it.
+	void setCairoDevice (cairo_device_t* device);
 
 	void addFrame (X11PlatformFrame* frame);
 	void removeFrame (X11PlatformFrame* frame);
@@ -38,10 +45,13 @@ public:
 	// paints every dirty frame and flushes. Re-entrant calls do nothing.
 	void dispatchEvents ();
 	bool isDispatching () const { return dispatching; }
-	// Makes the connection's descriptor readable soon (a message to window,
-	// one of the frames), so that the run loop calls dispatchEvents. At most
-	// one such message is in flight.
-	void requestDispatch (unsigned long window);
+	// Makes the wake-up descriptor readable, so that the run loop calls
+	// dispatchEvents soon: a frame became dirty outside a dispatch, or Xlib
+	// read events into its queue (any flush or round trip may), where they no
+	// longer make the X descriptor readable.
+	void requestDispatch ();
+	// requestDispatch when events wait in Xlib's queue (outside a dispatch).
+	void checkQueue ();
 
 	// Collects the X errors of this connection (instead of Xlib's default,
 	// which ends the process) while it exists; errors of other connections
@@ -70,11 +80,12 @@ private:
 	Display* display;
 	int32 references {0};
 	X11::ModifierMasks modifierMasks;
-	unsigned long wakeUpAtom {0};
+	cairo_device_t* cairoDevice {nullptr};
+	int wakeUpFd {-1};
+	bool wakeUpPending {false};
 	unsigned long xembedInfoAtom {0};
 	std::vector<X11PlatformFrame*> frames;
 	bool dispatching {false};
-	unsigned long wakeUpWindow {0}; // target of the message in flight, or 0
 };
 
 } // VSTGUI

@@ -50,7 +50,8 @@ X11PlatformFrame* X11PlatformFrame::create (IPlatformFrameCallback* frame, const
 	return result;
 }
 
-X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d) : frame (f), display (d)
+X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d)
+: frame (f), display (d), wakeUpHandler (d)
 {
 }
 
@@ -88,6 +89,7 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 	parentWindow = parent;
 
 	windowSurface = cairo_xlib_surface_create (d, window, parentAttributes.visual, width, height);
+	display->setCairoDevice (cairo_surface_get_device (windowSurface));
 	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
 	dirtyRect = CRect (0, 0, width, height);
 
@@ -98,6 +100,9 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 		runLoop = nullptr;
 		return false;
 	}
+	wakeUpRegistered = runLoop->registerEventHandler (display->getWakeUpFileDescriptor (), &wakeUpHandler);
+	if (!wakeUpRegistered)
+		return false;
 	requestPaint ();
 	return true;
 }
@@ -105,7 +110,11 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 X11PlatformFrame::~X11PlatformFrame ()
 {
 	if (runLoop)
+	{
 		runLoop->unregisterEventHandler (this);
+		if (wakeUpRegistered)
+			runLoop->unregisterEventHandler (&wakeUpHandler);
+	}
 	display->removeFrame (this);
 	if (windowSurface)
 		cairo_surface_destroy (windowSurface);
@@ -117,6 +126,7 @@ X11PlatformFrame::~X11PlatformFrame ()
 		// window, and ours with it, first.
 		XDestroyWindow (display->get (), window);
 		XFlush (display->get ());
+		display->checkQueue ();
 	}
 	display->release ();
 }
@@ -141,8 +151,10 @@ bool X11PlatformFrame::setSize (const CRect& newSize)
 	width = w;
 	height = h;
 	XResizeWindow (display->get (), window, static_cast<unsigned> (width), static_cast<unsigned> (height));
+	XFlush (display->get ()); // the host sees the new size at once
 	resizeBackBuffer ();
 	requestPaint ();
+	display->checkQueue ();
 	return true;
 }
 
@@ -175,7 +187,7 @@ void X11PlatformFrame::requestPaint ()
 {
 	// Inside a dispatch the paint follows anyway.
 	if (!display->isDispatching ())
-		display->requestDispatch (window);
+		display->requestDispatch ();
 }
 
 bool X11PlatformFrame::paint ()
@@ -196,7 +208,7 @@ bool X11PlatformFrame::paint ()
 	showRect (area);
 	++paintPasses;
 	if (!dirtyRect.isEmpty ())
-		display->requestDispatch (window);
+		display->requestDispatch ();
 	return true;
 }
 
@@ -218,6 +230,11 @@ void X11PlatformFrame::onEvent ()
 	display->dispatchEvents ();
 }
 
+void X11PlatformFrame::WakeUpHandler::onEvent ()
+{
+	display->dispatchEvents ();
+}
+
 CPoint X11PlatformFrame::eventPoint (int x, int y) const
 {
 	return CPoint (x, y);
@@ -228,7 +245,9 @@ bool X11PlatformFrame::getCurrentMousePosition (CPoint& mousePosition) const
 	Window root, child;
 	int rootX, rootY, x, y;
 	unsigned int mask;
-	if (!XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask))
+	const bool ok = XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+	display->checkQueue ();
+	if (!ok)
 		return false;
 	mousePosition = eventPoint (x, y);
 	return true;
@@ -239,7 +258,9 @@ bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
 	Window root, child;
 	int rootX, rootY, x, y;
 	unsigned int mask;
-	if (!XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask))
+	const bool ok = XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+	display->checkQueue ();
+	if (!ok)
 		return false;
 	buttons = CButtonState (X11::heldButtonsFromState (mask) | extraButtons |
 	                        X11::modifiersFromState (mask, display->getModifierMasks ()));
@@ -250,6 +271,7 @@ void X11PlatformFrame::takeFocus ()
 {
 	XSetInputFocus (display->get (), window, RevertToParent, CurrentTime);
 	XFlush (display->get ());
+	display->checkQueue ();
 }
 
 void X11PlatformFrame::handleEvent (XEvent& event)

@@ -10,11 +10,12 @@
 // repaints never draw a view again.
 //
 // Events: every frame of the process shares one X connection
-// (X11Display). Each open frame registers the connection's descriptor with
-// the run loop that is current when it opens; whichever handler runs drains
-// all pending events, hands them to their frames, then paints every dirty
-// frame and flushes. A frame that becomes dirty outside that path posts
-// itself a wake-up message so that the paint follows promptly.
+// (X11Display). Each open frame registers the connection's descriptor, and
+// the connection's wake-up descriptor, with the run loop that is current
+// when it opens (that run loop must outlive the frame); whichever handler
+// runs drains all pending events, hands them to their frames, then paints
+// every dirty frame and flushes. A frame that becomes dirty outside that
+// path signals the wake-up descriptor, so the paint follows promptly.
 
 #include "vstgui/platform/iplatformframe.h"
 #include "vstgui/runloop.h"
@@ -75,9 +76,18 @@ private:
 	void requestPaint ();
 	CPoint eventPoint (int x, int y) const;
 
+	struct WakeUpHandler : IRunLoopEventHandler
+	{
+		explicit WakeUpHandler (X11Display* d) : display (d) {}
+		void onEvent () override;
+		X11Display* display;
+	};
+
 	IPlatformFrameCallback* frame;
 	X11Display* display;
 	IRunLoop* runLoop {nullptr};
+	WakeUpHandler wakeUpHandler;
+	bool wakeUpRegistered {false};
 	unsigned long window {0};
 	unsigned long parentWindow {0};
 	int32 width {1};

@@ -1,0 +1,669 @@
+// A frame embedded into a parent X window through the X11 backend, driven by
+// a poll() run loop of the kind a VST3 host offers. Needs Xvfb: each test
+// process starts its own server and the tests skip when it cannot.
+
+#include "vstgui/cbitmap.h"
+#include "vstgui/cdrawcontext.h"
+#include "vstgui/cframe.h"
+#include "vstgui/platform/offscreen/offscreenframe.h"
+#include "vstgui/platform/x11/x11display.h"
+#include "vstgui/platform/x11/x11frame.h"
+#include "vstgui/platform/x11/x11runloop.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// after everything else: Xlib defines None, Bool, Status, ...
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+using namespace VSTGUI;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+//------------------------------------------------------------------------
+// Xvfb on a display number it picks itself (-displayfd), stopped at the end.
+class XvfbServer
+{
+public:
+	~XvfbServer () { stop (); }
+
+	bool start ()
+	{
+		int fds[2];
+		if (pipe (fds) != 0)
+			return false;
+		fcntl (fds[0], F_SETFD, FD_CLOEXEC);
+		const std::string fd = std::to_string (fds[1]);
+		std::vector<const char*> argv {"Xvfb", "-displayfd", fd.c_str (), "-nolisten", "tcp", "-screen", "0", "320x240x24"};
+#ifdef TARVIK_X11_TEST_NO_SHM
+		// cairo-xlib keeps a little bookkeeping of shared-memory uploads that
+		// it never frees when its device closes; the leak checker would flag it.
+		argv.insert (argv.end (), {"-extension", "MIT-SHM"});
+#endif
+		argv.push_back (nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init (&actions);
+		posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+		const int spawned =
+		    posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char* const*> (argv.data ()), environ);
+		posix_spawn_file_actions_destroy (&actions);
+		close (fds[1]);
+		if (spawned != 0)
+		{
+			pid = 0;
+			close (fds[0]);
+			return false;
+		}
+		// The server writes its display number once it accepts connections.
+		std::string number;
+		const auto deadline = Clock::now () + std::chrono::seconds (15);
+		while (Clock::now () < deadline)
+		{
+			pollfd p {fds[0], POLLIN, 0};
+			if (poll (&p, 1, 100) <= 0)
+				continue;
+			char c;
+			if (read (fds[0], &c, 1) != 1 || c == '\n')
+				break;
+			number += c;
+		}
+		close (fds[0]);
+		if (number.empty ())
+		{
+			stop ();
+			return false;
+		}
+		name = ":" + number;
+		return true;
+	}
+
+	void stop ()
+	{
+		if (pid <= 0)
+			return;
+		kill (pid, SIGTERM);
+		for (int i = 0; i < 300; ++i)
+		{
+			if (waitpid (pid, nullptr, WNOHANG) == pid)
+			{
+				pid = 0;
+				return;
+			}
+			usleep (10000);
+		}
+		kill (pid, SIGKILL);
+		waitpid (pid, nullptr, 0);
+		pid = 0;
+	}
+
+	const std::string& getName () const { return name; }
+
+private:
+	pid_t pid {0};
+	std::string name;
+};
+
+//------------------------------------------------------------------------
+// The host's run loop: poll() on the registered descriptors, timers on the
+// steady clock. Holds a reference on every handler while registered.
+class PollRunLoop : public Steinberg::Linux::IRunLoop
+{
+public:
+	using FileDescriptor = Steinberg::Linux::FileDescriptor;
+
+	~PollRunLoop ()
+	{
+		for (auto& t : timers)
+			t.handler->release ();
+		for (auto& e : events)
+			e.handler->release ();
+	}
+
+	Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+	                                                    FileDescriptor fd) override
+	{
+		if (!handler || fd < 0)
+			return Steinberg::kInvalidArgument;
+		handler->addRef ();
+		events.push_back ({handler, fd});
+		return Steinberg::kResultOk;
+	}
+	Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
+	{
+		auto it = std::find_if (events.begin (), events.end (), [&] (auto& e) { return e.handler == handler; });
+		if (it == events.end ())
+			return Steinberg::kInvalidArgument;
+		it->handler->release ();
+		events.erase (it);
+		return Steinberg::kResultOk;
+	}
+	Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+	                                             Steinberg::Linux::TimerInterval ms) override
+	{
+		if (!handler || ms == 0)
+			return Steinberg::kInvalidArgument;
+		handler->addRef ();
+		timers.push_back ({handler, std::chrono::milliseconds (ms), Clock::now () + std::chrono::milliseconds (ms)});
+		return Steinberg::kResultOk;
+	}
+	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override
+	{
+		auto it = std::find_if (timers.begin (), timers.end (), [&] (auto& t) { return t.handler == handler; });
+		if (it == timers.end ())
+			return Steinberg::kInvalidArgument;
+		it->handler->release ();
+		timers.erase (it);
+		return Steinberg::kResultOk;
+	}
+	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+	{
+		*obj = nullptr;
+		return Steinberg::kNoInterface;
+	}
+	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
+	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
+
+	// Runs until done answers true or maxMs have passed; true when done.
+	bool runUntil (const std::function<bool ()>& done, int maxMs)
+	{
+		const auto deadline = Clock::now () + std::chrono::milliseconds (maxMs);
+		while (!done ())
+		{
+			const auto now = Clock::now ();
+			if (now >= deadline)
+				return false;
+			runOnce (std::min<int> (10, static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (
+			                                                  deadline - now)
+			                                                  .count ()) +
+			                                1));
+		}
+		return true;
+	}
+	void runFor (int ms)
+	{
+		runUntil ([] { return false; }, ms);
+	}
+
+	std::size_t getNumHandlers () const { return timers.size () + events.size (); }
+
+private:
+	void runOnce (int maxWaitMs)
+	{
+		auto now = Clock::now ();
+		int wait = maxWaitMs;
+		for (auto& t : timers)
+			wait = std::min<int> (
+			    wait, std::max<int> (0, static_cast<int> (
+			                                std::chrono::duration_cast<std::chrono::milliseconds> (t.due - now).count ())));
+		std::vector<pollfd> fds;
+		for (auto& e : events)
+			fds.push_back ({e.fd, POLLIN, 0});
+		poll (fds.data (), fds.size (), wait);
+
+		// Handlers may unregister themselves (or others) while called.
+		auto stillRegistered = [this] (Steinberg::FUnknown* h) {
+			return std::any_of (events.begin (), events.end (), [h] (auto& e) { return e.handler == h; }) ||
+			       std::any_of (timers.begin (), timers.end (), [h] (auto& t) { return t.handler == h; });
+		};
+		std::vector<Event> ready;
+		for (std::size_t i = 0; i < fds.size () && i < events.size (); ++i)
+			if (fds[i].revents & (POLLIN | POLLHUP))
+				ready.push_back (events[i]);
+		for (auto& e : ready)
+		{
+			if (!stillRegistered (e.handler))
+				continue;
+			e.handler->addRef ();
+			e.handler->onFDIsSet (e.fd);
+			e.handler->release ();
+		}
+		now = Clock::now ();
+		std::vector<Steinberg::Linux::ITimerHandler*> due;
+		for (auto& t : timers)
+			if (t.due <= now)
+			{
+				t.due = now + t.interval;
+				due.push_back (t.handler);
+			}
+		for (auto* h : due)
+		{
+			if (!stillRegistered (h))
+				continue;
+			h->addRef ();
+			h->onTimer ();
+			h->release ();
+		}
+	}
+
+	struct Timer
+	{
+		Steinberg::Linux::ITimerHandler* handler;
+		std::chrono::milliseconds interval;
+		Clock::time_point due;
+	};
+	struct Event
+	{
+		Steinberg::Linux::IEventHandler* handler;
+		FileDescriptor fd;
+	};
+	std::vector<Timer> timers;
+	std::vector<Event> events;
+};
+
+//------------------------------------------------------------------------
+class CountingView : public CView
+{
+public:
+	using CView::CView;
+	void draw (CDrawContext* context) override
+	{
+		context->setFillColor (CColor (230, 200, 20));
+		context->drawRect (getViewSize (), kDrawFilled);
+		++draws;
+		setDirty (false);
+	}
+	bool onWheel (const CPoint&, const CMouseWheelAxis& axis, const float& distance,
+	              const CButtonState& buttons) override
+	{
+		wheelAxis = axis;
+		wheelDistance = distance;
+		wheelButtons = buttons;
+		++wheels;
+		return true;
+	}
+	int draws {0};
+	int wheels {0};
+	CMouseWheelAxis wheelAxis {kMouseWheelAxisX};
+	float wheelDistance {0.f};
+	int32 wheelButtons {0};
+};
+
+struct EventLog : IMouseObserver, IKeyboardHook
+{
+	void onMouseEntered (CView*, CFrame*) override {}
+	void onMouseExited (CView*, CFrame*) override {}
+	CMouseEventResult onMouseDown (CFrame*, const CPoint& where, const CButtonState& buttons) override
+	{
+		downs.push_back ({where, buttons});
+		return kMouseEventNotHandled;
+	}
+	int32 onKeyDown (const VstKeyCode& code, CFrame*) override
+	{
+		keys.push_back (code);
+		return -1;
+	}
+	int32 onKeyUp (const VstKeyCode&, CFrame*) override { return -1; }
+
+	std::vector<std::pair<CPoint, int32>> downs;
+	std::vector<VstKeyCode> keys;
+};
+
+constexpr double kScale = 1.5;
+constexpr double kContentWidth = 80.5;
+constexpr double kContentHeight = 60.3;
+constexpr int kWindowWidth = 120; // 80.5 * 1.5 = 120.75, truncated
+constexpr int kWindowHeight = 90; // 60.3 * 1.5 = 90.45, truncated
+
+// Coloured container, a container with a four-colour bitmap background and
+// a plain view, all under the frame's 1.5 scale.
+CountingView* populate (CFrame* frame)
+{
+	auto* root = new CViewContainer (CRect (0, 0, kContentWidth, kContentHeight));
+	root->setBackgroundColor (CColor (40, 90, 160));
+	root->setBackgroundColorDrawStyle (kDrawFilled);
+
+	auto* bitmap = new CBitmap (24, 20);
+	{
+		COffscreenContext context (bitmap);
+		const CColor colours[4] = {CColor (255, 0, 0), CColor (0, 200, 0), CColor (20, 20, 255), CColor (250, 250, 250)};
+		for (int i = 0; i < 4; ++i)
+		{
+			context.setFillColor (colours[i]);
+			context.drawRect (CRect (0, 0, 12, 10).offset ((i % 2) * 12, (i / 2) * 10), kDrawFilled);
+		}
+	}
+	auto* picture = new CViewContainer (CRect (8, 6, 32, 26));
+	picture->setBackground (bitmap);
+	bitmap->forget ();
+	root->addView (picture);
+
+	auto* counter = new CountingView (CRect (40, 30, 70, 50));
+	root->addView (counter);
+
+	frame->addView (root);
+	frame->setTransform (CGraphicsTransform ().scale (kScale, kScale));
+	frame->setSize (kContentWidth * kScale, kContentHeight * kScale);
+	return counter;
+}
+
+X11PlatformFrame* x11Of (CFrame* frame)
+{
+	return dynamic_cast<X11PlatformFrame*> (frame->getPlatformFrame ());
+}
+
+//------------------------------------------------------------------------
+class X11Embed : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		server = new XvfbServer;
+		if (!server->start ())
+		{
+			delete server;
+			server = nullptr;
+		}
+	}
+	static void TearDownTestSuite ()
+	{
+		delete server;
+		server = nullptr;
+	}
+
+	void SetUp () override
+	{
+		if (!server)
+			GTEST_SKIP () << "no X server: Xvfb could not be started";
+		setenv ("DISPLAY", server->getName ().c_str (), 1);
+		host = XOpenDisplay (server->getName ().c_str ());
+		ASSERT_NE (host, nullptr);
+		adapter = std::make_unique<X11HostRunLoop> (&loop);
+		scopedRunLoop = std::make_unique<ScopedRunLoop> (adapter.get ());
+	}
+
+	void TearDown () override
+	{
+		scopedRunLoop.reset ();
+		adapter.reset ();
+		if (host)
+			XCloseDisplay (host);
+	}
+
+	Window makeParent (int x = 0)
+	{
+		Window w = XCreateSimpleWindow (host, DefaultRootWindow (host), x, 0, 150, 110, 0, 0, 0);
+		XMapWindow (host, w);
+		XSync (host, False);
+		return w;
+	}
+
+	void* asParent (Window w) { return reinterpret_cast<void*> (static_cast<uintptr_t> (w)); }
+
+	XWindowAttributes attributesOf (Window w)
+	{
+		XWindowAttributes a {};
+		XGetWindowAttributes (host, w, &a);
+		return a;
+	}
+
+	// Pixels of the child window that differ from the offscreen render
+	// (premultiplied ARGB, shown over black); -1 when the window cannot be read.
+	int countMismatches (Window child, cairo_surface_t* reference)
+	{
+		const auto a = attributesOf (child);
+		if (a.width != kWindowWidth || a.height != kWindowHeight)
+			return -1;
+		XImage* image = XGetImage (host, child, 0, 0, kWindowWidth, kWindowHeight, AllPlanes, ZPixmap);
+		if (!image)
+			return -1;
+		cairo_surface_flush (reference);
+		const unsigned char* data = cairo_image_surface_get_data (reference);
+		const int stride = cairo_image_surface_get_stride (reference);
+		int mismatches = 0;
+		for (int y = 0; y < kWindowHeight; ++y)
+		{
+			for (int x = 0; x < kWindowWidth; ++x)
+			{
+				const uint32_t expected = reinterpret_cast<const uint32_t*> (data + y * stride)[x] & 0xffffff;
+				const unsigned long actual = XGetPixel (image, x, y) & 0xffffff;
+				if (actual != expected)
+					++mismatches;
+			}
+		}
+		XDestroyImage (image);
+		return mismatches;
+	}
+
+	// Waits (bounded) until the window shows the reference.
+	bool showsReference (Window child, cairo_surface_t* reference)
+	{
+		int last = -1;
+		loop.runUntil ([&] { return (last = countMismatches (child, reference)) == 0; }, 3000);
+		EXPECT_EQ (last, 0) << "pixels that differ from the offscreen render";
+		return last == 0;
+	}
+
+	static XvfbServer* server;
+	Display* host {nullptr};
+	PollRunLoop loop;
+	std::unique_ptr<X11HostRunLoop> adapter;
+	std::unique_ptr<ScopedRunLoop> scopedRunLoop;
+};
+
+XvfbServer* X11Embed::server = nullptr;
+
+} // namespace
+
+TEST_F (X11Embed, PaintsWhatTheOffscreenRenderShowsAndRepaintsExposuresFromTheBackBuffer)
+{
+	const Window parent = makeParent ();
+
+	// The reference: the same views in an offscreen frame
+	auto* reference = new CFrame (CRect (0, 0, 0, 0), nullptr);
+	reference->setTransparency (true);
+	ASSERT_TRUE (reference->open (nullptr));
+	populate (reference);
+	auto* offscreen = OffscreenPlatformFrame::of (reference);
+	ASSERT_NE (offscreen, nullptr);
+	offscreen->renderAll ();
+	ASSERT_EQ (offscreen->getWidth (), kWindowWidth);
+
+	// Opened with an empty rectangle, as the editor does, then sized
+	auto* frame = new CFrame (CRect (0, 0, 0, 0), nullptr);
+	frame->setTransparency (true);
+	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
+	auto* backend = x11Of (frame);
+	ASSERT_NE (backend, nullptr);
+	const Window child = backend->getWindow ();
+	EXPECT_EQ (backend->getParentWindow (), parent);
+	{
+		const auto a = attributesOf (child);
+		EXPECT_EQ (a.width, 1);
+		EXPECT_EQ (a.height, 1);
+		EXPECT_EQ (a.map_state, IsViewable);
+	}
+	{
+		Atom type = 0;
+		int format = 0;
+		unsigned long count = 0, after = 0;
+		unsigned char* data = nullptr;
+		const Atom info = XInternAtom (host, "_XEMBED_INFO", False);
+		ASSERT_EQ (XGetWindowProperty (host, child, info, 0, 2, False, info, &type, &format, &count, &after, &data),
+		           Success);
+		ASSERT_EQ (count, 2u);
+		const long* values = reinterpret_cast<const long*> (data);
+		EXPECT_EQ (values[0], 0);  // version
+		EXPECT_EQ (values[1], 1);  // mapped
+		XFree (data);
+	}
+
+	CountingView* counter = populate (frame);
+	ASSERT_TRUE (loop.runUntil (
+	    [&] {
+		    const auto a = attributesOf (child);
+		    return a.width == kWindowWidth && a.height == kWindowHeight;
+	    },
+	    3000))
+	    << "the window takes the frame's size, truncated";
+	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+	const int drawsAfterFirstPaint = counter->draws;
+	EXPECT_GE (drawsAfterFirstPaint, 1);
+
+	// Another client scribbles over the window and exposes it: the backend
+	// repairs it from its back buffer without drawing a view again.
+	GC gc = XCreateGC (host, child, 0, nullptr);
+	XSetForeground (host, gc, WhitePixel (host, DefaultScreen (host)));
+	XFillRectangle (host, child, gc, 0, 0, kWindowWidth, kWindowHeight);
+	XFreeGC (host, gc);
+	XClearArea (host, child, 0, 0, 0, 0, True);
+	XFlush (host);
+	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+	EXPECT_EQ (counter->draws, drawsAfterFirstPaint);
+
+	// A view invalidated several times, the whole frame included, is drawn
+	// once in the next pass.
+	const uint32_t passes = backend->getNumPaintPasses ();
+	counter->invalid ();
+	frame->invalid ();
+	counter->invalid ();
+	ASSERT_TRUE (loop.runUntil ([&] { return backend->getNumPaintPasses () > passes; }, 3000));
+	loop.runFor (50);
+	EXPECT_EQ (backend->getNumPaintPasses (), passes + 1);
+	EXPECT_EQ (counter->draws, drawsAfterFirstPaint + 1);
+
+	frame->forget ();
+	reference->forget ();
+	EXPECT_EQ (X11Display::current (), nullptr);
+	EXPECT_EQ (loop.getNumHandlers (), 0u);
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+}
+
+TEST_F (X11Embed, TranslatesButtonsWheelAndKeysSentToTheWindow)
+{
+	const Window parent = makeParent ();
+	auto* frame = new CFrame (CRect (0, 0, 0, 0), nullptr);
+	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
+	CountingView* counter = populate (frame);
+	EventLog log;
+	frame->registerMouseObserver (&log);
+	frame->registerKeyboardHook (&log);
+	const Window child = x11Of (frame)->getWindow ();
+
+	auto send = [&] (XEvent event, long mask) {
+		event.xany.window = child;
+		event.xany.display = host;
+		XSendEvent (host, child, False, mask, &event);
+		XFlush (host);
+	};
+	auto button = [&] (int type, unsigned int number, unsigned int state, int x, int y) {
+		XEvent e {};
+		e.xbutton.type = type;
+		e.xbutton.root = DefaultRootWindow (host);
+		e.xbutton.button = number;
+		e.xbutton.state = state;
+		e.xbutton.x = x;
+		e.xbutton.y = y;
+		e.xbutton.same_screen = True;
+		send (e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+	};
+	auto key = [&] (KeySym sym, unsigned int state) {
+		XEvent e {};
+		e.xkey.type = KeyPress;
+		e.xkey.root = DefaultRootWindow (host);
+		e.xkey.keycode = XKeysymToKeycode (host, sym);
+		e.xkey.state = state;
+		e.xkey.same_screen = True;
+		send (e, KeyPressMask);
+	};
+
+	// Left press with Shift at window pixel (30, 45): the observer sees the
+	// point under the inverse of the frame's 1.5 scale.
+	button (ButtonPress, 1, ShiftMask, 30, 45);
+	button (ButtonRelease, 1, ShiftMask | Button1Mask, 30, 45);
+	ASSERT_TRUE (loop.runUntil ([&] { return !log.downs.empty (); }, 3000));
+	EXPECT_EQ (log.downs[0].first, CPoint (20, 30));
+	EXPECT_EQ (log.downs[0].second, kLButton | kShift);
+
+	// Button 9 with Control and Super; button 5 over the counting view is a
+	// wheel step down
+	button (ButtonPress, 9, ControlMask | Mod4Mask, 5, 5);
+	button (ButtonRelease, 9, ControlMask | Mod4Mask, 5, 5);
+	button (ButtonPress, 5, Mod1Mask, 80, 60);
+	ASSERT_TRUE (loop.runUntil ([&] { return log.downs.size () >= 2 && counter->wheels > 0; }, 3000));
+	EXPECT_EQ (log.downs[1].second, kButton5 | kControl | kApple);
+	EXPECT_EQ (log.downs.size (), 2u); // the wheel is no press
+	EXPECT_EQ (counter->wheelAxis, kMouseWheelAxisY);
+	EXPECT_EQ (counter->wheelDistance, -1.f);
+	EXPECT_EQ (counter->wheelButtons, kAlt);
+
+	// Keys through the server's keyboard map
+	key (XK_a, ShiftMask);
+	key (XK_Return, 0);
+	ASSERT_TRUE (loop.runUntil ([&] { return log.keys.size () >= 2; }, 3000));
+	EXPECT_EQ (log.keys[0].character, 'A');
+	EXPECT_EQ (log.keys[0].virt, VKEY_NONE);
+	EXPECT_EQ (log.keys[0].modifier, MODIFIER_SHIFT);
+	EXPECT_EQ (log.keys[1].virt, VKEY_RETURN);
+
+	frame->unregisterMouseObserver (&log);
+	frame->unregisterKeyboardHook (&log);
+	frame->forget ();
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+}
+
+TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
+{
+	const Window parentA = makeParent (0);
+	const Window parentB = makeParent (160);
+	auto* a = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	auto* b = new CFrame (CRect (0, 0, 50, 20), nullptr);
+	ASSERT_TRUE (a->open (asParent (parentA), kX11EmbedWindowID));
+	ASSERT_TRUE (b->open (asParent (parentB), kDefaultNative));
+	ASSERT_NE (X11Display::current (), nullptr);
+	EXPECT_EQ (X11Display::current ()->getNumReferences (), 2);
+	EXPECT_NE (x11Of (a)->getWindow (), x11Of (b)->getWindow ());
+	EXPECT_EQ (attributesOf (x11Of (b)->getWindow ()).width, 50);
+
+	// Both paint from the one connection
+	ASSERT_TRUE (loop.runUntil (
+	    [&] { return x11Of (a)->getNumPaintPasses () > 0 && x11Of (b)->getNumPaintPasses () > 0; }, 3000));
+	a->forget ();
+	EXPECT_EQ (X11Display::current ()->getNumReferences (), 1);
+	b->forget ();
+	EXPECT_EQ (X11Display::current (), nullptr);
+
+	// A window id that does not exist: the X error is trapped (the process
+	// lives on) and the frame opens offscreen.
+	auto* c = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	EXPECT_FALSE (c->open (reinterpret_cast<void*> (uintptr_t {0x3ffffff0}), kDefaultNative));
+	ASSERT_NE (c->getPlatformFrame (), nullptr);
+	EXPECT_EQ (c->getPlatformFrame ()->getPlatformType (), kOffscreen);
+	EXPECT_EQ (X11Display::current (), nullptr);
+	c->forget ();
+
+	// Without a run loop nothing would drive the window: no X11 frame
+	{
+		ScopedRunLoop none (nullptr);
+		auto* d = new CFrame (CRect (0, 0, 40, 30), nullptr);
+		EXPECT_FALSE (d->open (asParent (parentA), kDefaultNative));
+		d->forget ();
+	}
+	EXPECT_EQ (loop.getNumHandlers (), 0u);
+	XDestroyWindow (host, parentA);
+	XDestroyWindow (host, parentB);
+	XSync (host, False);
+}
