@@ -56,6 +56,16 @@ TEST_F (Controls, KnobShowsTheFilmstripFrameOfItsValue)
 		EXPECT_EQ (draws[0].rect, knob->getViewSize ());
 		EXPECT_FALSE (knob->isDirty ());
 	}
+	// A frame height below one pixel shows the first frame instead of failing.
+	knob->setInverseBitmap (false);
+	knob->setHeightOfOneImage (0.5);
+	knob->setValue (0.5f);
+	recorder.clear ();
+	knob->invalid ();
+	offscreen ()->render ();
+	auto draws = bitmapDraws (recorder, strip);
+	ASSERT_EQ (draws.size (), 1u);
+	EXPECT_EQ (draws[0].offset, CPoint (0, 0));
 	offscreen ()->setDrawRecorder (nullptr);
 }
 

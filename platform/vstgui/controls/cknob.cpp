@@ -232,13 +232,15 @@ void CAnimKnob::draw (CDrawContext* context)
 		CPoint where (0, 0);
 		const CCoord h = getHeightOfOneImage ();
 		const float v = getValueNormalized ();
-		if (v >= 0.f && h > 0.)
+		// Whole frames only (a frame height below one pixel or beyond any
+		// image gives the first frame).
+		if (v >= 0.f && h >= 1. && h < 1e6)
 		{
 			const double t = inverseBitmap ? 1. - v : v;
 			const int32_t frames = getNumSubPixmaps ();
 			double y = std::floor (t * h * (frames > 1 ? frames - 1 : 0));
-			y -= static_cast<int32_t> (y) % static_cast<int32_t> (h);
-			where.y = y;
+			if (y < 1e9)
+				where.y = y - static_cast<int32_t> (y) % static_cast<int32_t> (h);
 		}
 		bitmap->draw (context, getViewSize (), where);
 	}
