@@ -88,10 +88,10 @@ CView* CKickButton::newCopy () const
 
 //------------------------------------------------------------------------
 CTextButton::CTextButton (const CRect& size, IControlListener* listener, int32_t tag, UTF8StringPtr txt,
-                          Style style)
+                          int32_t style)
 : CKickButton (size, listener, tag, nullptr)
 , title (txt ? txt : "")
-, style (style)
+, style (style == kOnOffStyle ? kOnOffStyle : kKickStyle)
 {
 	setFont (kSystemFont);
 	auto* normal = CGradient::create (0., 1., CColor (220, 220, 220, 255), CColor (180, 180, 180, 255));

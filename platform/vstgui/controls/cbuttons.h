@@ -42,8 +42,9 @@ public:
 		kOnOffStyle = 1,
 	};
 
+	// style: kKickStyle or kOnOffStyle.
 	CTextButton (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	             UTF8StringPtr title = nullptr, Style style = kKickStyle);
+	             UTF8StringPtr title = nullptr, int32_t style = kKickStyle);
 	CTextButton (const CTextButton& other);
 	~CTextButton () override;
 

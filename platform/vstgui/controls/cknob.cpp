@@ -62,30 +62,30 @@ int32_t CKnobBase::currentKnobMode () const
 void CKnobBase::startDrag (const CPoint& where, const CButtonState& buttons, int32_t fineModifier)
 {
 	const int32_t b = buttons ();
-	dragStartPoint = where;
-	lastDragPoint = CPoint (-1, -1);
-	circularStartValue = getOldValue ();
-	linearBaseValue = getValue ();
-	linearDrag = false;
-	dragRangePixels = kLinearDragRange;
-	valuePerPixel = (getMax () - getMin ()) / kLinearDragRange;
-	dragButtons = b;
+	mouseStartPoint = where;
+	lastMousePoint = CPoint (-1, -1);
+	circularReference = getOldValue ();
+	linearBase = getValue ();
+	linearDragActive = false;
+	linearRange = kLinearDragRange;
+	linearStep = (getMax () - getMin ()) / kLinearDragRange;
+	dragState = b;
 
 	const bool alt = (b & kAlt) != 0;
 	const bool linearMode = currentKnobMode () == kLinearMode;
 	if ((linearMode && !alt) || (!linearMode && alt))
 	{
 		if (b & fineModifier)
-			dragRangePixels = zoomFactor * kLinearDragRange;
-		linearDrag = true;
-		lastDragPoint = where;
-		valuePerPixel = (getMax () - getMin ()) / dragRangePixels;
+			linearRange = zoomFactor * kLinearDragRange;
+		linearDragActive = true;
+		lastMousePoint = where;
+		linearStep = (getMax () - getMin ()) / linearRange;
 	}
 	else
 	{
 		CPoint local (where.x - getViewSize ().left, where.y - getViewSize ().top);
-		circularStartValue = valueFromPoint (local);
-		lastDragPoint = where;
+		circularReference = valueFromPoint (local);
+		lastMousePoint = where;
 	}
 }
 
@@ -93,22 +93,22 @@ void CKnobBase::continueDrag (const CPoint& where, const CButtonState& buttons, 
 {
 	const int32_t b = buttons ();
 	const float before = getValue ();
-	if (linearDrag)
+	if (linearDragActive)
 	{
-		const double d = (where.x - dragStartPoint.x) + (dragStartPoint.y - where.y);
-		if (b != dragButtons)
+		const double d = (where.x - mouseStartPoint.x) + (mouseStartPoint.y - where.y);
+		if (b != dragState)
 		{
 			float range = kLinearDragRange;
 			if (b & fineModifier)
 				range *= zoomFactor;
 			const float newPerPixel = (getMax () - getMin ()) / range;
 			// rebase so the value stays where it is when the modifier changes
-			linearBaseValue = static_cast<float> (linearBaseValue + (valuePerPixel - newPerPixel) * d);
-			valuePerPixel = newPerPixel;
-			dragRangePixels = range;
-			dragButtons = b;
+			linearBase = static_cast<float> (linearBase + (linearStep - newPerPixel) * d);
+			linearStep = newPerPixel;
+			linearRange = range;
+			dragState = b;
 		}
-		setValue (static_cast<float> (linearBaseValue + static_cast<double> (valuePerPixel) * d));
+		setValue (static_cast<float> (linearBase + static_cast<double> (linearStep) * d));
 		bounceValue ();
 	}
 	else
@@ -117,12 +117,12 @@ void CKnobBase::continueDrag (const CPoint& where, const CButtonState& buttons, 
 		const float v = valueFromPoint (local);
 		setValue (v);
 		const float half = (getMax () - getMin ()) * 0.5f;
-		if (circularStartValue - v > half)
+		if (circularReference - v > half)
 			setValue (getMax ());
-		else if (v - circularStartValue > half)
+		else if (v - circularReference > half)
 			setValue (getMin ());
 		else
-			circularStartValue = v;
+			circularReference = v;
 	}
 	// Report every change of this move. (Comparing with the old value, the
 	// value last drawn, would miss a move back to that value made before the
@@ -152,9 +152,9 @@ CMouseEventResult CKnobBase::onMouseMoved (CPoint& where, const CButtonState& bu
 {
 	if (!buttons.isLeftButtonAlone () || !isEditing ())
 		return kMouseEventNotHandled;
-	if (where.x == lastDragPoint.x && where.y == lastDragPoint.y)
+	if (where.x == lastMousePoint.x && where.y == lastMousePoint.y)
 		return kMouseEventHandled;
-	lastDragPoint = where;
+	lastMousePoint = where;
 	continueDrag (where, buttons, kZoomModifier);
 	return kMouseEventHandled;
 }

@@ -41,7 +41,7 @@ protected:
 	// Drag engine shared with knobs that differ only in their modifiers.
 	void startDrag (const CPoint& where, const CButtonState& buttons, int32_t fineModifier);
 	void continueDrag (const CPoint& where, const CButtonState& buttons, int32_t fineModifier);
-	bool isLinearDrag () const { return linearDrag; }
+	bool isLinearDrag () const { return linearDragActive; }
 	int32_t currentKnobMode () const;
 
 	float startAngle;
@@ -49,14 +49,14 @@ protected:
 	float zoomFactor {1.5f};
 	CCoord inset {0.};
 
-	CPoint dragStartPoint;
-	CPoint lastDragPoint;
-	float circularStartValue {0.f};
-	float linearBaseValue {0.f};
-	float dragRangePixels {kLinearDragRange};
-	float valuePerPixel {0.f};
-	int32_t dragButtons {0};
-	bool linearDrag {false};
+	CPoint mouseStartPoint;
+	CPoint lastMousePoint;
+	float circularReference {0.f};
+	float linearBase {0.f};
+	float linearRange {kLinearDragRange};
+	float linearStep {0.f};
+	int32_t dragState {0};
+	bool linearDragActive {false};
 };
 
 class CAnimKnob : public CKnobBase, public IMultiBitmapControl
