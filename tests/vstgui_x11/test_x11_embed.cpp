@@ -5,6 +5,7 @@
 #include "vstgui/cbitmap.h"
 #include "vstgui/cdrawcontext.h"
 #include "vstgui/cframe.h"
+#include "vstgui/cvstguitimer.h"
 #include "vstgui/platform/offscreen/offscreenframe.h"
 #include "vstgui/platform/x11/x11display.h"
 #include "vstgui/platform/x11/x11frame.h"
@@ -546,6 +547,42 @@ TEST_F (X11Embed, PaintsWhatTheOffscreenRenderShowsAndRepaintsExposuresFromTheBa
 	frame->forget ();
 	reference->forget ();
 	EXPECT_EQ (X11Display::current (), nullptr);
+	EXPECT_EQ (loop.getNumHandlers (), 0u);
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+}
+
+TEST_F (X11Embed, EachTimerTickThroughTheHostLoopPaintsTheInvalidatedViewOnce)
+{
+	const Window parent = makeParent ();
+	auto* frame = new CFrame (CRect (0, 0, 0, 0), nullptr);
+	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
+	CountingView* counter = populate (frame);
+	auto* backend = x11Of (frame);
+	ASSERT_TRUE (loop.runUntil ([&] { return backend->getNumPaintPasses () > 0 && backend->getDirtyRect ().isEmpty (); },
+	                            3000));
+	const int drawsBefore = counter->draws;
+
+	// An editor-style timer: every tick marks the view for a redraw (twice,
+	// and the frame's idle on top).
+	int ticks = 0;
+	auto* timer = new CVSTGUITimer (
+	    [&] (CVSTGUITimer*) {
+		    ++ticks;
+		    counter->invalid ();
+		    counter->setDirty (true);
+		    frame->idle ();
+	    },
+	    20, true);
+	ASSERT_TRUE (timer->isRunning ());
+	EXPECT_TRUE (loop.runUntil ([&] { return ticks >= 6; }, 3000));
+	timer->stop ();
+	timer->forget ();
+	ASSERT_TRUE (loop.runUntil ([&] { return backend->getDirtyRect ().isEmpty (); }, 3000));
+	loop.runFor (30);
+	EXPECT_EQ (counter->draws - drawsBefore, ticks);
+
+	frame->forget ();
 	EXPECT_EQ (loop.getNumHandlers (), 0u);
 	XDestroyWindow (host, parent);
 	XSync (host, False);
