@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "biquad.h"
@@ -110,4 +112,34 @@ TEST(Biquad, StateSumIsTheStateOnlyPartOfTheNextOutput) {
     Biquad other = makeBiquad(BiquadForm::Canonical, 1.0);
     other.processSample(1.0);
     EXPECT_EQ(other.updateStateSum(), 0.0);
+}
+
+// The transposed canonical form (the one the chain runs in) updates its two state
+// values together; it must leave exactly what the two plain equations leave,
+// signed zeros included.
+TEST(Biquad, TransposedCanonicalMatchesPlainEquations) {
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    const double inputs[] = {0.0, -0.0, 0.25, -0.25, 1e-300, -1e-300, 3.0, -0.0, 0.0, -7.5, 0.0, 0.0};
+    const double sets[][5] = {{0.5, 0.5, 0.0, -0.25, 0.0},
+                              {0.9384882314963785, -0.9384882314963785, 0.0, -0.8769764629927569, 0.0},
+                              {0.3, -0.2, 0.1, 0.4, -0.05},
+                              {0.0, 0.0, -0.0, 0.0, -0.0}};
+    for (const auto& set : sets) {
+        for (double start : {0.0, -0.0, 0.125}) {
+            Biquad bq = makeBiquad(BiquadForm::TransposedCanonical, set[0], set[1], set[2], set[3], set[4]);
+            bq.state[Biquad::s0] = start;
+            bq.state[Biquad::s1] = -start;
+            double s0 = start, s1 = -start;
+            for (double x : inputs) {
+                const double y = Biquad::flushTiny(set[0] * x + s0);
+                const double next0 = set[1] * x - set[3] * y + s1;
+                const double next1 = set[2] * x - set[4] * y;
+                s0 = next0;
+                s1 = next1;
+                ASSERT_EQ(bits(bq.processSample(x)), bits(y));
+                ASSERT_EQ(bits(bq.state[Biquad::s0]), bits(s0));
+                ASSERT_EQ(bits(bq.state[Biquad::s1]), bits(s1));
+            }
+        }
+    }
 }
