@@ -655,6 +655,23 @@ TEST_F (X11Embed, TranslatesButtonsWheelAndKeysSentToTheWindow)
 	EXPECT_EQ (log.keys[0].modifier, MODIFIER_SHIFT);
 	EXPECT_EQ (log.keys[1].virt, VKEY_RETURN);
 
+	// Focus: a grab (a drag in the host) keeps the focus view, a real loss
+	// of focus clears it (an open text field commits then).
+	auto focusOut = [&] (int mode) {
+		XEvent e {};
+		e.xfocus.type = FocusOut;
+		e.xfocus.mode = mode;
+		e.xfocus.detail = NotifyNonlinear;
+		send (e, FocusChangeMask);
+	};
+	frame->setFocusView (counter);
+	focusOut (NotifyGrab);
+	key (XK_b, 0); // marks the end of the events above
+	ASSERT_TRUE (loop.runUntil ([&] { return log.keys.size () >= 3; }, 3000));
+	EXPECT_EQ (frame->getFocusView (), counter);
+	focusOut (NotifyNormal);
+	ASSERT_TRUE (loop.runUntil ([&] { return frame->getFocusView () == nullptr; }, 3000));
+
 	frame->unregisterMouseObserver (&log);
 	frame->unregisterKeyboardHook (&log);
 	frame->forget ();

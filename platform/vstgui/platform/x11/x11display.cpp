@@ -156,14 +156,11 @@ void X11Display::dispatchEvents ()
 		return;
 	dispatching = true;
 	++references; // a frame closed by an event must not take the connection with it
-	if (wakeUpPending)
+	uint64_t count;
+	while (read (wakeUpFd, &count, sizeof (count)) > 0)
 	{
-		uint64_t count;
-		while (read (wakeUpFd, &count, sizeof (count)) > 0)
-		{
-		}
-		wakeUpPending = false;
 	}
+	wakeUpPending = false;
 
 	auto frameOf = [this] (Window w) -> X11PlatformFrame* {
 		for (auto* f : frames)
