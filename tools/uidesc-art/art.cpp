@@ -521,7 +521,10 @@ void knobScale(cairo_t* cr, const Rect& view, const KnobGeometry& g, const Scale
         cairo_set_line_width(cr, major ? 1.4 : 0.8);
         cairo_stroke(cr);
         if (major) {
-            const double lx = cx + sx * g.labelRadius, ly = cy + sy * g.labelRadius;
+            // Wide numbers at the sides sit a little further out, clear of their tick.
+            const double half = textWidth(cr, m.label, kScaleFont) / 2;
+            const double radius = g.labelRadius + std::abs(sx) * std::max(0.0, half - 3);
+            const double lx = cx + sx * radius, ly = cy + sy * radius;
             engraveText(cr, m.label, lx, ly + capHeight(cr, kScaleFont) / 2, kScaleFont, Align::Centre, palette::ink);
         }
     }

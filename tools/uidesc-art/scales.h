@@ -39,7 +39,7 @@ struct KnobGeometry {
     double tickInner = 38.5;      // panel scale
     double tickMinor = 42.0;
     double tickMajor = 44.5;
-    double labelRadius = 52.0;
+    double labelRadius = 51.0;
     static constexpr double sweepDegrees = 270.0;
     // Pointer angle in radians, clockwise from 12 o'clock, for a normalized value.
     static double angle(double normalized);
