@@ -259,6 +259,20 @@ TEST_F (Controls, TextEditCommitsOnReturnAndFocusLossAndCancelsOnEscape)
 	EXPECT_EQ (controller.log.size (), 3u);
 	// Keys go nowhere while the field is closed.
 	EXPECT_FALSE (key ('x'));
+
+	// A field that leaves the frame while open closes without a commit.
+	controller.log.clear ();
+	down (80, 28, kLButton);
+	key ('7');
+	ASSERT_TRUE (edit->isOpen ());
+	offscreen ()->renderAll (); // the open field draws its typed text and caret
+	edit->remember ();
+	root->removeView (edit);
+	EXPECT_FALSE (edit->isOpen ());
+	EXPECT_EQ (frame->getFocusView (), nullptr);
+	EXPECT_EQ (edit->getText (), "-1");
+	EXPECT_TRUE (controller.log.empty ());
+	edit->forget ();
 }
 
 TEST (TextEditNumbers, LeadingNumberIsReadWithoutTheLocale)
