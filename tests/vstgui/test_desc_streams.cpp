@@ -112,7 +112,7 @@ TEST (CFileStreamTest, WritesExactBytesWithoutTerminatorAndTruncates)
 	{
 		CFileStream s;
 		ASSERT_TRUE (s.open (path.c_str (), CFileStream::kWriteMode | CFileStream::kTruncateMode));
-		EXPECT_EQ (s.seek (0, SeekMode::End), 0);
+		EXPECT_EQ (s.seek (0, CFileStream::kSeekEnd), 0);
 		EXPECT_TRUE (s << std::string ("\tline one\r\n"));
 		EXPECT_TRUE (s << std::string ("two\n"));
 		EXPECT_TRUE (s << std::string ());
@@ -124,7 +124,7 @@ TEST (CFileStreamTest, WritesExactBytesWithoutTerminatorAndTruncates)
 		CFileStream s;
 		ASSERT_TRUE (s.open (path.c_str (), CFileStream::kWriteMode));
 		EXPECT_TRUE (s << std::string ("\tLINE"));
-		EXPECT_EQ (s.seek (0, SeekMode::End), 15);
+		EXPECT_EQ (s.seek (0, CFileStream::kSeekEnd), 15);
 		EXPECT_TRUE (s << std::string ("!"));
 		s.close ();
 		EXPECT_FALSE (s.isOpen ());
@@ -135,7 +135,7 @@ TEST (CFileStreamTest, WritesExactBytesWithoutTerminatorAndTruncates)
 	CFileStream in;
 	ASSERT_TRUE (in.open (path.c_str (), CFileStream::kReadMode));
 	char buffer[8] = {};
-	EXPECT_EQ (in.seek (11, SeekMode::Set), 11);
+	EXPECT_EQ (in.seek (11, CFileStream::kSeekSet), 11);
 	EXPECT_EQ (in.readRaw (buffer, sizeof (buffer)), 5u);
 	EXPECT_EQ (std::string (buffer, 5), "two\n!");
 	EXPECT_EQ (in.writeRaw ("x", 1), 0u); // read mode only

@@ -95,9 +95,9 @@ int64_t CFileStream::seek (int64_t pos, SeekMode mode)
 	if (!stream)
 		return -1;
 	int whence = SEEK_SET;
-	if (mode == SeekMode::Current)
+	if (mode == kSeekCurrent)
 		whence = SEEK_CUR;
-	else if (mode == SeekMode::End)
+	else if (mode == kSeekEnd)
 		whence = SEEK_END;
 	if (fseeko (stream, static_cast<off_t> (pos), whence) != 0)
 		return -1;

@@ -9,13 +9,6 @@
 
 namespace VSTGUI {
 
-enum class SeekMode
-{
-	Set,
-	Current,
-	End
-};
-
 class OutputStream
 {
 public:
@@ -39,11 +32,18 @@ public:
 class SeekableStream
 {
 public:
+	enum SeekMode
+	{
+		kSeekSet,
+		kSeekCurrent,
+		kSeekEnd
+	};
+
 	virtual ~SeekableStream () = default;
 	// New position, or -1 on failure.
 	virtual int64_t seek (int64_t pos, SeekMode mode) = 0;
 	virtual int64_t tell () const = 0;
-	virtual bool rewind () { return seek (0, SeekMode::Set) == 0; }
+	virtual bool rewind () { return seek (0, kSeekSet) == 0; }
 };
 
 class CFileStream : public OutputStream, public InputStream, public SeekableStream
