@@ -21,8 +21,9 @@ namespace {
 
 fs::path makeTempDir (const char* tag)
 {
-	auto dir = fs::temp_directory_path () / (std::string ("tarvik_desc_") + tag + "_" +
-	                                         std::to_string (::getpid ()));
+	// Inside the build tree: the fake dialog programs must be executable there.
+	auto dir = fs::path (TARVIK_TEST_OUTPUT_DIR) / (std::string ("desc_tmp_") + tag + "_" +
+	                                               std::to_string (::getpid ()));
 	fs::remove_all (dir);
 	fs::create_directories (dir);
 	return dir;
