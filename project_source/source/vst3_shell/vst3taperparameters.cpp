@@ -75,13 +75,9 @@ bool parseNumber (const TChar* text, double& out)
     return true;
 }
 
-} // namespace
-
-TaperedParameter::TaperedParameter (const TChar* title, ParamID tag, const TChar* units,
-                                    ParamValue minPlain_, ParamValue maxPlain_, int32 stepCount,
-                                    int32 flags, UnitID unitID)
-: plainMin (minPlain_)
-, plainMax (maxPlain_)
+// The parts the three curved tapers share.
+void initTaperInfo (ParameterInfo& info, const TChar* title, ParamID tag, const TChar* units,
+                    int32 stepCount, int32 flags, UnitID unitID)
 {
     copyString128 (info.title, title);
     if (units)
@@ -92,39 +88,49 @@ TaperedParameter::TaperedParameter (const TChar* title, ParamID tag, const TChar
     info.unitId = unitID;
 }
 
-void TaperedParameter::setDefaultPlain (ParamValue defaultPlain)
-{
-    info.defaultNormalizedValue = toNormalized (defaultPlain);
-    valueNormalized = info.defaultNormalizedValue;
-}
-
-void TaperedParameter::toString (ParamValue valueNormalized_, String128 string) const
+void taperToString (double plain, int32 precision, String128 string)
 {
     char text[128];
-    std::snprintf (text, sizeof (text), "%.*f", static_cast<int> (std::clamp (precision, 0, 32)),
-                   toPlain (valueNormalized_));
+    std::snprintf (text, sizeof (text), "%.*f", static_cast<int> (std::clamp (precision, 0, 32)), plain);
     widenToString128 (string, text);
 }
 
-bool TaperedParameter::fromString (const TChar* string, ParamValue& valueNormalized_) const
+bool taperFromString (const TChar* string, double lo, double hi, double& plain)
 {
-    double plain = 0.0;
-    if (!parseNumber (string, plain))
+    double parsed = 0.0;
+    if (!parseNumber (string, parsed))
         return false;
-    double lo = std::min (minPlain (), maxPlain ());
-    double hi = std::max (minPlain (), maxPlain ());
-    valueNormalized_ = toNormalized (std::clamp (plain, lo, hi));
+    plain = std::clamp (parsed, std::min (lo, hi), std::max (lo, hi));
     return true;
 }
+
+} // namespace
 
 //--- LogParameter
 
 LogParameter::LogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain_,
                             ParamValue maxPlain_, ParamValue defaultValuePlain, int32 stepCount,
                             int32 flags, UnitID unitID)
-: TaperedParameter (title, tag, units, minPlain_, maxPlain_, stepCount, flags, unitID)
+: plainMin (minPlain_)
+, plainMax (maxPlain_)
 {
-    setDefaultPlain (defaultValuePlain);
+    initTaperInfo (info, title, tag, units, stepCount, flags, unitID);
+    info.defaultNormalizedValue = LogParameter::toNormalized (defaultValuePlain);
+    valueNormalized = info.defaultNormalizedValue;
+}
+
+void LogParameter::toString (ParamValue normalized, String128 string) const
+{
+    taperToString (toPlain (normalized), precision, string);
+}
+
+bool LogParameter::fromString (const TChar* string, ParamValue& normalized) const
+{
+    double plain = 0.0;
+    if (!taperFromString (string, minPlain (), maxPlain (), plain))
+        return false;
+    normalized = toNormalized (plain);
+    return true;
 }
 
 ParamValue LogParameter::toNormalized (ParamValue plain) const
@@ -156,13 +162,29 @@ ParamValue LogParameter::toPlain (ParamValue normalized) const
 
 //--- AntiLogParameter
 
-AntiLogParameter::AntiLogParameter (const TChar* title, ParamID tag, const TChar* units,
-                                    ParamValue minPlain_, ParamValue maxPlain_,
-                                    ParamValue defaultValuePlain, int32 stepCount, int32 flags,
-                                    UnitID unitID)
-: TaperedParameter (title, tag, units, minPlain_, maxPlain_, stepCount, flags, unitID)
+AntiLogParameter::AntiLogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain_,
+                                    ParamValue maxPlain_, ParamValue defaultValuePlain, int32 stepCount,
+                                    int32 flags, UnitID unitID)
+: plainMin (minPlain_)
+, plainMax (maxPlain_)
 {
-    setDefaultPlain (defaultValuePlain);
+    initTaperInfo (info, title, tag, units, stepCount, flags, unitID);
+    info.defaultNormalizedValue = AntiLogParameter::toNormalized (defaultValuePlain);
+    valueNormalized = info.defaultNormalizedValue;
+}
+
+void AntiLogParameter::toString (ParamValue normalized, String128 string) const
+{
+    taperToString (toPlain (normalized), precision, string);
+}
+
+bool AntiLogParameter::fromString (const TChar* string, ParamValue& normalized) const
+{
+    double plain = 0.0;
+    if (!taperFromString (string, minPlain (), maxPlain (), plain))
+        return false;
+    normalized = toNormalized (plain);
+    return true;
 }
 
 ParamValue AntiLogParameter::toNormalized (ParamValue plain) const
@@ -198,13 +220,29 @@ ParamValue AntiLogParameter::toPlain (ParamValue normalized) const
 
 //--- VoltOctaveParameter
 
-VoltOctaveParameter::VoltOctaveParameter (const TChar* title, ParamID tag, const TChar* units,
-                                          ParamValue minPlain_, ParamValue maxPlain_,
-                                          ParamValue defaultValuePlain, int32 stepCount, int32 flags,
-                                          UnitID unitID)
-: TaperedParameter (title, tag, units, minPlain_, maxPlain_, stepCount, flags, unitID)
+VoltOctaveParameter::VoltOctaveParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain_,
+                                          ParamValue maxPlain_, ParamValue defaultValuePlain, int32 stepCount,
+                                          int32 flags, UnitID unitID)
+: plainMin (minPlain_)
+, plainMax (maxPlain_)
 {
-    setDefaultPlain (defaultValuePlain);
+    initTaperInfo (info, title, tag, units, stepCount, flags, unitID);
+    info.defaultNormalizedValue = VoltOctaveParameter::toNormalized (defaultValuePlain);
+    valueNormalized = info.defaultNormalizedValue;
+}
+
+void VoltOctaveParameter::toString (ParamValue normalized, String128 string) const
+{
+    taperToString (toPlain (normalized), precision, string);
+}
+
+bool VoltOctaveParameter::fromString (const TChar* string, ParamValue& normalized) const
+{
+    double plain = 0.0;
+    if (!taperFromString (string, minPlain (), maxPlain (), plain))
+        return false;
+    normalized = toNormalized (plain);
+    return true;
 }
 
 ParamValue VoltOctaveParameter::toNormalized (ParamValue plain) const

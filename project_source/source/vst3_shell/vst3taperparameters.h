@@ -8,63 +8,82 @@ namespace Steinberg {
 namespace Vst {
 namespace Zelvo {
 
-/** Common part of the three curved tapers: an own plain range and bounded value texts. */
-class TaperedParameter : public Parameter
-{
-public:
-    virtual ParamValue minPlain () const { return plainMin; }
-    virtual void setMinPlain (ParamValue v) { plainMin = v; }
-    virtual ParamValue maxPlain () const { return plainMax; }
-    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
-
-    /** The plain value formatted with the display precision. */
-    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
-    /** True only when the text holds a number; it is clamped to the range and converted. */
-    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
-
-    OBJ_METHODS (TaperedParameter, Parameter)
-
-protected:
-    TaperedParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
-                      ParamValue maxPlain, int32 stepCount, int32 flags, UnitID unitID);
-    /** Stores the default (called by the derived constructors, whose conversion is then in place). */
-    void setDefaultPlain (ParamValue defaultPlain);
-
-    ParamValue plainMin;
-    ParamValue plainMax;
-};
-
-class LogParameter : public TaperedParameter
+class LogParameter : public Parameter
 {
 public:
     LogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
                   ParamValue maxPlain, ParamValue defaultValuePlain, int32 stepCount = 0,
                   int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
+
+    /** The plain value formatted with the display precision. */
+    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
+    /** True only when the text holds a number; it is clamped to the range and converted. */
+    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
     ParamValue toPlain (ParamValue valueNormalized) const SMTG_OVERRIDE;
     ParamValue toNormalized (ParamValue plainValue) const SMTG_OVERRIDE;
-    OBJ_METHODS (LogParameter, TaperedParameter)
+
+    virtual ParamValue minPlain () const { return plainMin; }
+    virtual void setMinPlain (ParamValue v) { plainMin = v; }
+    virtual ParamValue maxPlain () const { return plainMax; }
+    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
+
+    OBJ_METHODS (LogParameter, Parameter)
+
+protected:
+    ParamValue plainMin;
+    ParamValue plainMax;
 };
 
-class AntiLogParameter : public TaperedParameter
+class AntiLogParameter : public Parameter
 {
 public:
     AntiLogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
                       ParamValue maxPlain, ParamValue defaultValuePlain, int32 stepCount = 0,
                       int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
+
+    /** The plain value formatted with the display precision. */
+    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
+    /** True only when the text holds a number; it is clamped to the range and converted. */
+    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
     ParamValue toPlain (ParamValue valueNormalized) const SMTG_OVERRIDE;
     ParamValue toNormalized (ParamValue plainValue) const SMTG_OVERRIDE;
-    OBJ_METHODS (AntiLogParameter, TaperedParameter)
+
+    virtual ParamValue minPlain () const { return plainMin; }
+    virtual void setMinPlain (ParamValue v) { plainMin = v; }
+    virtual ParamValue maxPlain () const { return plainMax; }
+    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
+
+    OBJ_METHODS (AntiLogParameter, Parameter)
+
+protected:
+    ParamValue plainMin;
+    ParamValue plainMax;
 };
 
-class VoltOctaveParameter : public TaperedParameter
+class VoltOctaveParameter : public Parameter
 {
 public:
     VoltOctaveParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
                          ParamValue maxPlain, ParamValue defaultValuePlain, int32 stepCount = 0,
                          int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
+
+    /** The plain value formatted with the display precision. */
+    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
+    /** True only when the text holds a number; it is clamped to the range and converted. */
+    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
     ParamValue toPlain (ParamValue valueNormalized) const SMTG_OVERRIDE;
     ParamValue toNormalized (ParamValue plainValue) const SMTG_OVERRIDE;
-    OBJ_METHODS (VoltOctaveParameter, TaperedParameter)
+
+    virtual ParamValue minPlain () const { return plainMin; }
+    virtual void setMinPlain (ParamValue v) { plainMin = v; }
+    virtual ParamValue maxPlain () const { return plainMax; }
+    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
+
+    OBJ_METHODS (VoltOctaveParameter, Parameter)
+
+protected:
+    ParamValue plainMin;
+    ParamValue plainMax;
 };
 
 /** Read-only output value: normalized and plain are the same; shown as a level. */
