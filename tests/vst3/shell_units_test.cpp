@@ -1,4 +1,5 @@
 // Taper parameters and the MIDI / parameter update queues of the VST3 shell.
+#include "vst3factory.h"
 #include "vst3queues.h"
 #include "vst3taperparameters.h"
 
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,39 @@ TEST (PeakParameter, ShowsLevelsAndRefusesText)
     EXPECT_FALSE (peak.fromString (reinterpret_cast<const TChar*> (u"0.3"), n));
     EXPECT_EQ (n, 0.25);
     EXPECT_EQ (peak.toPlain (0.3), 0.3);
+}
+
+//--- class identifier text
+
+TEST (ClassId, OnlyBracedHexTextParses)
+{
+    struct Case { const char* text; bool ok; };
+    const Case cases[] = {
+        {"{01234567-89AB-CDEF-0123-456789abcdef}", true},
+        {"01234567-89AB-CDEF-0123-456789ABCDEF", false},    // no braces
+        {"{01234567-89AB-CDEF-0123-456789ABCDEF", false},   // one brace
+        {"{01234567-89AB-CDEF-0123-456789ABCDEG}", false},  // not hexadecimal
+        {"{0123456-789AB-CDEF-0123-456789ABCDEF}", false},  // hyphen misplaced
+        {"{01234567-89AB-CDEF-0123-456789ABCDEF0}", false}, // too long
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        TUID id;
+        std::memset (id, 0x5A, sizeof (id));
+        EXPECT_EQ (buildClassId (c.text, id), c.ok) << (c.text ? c.text : "null");
+        if (!c.ok)
+        {
+            EXPECT_EQ (static_cast<uint8_t> (id[0]), 0x5Au); // nothing written
+        }
+    }
+    // On Linux the bytes are in written order.
+    TUID id;
+    ASSERT_TRUE (buildClassId ("{01234567-89AB-CDEF-0123-456789ABCDEF}", id));
+    const uint8_t expected[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                  0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    EXPECT_EQ (std::memcmp (id, expected, 16), 0);
 }
 
 //--- MIDI queue
