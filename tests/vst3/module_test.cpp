@@ -187,6 +187,14 @@ TEST (Parameters, ValueTextsAndConversions)
         ASSERT_EQ (c->getParamStringByValue (k.id, k.normalized, s), kResultOk) << k.id;
         EXPECT_EQ (text16 (s), k.text) << k.id << " " << k.normalized;
     }
+    struct Range { ParamID id; double lo, hi; };
+    for (const Range& r : {Range {0, -60.0, 12.0}, Range {1, 0.0, 3.0}, Range {2, 20.0, 2000.0}, Range {3, -20.0, 20.0},
+                           Range {4, 1000.0, 5000.0}, Range {5, -20.0, 20.0}, Range {6, -60.0, 12.0}, Range {7, 0.0, 1.0},
+                           Range {11, 0.0, 10.0}, Range {kBypass, 0.0, 1.0}, Range {kPrograms, 0.0, 10.0}})
+    {
+        EXPECT_EQ (c->normalizedParamToPlain (r.id, 0.0), r.lo) << r.id;
+        EXPECT_EQ (c->normalizedParamToPlain (r.id, 1.0), r.hi) << r.id;
+    }
     String128 s {};
     EXPECT_EQ (c->getParamStringByValue (9, 0.5, s), kResultFalse);
     EXPECT_EQ (c->normalizedParamToPlain (2, 0.5), 1010.0);
