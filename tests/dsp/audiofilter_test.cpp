@@ -325,6 +325,15 @@ TEST(AudioFilter, SharedDesignIsBitIdentical) {
             EXPECT_EQ(follower.biquad.coefficients[i], alone.biquad.coefficients[i]);
         }
     }
+    // Nor one whose last design failed: its designed set is pass-through.
+    AudioFilter failed = makeFilter(design(FilterType::FirstOrderHighShelf, 2500.0, 0.707, 3.0), 48000.0);
+    failed.settings.type = static_cast<FilterType>(29);
+    failed.computeCoefficients();
+    failed.settings.type = FilterType::FirstOrderHighShelf;
+    follower.setSettings(design(FilterType::FirstOrderHighShelf, 2500.0, 0.707, 3.0), failed);
+    alone.setSettings(design(FilterType::FirstOrderHighShelf, 2500.0, 0.707, 3.0));
+    for (int i = 0; i < Biquad::numCoefficients; ++i)
+        EXPECT_EQ(follower.coefficients[i], alone.coefficients[i]);
     // A source at another rate is not copied.
     AudioFilter otherRate = makeFilter(design(FilterType::FirstOrderLowShelf, 400.0), 96000.0);
     follower.setSettings(design(FilterType::FirstOrderLowShelf, 400.0), otherRate);

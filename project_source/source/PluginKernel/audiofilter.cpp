@@ -47,7 +47,7 @@ void AudioFilter::changeSampleRate(double newSampleRate) {
 }
 
 bool AudioFilter::designMatches(const AudioFilter& other) const {
-    return other.designed && isValidType(settings.type) && identical(other.designedSettings, settings) &&
+    return other.designValid && isValidType(settings.type) && identical(other.designedSettings, settings) &&
            sameBits(other.designedRate, sampleRate);
 }
 
@@ -62,6 +62,7 @@ void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioFilter* 
     std::copy(std::begin(source->coefficients), std::end(source->coefficients), std::begin(coefficients));
     std::copy(std::begin(coefficients), std::end(coefficients), std::begin(biquad.coefficients));
     designed = true;
+    designValid = true;
     designedSettings = settings;
     designedRate = sampleRate;
 }
@@ -393,6 +394,7 @@ bool AudioFilter::computeCoefficients() {
         coefficients[Biquad::b2] = 0.0;
         coefficients[Biquad::c0] = 1.0;
         coefficients[Biquad::d0] = 0.0;
+        designValid = false; // the designed set is pass-through now, not a design
         return false;
     }
     coefficients[Biquad::a0] = a0;
@@ -404,6 +406,7 @@ bool AudioFilter::computeCoefficients() {
     coefficients[Biquad::d0] = d0;
     std::copy(std::begin(coefficients), std::end(coefficients), std::begin(biquad.coefficients));
     designed = true;
+    designValid = true;
     designedSettings = settings;
     designedRate = sampleRate;
     return true;

@@ -110,7 +110,8 @@ private:
     bool designMatches(const AudioFilter& other) const;
 
     bool designed = false;
-    // Inputs of the last successful design.
+    // Inputs of the design now in coefficients, while designValid holds.
+    bool designValid = false;
     AudioFilterSettings designedSettings;
     double designedRate = 0.0;
 };
