@@ -291,6 +291,16 @@ TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
     }
     EXPECT_TRUE(sameBits(right.inputGain, reference.inputGain));
     EXPECT_TRUE(sameBits(right.outputGain, reference.outputGain));
+
+    // What is shared is what the first preamp computed, not a gain written into it.
+    TubePreSettings s = left.settings;
+    s.inputLevel_dB = 2.5;
+    left.setSettings(s);
+    left.inputGain = 100.0;
+    right.setSettings(s, left);
+    reference.setSettings(s);
+    EXPECT_EQ(right.inputGain, reference.inputGain);
+    EXPECT_EQ(right.inputGain, std::pow(10.0, 0.05 * 2.5));
 }
 
 // The signal path avoids some multiplies where they cannot change a bit; these

@@ -33,9 +33,9 @@ bool ClassATubePre::resetState(double sampleRate) {
     return true;
 }
 
-double ClassATubePre::levelGain(double dB, const ClassATubePre* designed, double ClassATubePre::*gain,
-                                double ClassATubePre::*fromDB) {
-    if (designed && sameBits(designed->*fromDB, dB))
-        return designed->*gain;
-    return std::pow(10.0, 0.05 * dB);
+ClassATubePre::LevelGain ClassATubePre::levelGain(double dB, const ClassATubePre* designed,
+                                                  LevelGain ClassATubePre::*which) {
+    if (designed && sameBits((designed->*which).fromDB, dB))
+        return designed->*which;
+    return LevelGain{dB, std::pow(10.0, 0.05 * dB)};
 }

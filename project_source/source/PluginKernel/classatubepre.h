@@ -49,25 +49,27 @@ public:
 
 private:
     inline void applySettings(const TubePreSettings& s, const ClassATubePre* designed);
+    // A level gain and the dB value it was computed from.
+    struct LevelGain {
+        double fromDB = 0.0;
+        double gain = 1.0;
+    };
     // 10^(0.05 dB), or the gain `designed` computed from the very same dB value.
-    static double levelGain(double dB, const ClassATubePre* designed, double ClassATubePre::*gain,
-                            double ClassATubePre::*fromDB);
+    static LevelGain levelGain(double dB, const ClassATubePre* designed, LevelGain ClassATubePre::*which);
 
-    // The dB values the current gains were computed from.
-    double inputGainFrom_dB = 0.0;
-    double outputGainFrom_dB = 0.0;
+    LevelGain inputLevel;
+    LevelGain outputLevel;
 };
 
 // Runs every frame: while nothing changes it costs comparisons only.
 inline void ClassATubePre::applySettings(const TubePreSettings& s, const ClassATubePre* designed) {
     if (!AudioFilter::sameValue(s.inputLevel_dB, settings.inputLevel_dB)) [[unlikely]] {
-        inputGain = levelGain(s.inputLevel_dB, designed, &ClassATubePre::inputGain, &ClassATubePre::inputGainFrom_dB);
-        inputGainFrom_dB = s.inputLevel_dB;
+        inputLevel = levelGain(s.inputLevel_dB, designed, &ClassATubePre::inputLevel);
+        inputGain = inputLevel.gain;
     }
     if (!AudioFilter::sameValue(s.outputLevel_dB, settings.outputLevel_dB)) [[unlikely]] {
-        outputGain =
-            levelGain(s.outputLevel_dB, designed, &ClassATubePre::outputGain, &ClassATubePre::outputGainFrom_dB);
-        outputGainFrom_dB = s.outputLevel_dB;
+        outputLevel = levelGain(s.outputLevel_dB, designed, &ClassATubePre::outputLevel);
+        outputGain = outputLevel.gain;
     }
     settings = s;
     const ShelvingSettings shelves{s.lowShelf_fc, s.lowShelfBoostCut_dB, s.highShelf_fc, s.highShelfBoostCut_dB};
