@@ -1,0 +1,311 @@
+// The core's block processing against a plain per-frame model of the plug-in,
+// written here from the algorithms alone (smoothers, level gains, filter designs,
+// triode stages, shelves) without any of the kernel's classes. The two must agree
+// bit for bit over seconds of noise while every smoothed control is automated,
+// across rate changes and layout switches: whatever the core does to go faster
+// must not change a single output bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "plugincore.h"
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// Exact comparison in which a comparison involving NaN counts as equal.
+bool sameValue(double a, double b)
+{
+    return !(a < b) && !(a > b);
+}
+
+// One first-order design of the chain (high-pass, low shelf or high shelf) in the
+// transposed canonical form, with the c0/d0 mix.
+struct ModelFilter {
+    enum Kind { HighPass, LowShelf, HighShelf };
+    Kind kind;
+    double fc;
+    double gain_dB;
+    double fs = 44100.0;
+    double a0 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0, c0 = 1, d0 = 0;
+    double s0 = 0, s1 = 0;
+
+    ModelFilter(Kind k, double frequency, double gain) : kind(k), fc(frequency), gain_dB(gain) { design(); }
+
+    void design()
+    {
+        a0 = 1, a1 = 0, a2 = 0, b1 = 0, b2 = 0, c0 = 1, d0 = 0;
+        double f = fc;
+        if (kind != HighPass) {
+            f = std::min(f, 0.49 * fs); // shelves stay below half the rate
+            if (!(f > 0.0))
+                f = 1.0e-3;
+        }
+        const double theta = 2.0 * pi * f / fs;
+        if (kind == HighPass) {
+            const double beta = std::cos(theta) / (1.0 + std::sin(theta));
+            a0 = (1.0 + beta) / 2.0;
+            a1 = -(1.0 + beta) / 2.0;
+            b1 = -beta;
+            return;
+        }
+        const double mu = std::pow(10.0, gain_dB * 0.05);
+        const double d = kind == LowShelf ? (4.0 / (1.0 + mu)) * std::tan(theta / 2.0)
+                                          : ((1.0 + mu) / 4.0) * std::tan(theta / 2.0);
+        const double g = (1.0 - d) / (1.0 + d);
+        a0 = kind == LowShelf ? (1.0 - g) / 2.0 : (1.0 + g) / 2.0;
+        a1 = kind == LowShelf ? a0 : -(1.0 + g) / 2.0;
+        b1 = -g;
+        c0 = mu - 1.0;
+        d0 = 1.0;
+    }
+    void set(double frequency, double gain)
+    {
+        if (sameValue(frequency, fc) && sameValue(gain, gain_dB))
+            return;
+        fc = frequency;
+        gain_dB = gain;
+        design();
+    }
+    void reset(double rate)
+    {
+        fs = rate;
+        s0 = s1 = 0.0;
+        design();
+    }
+    double process(double x)
+    {
+        double y = a0 * x + s0;
+        if (std::fabs(y) < 1.175494351e-38 && y != 0.0)
+            y = 0.0;
+        s0 = a1 * x - b1 * y + s1;
+        s1 = a2 * x - b2 * y;
+        return d0 * x + c0 * y;
+    }
+};
+
+// One channel's preamp in its running configuration (after a reset).
+struct ModelPreamp {
+    double inputDB = 0.0, outputDB = 0.0;
+    double inputGain = 1.0, outputGain = 1.0;
+    double drive = 1.0;
+    ModelFilter highPass[4] = {{ModelFilter::HighPass, 1.0, 0.0},
+                               {ModelFilter::HighPass, 1.0, 0.0},
+                               {ModelFilter::HighPass, 1.0, 0.0},
+                               {ModelFilter::HighPass, 1.0, 0.0}};
+    ModelFilter low{ModelFilter::LowShelf, 100.0, 0.0};
+    ModelFilter high{ModelFilter::HighShelf, 100.0, 0.0};
+
+    void reset(double rate)
+    {
+        for (ModelFilter& f : highPass)
+            f.reset(rate);
+        low.reset(rate);
+        high.reset(rate);
+    }
+    void set(const double (&v)[7])
+    {
+        if (!sameValue(v[0], inputDB))
+            inputGain = std::pow(10.0, 0.05 * v[0]);
+        if (!sameValue(v[6], outputDB))
+            outputGain = std::pow(10.0, 0.05 * v[6]);
+        inputDB = v[0];
+        outputDB = v[6];
+        drive = v[1];
+        low.set(v[2], v[3]);
+        high.set(v[4], v[5]);
+    }
+    double stage(int t, double x)
+    {
+        const double sign = x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+        return highPass[t].process(sign * (1.0 - std::exp(-std::fabs(drive * x))));
+    }
+    double process(double x)
+    {
+        double y = x * inputGain;
+        y = stage(0, y);
+        y = stage(1, y);
+        y = stage(2, y);
+        y = high.process(low.process(y));
+        y = stage(3, y);
+        return y * outputGain;
+    }
+};
+
+// The seven smoothed controls: one-pole smoothers feeding double variables.
+struct ModelControls {
+    static constexpr double defaults[7] = {0.0, 1.0, 500.0, 0.0, 2000.0, 0.0, 0.0};
+    float target[7], value[7];
+    double state[7], last[7];
+    double a0 = 0.0, b1 = 0.0;
+    double bound[7];
+
+    ModelControls()
+    {
+        for (int i = 0; i < 7; ++i) {
+            target[i] = value[i] = static_cast<float>(defaults[i]);
+            state[i] = last[i] = bound[i] = value[i];
+        }
+    }
+    void reset(double rate)
+    {
+        b1 = std::exp(-2.0 * pi / (20.0 * 0.001 * rate));
+        a0 = 1.0 - b1;
+    }
+    void step()
+    {
+        for (int i = 0; i < 7; ++i) {
+            const double z = static_cast<double>(target[i]) * a0 + state[i] * b1;
+            state[i] = z;
+            if (z == last[i])
+                continue;
+            last[i] = z;
+            value[i] = static_cast<float>(z);
+            bound[i] = value[i];
+        }
+    }
+};
+
+struct Model {
+    ModelControls controls;
+    ModelPreamp left, right;
+    float meterIn = 0.0f, meterOut = 0.0f;
+
+    void reset(double rate)
+    {
+        controls.reset(rate);
+        left.reset(rate);
+        right.reset(rate);
+    }
+    // One frame: stereo in and out, or mono in and stereo out.
+    void frame(bool stereo, float inL, float inR, float& outL, float& outR)
+    {
+        controls.step();
+        left.set(controls.bound);
+        right.set(controls.bound);
+        const double xL = inL;
+        const double yL = left.process(xL);
+        if (!stereo) {
+            outL = outR = static_cast<float>(yL);
+            meterIn = inL;
+            meterOut = outL;
+            return;
+        }
+        const double xR = inR;
+        const double yR = right.process(xR);
+        outL = static_cast<float>(yL);
+        outR = static_cast<float>(yR);
+        meterIn = static_cast<float>(0.5 * (xL + xR));
+        meterOut = static_cast<float>(0.5 * (yL + yR));
+    }
+};
+
+class QuietMidi : public IMidiEventQueue {
+public:
+    uint32_t countEvents() override { return 0; }
+    bool deliverEventsAt(uint32_t) override { return false; }
+};
+
+} // namespace
+
+TEST(ProcessBufferReference, MatchesPlainModelBitForBitUnderAutomation)
+{
+    struct Range {
+        uint32_t id;
+        double lo, hi;
+    };
+    // Slightly beyond the parameter ranges at both ends: hosts and presets can
+    // deliver such values, and the shelves then meet their clamps.
+    const Range ranges[7] = {
+        {controlID::inputLevel_dB, -70.0, 15.0},      {controlID::saturation, 0.0, 4.5},
+        {controlID::lowShelf_fc, -5.0, 2500.0},       {controlID::lowShelfBoostCut_dB, -24.0, 24.0},
+        {controlID::highShelf_fc, 900.0, 30000.0},    {controlID::highShelfBoostCut_dB, -24.0, 24.0},
+        {controlID::outputLevel_dB, -70.0, 15.0},
+    };
+
+    PluginCore core;
+    Model model;
+    QuietMidi midi;
+    HostTransport transport;
+    std::mt19937 random(20261212);
+    std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+
+    constexpr uint32_t maxFrames = 700;
+    std::vector<float> inL(maxFrames), inR(maxFrames), outL(maxFrames), outR(maxFrames);
+    float* inputs[] = {inL.data(), inR.data()};
+    float* outputs[] = {outL.data(), outR.data()};
+
+    uint64_t framesCompared = 0;
+    uint64_t mismatches = 0;
+    // Three stretches at different rates on one live core. Each ends with the
+    // controls left alone until they stand still, and the next one starts with a
+    // few blocks still: a rate change meets a core whose settings do not move.
+    for (const double rate : {48000.0, 44100.0, 96000.0}) {
+        ResetSettings reset{rate, 32};
+        ASSERT_TRUE(core.resetProcessing(reset));
+        model.reset(rate);
+        for (uint64_t done = 0; done < static_cast<uint64_t>(rate * 1.6);) {
+            // New targets for a random set of controls; sometimes all seven at once.
+            const bool automate = done > static_cast<uint64_t>(rate * 0.05) && done < static_cast<uint64_t>(rate * 1.1);
+            const bool all = unit(random) < 0.3;
+            for (const Range& r : ranges) {
+                if (!automate || (!all && unit(random) < 0.5))
+                    continue;
+                const double v = r.lo + (r.hi - r.lo) * unit(random);
+                core.setParameterValue(r.id, v);
+                model.controls.target[r.id] = static_cast<float>(v);
+            }
+            // Mostly stereo; now and then a mono input, which leaves the right preamp idle.
+            const bool stereo = unit(random) < 0.85;
+            const uint32_t frames = 1 + static_cast<uint32_t>(unit(random) * (maxFrames - 1));
+            for (uint32_t i = 0; i < frames; ++i) {
+                inL[i] = noise(random);
+                inR[i] = noise(random);
+            }
+            BufferContext buffer;
+            buffer.inputBuffers = inputs;
+            buffer.outputBuffers = outputs;
+            buffer.inputChannelCount = stereo ? 2 : 1;
+            buffer.outputChannelCount = 2;
+            buffer.frameCount = frames;
+            buffer.mainFormats = {stereo ? ChannelFormat::Stereo : ChannelFormat::Mono, ChannelFormat::Stereo};
+            buffer.transport = &transport;
+            buffer.midiQueue = &midi;
+            ASSERT_TRUE(core.processBuffer(buffer));
+
+            for (uint32_t i = 0; i < frames; ++i) {
+                float yL = 0.0f, yR = 0.0f;
+                model.frame(stereo, inL[i], inR[i], yL, yR);
+                const bool same =
+                    std::bit_cast<uint32_t>(yL) == std::bit_cast<uint32_t>(outL[i]) &&
+                    std::bit_cast<uint32_t>(yR) == std::bit_cast<uint32_t>(outR[i]);
+                if (!same && mismatches++ == 0)
+                    ADD_FAILURE() << "first difference at " << rate << " Hz, frame " << done + i << ": model "
+                                  << yL << ", " << yR << " core " << outL[i] << ", " << outR[i];
+            }
+            const bool sameMeters =
+                std::bit_cast<uint32_t>(core.leftVUMeterIn) == std::bit_cast<uint32_t>(model.meterIn) &&
+                std::bit_cast<uint32_t>(core.leftVUMeterOut) == std::bit_cast<uint32_t>(model.meterOut);
+            if (!sameMeters && mismatches++ == 0)
+                ADD_FAILURE() << "meters differ after the block ending at frame " << done + frames;
+            done += frames;
+            framesCompared += frames;
+        }
+        // The smoothed values themselves agree too.
+        const double bound[7] = {core.inputLevel_dB,       core.saturation,  core.lowShelf_fc,
+                                 core.lowShelfBoostCut_dB, core.highShelf_fc, core.highShelfBoostCut_dB,
+                                 core.outputLevel_dB};
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(std::bit_cast<uint64_t>(bound[c]), std::bit_cast<uint64_t>(model.controls.bound[c])) << c;
+    }
+    EXPECT_EQ(mismatches, 0u) << "of " << framesCompared << " frames";
+    EXPECT_GT(framesCompared, 300000u);
+}
