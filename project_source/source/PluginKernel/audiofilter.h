@@ -64,7 +64,7 @@ public:
     // clears its state. A filter that has been designed before is designed again
     // for its settings at the new rate; one that never was keeps outputting 0.0.
     bool resetState(double sampleRate) override;
-    inline double processSample(double x) override;
+    TARVIK_ALWAYS_INLINE double processSample(double x) override;
     bool supportsFrameProcessing() override { return false; }
     // Stores the rate and designs the coefficients for it.
     void changeSampleRate(double sampleRate) override;
@@ -128,7 +128,7 @@ inline void AudioFilter::setSettings(const AudioFilterSettings& s, const AudioFi
         takeSettings(s, &designed);
 }
 
-inline double AudioFilter::processSample(double x) {
+TARVIK_ALWAYS_INLINE double AudioFilter::processSample(double x) {
     const double y = biquad.processSample(x);
     const double c0 = coefficients[Biquad::c0];
     const double d0 = coefficients[Biquad::d0];

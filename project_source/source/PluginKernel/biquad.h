@@ -40,7 +40,7 @@ public:
 
     // Clears the delay values; the rate is not used.
     bool resetState(double sampleRate) override;
-    inline double processSample(double x) override;
+    TARVIK_ALWAYS_INLINE double processSample(double x) override;
     bool supportsFrameProcessing() override { return false; }
 
     // Computes and stores stateSum for the current form and state.
@@ -57,7 +57,7 @@ public:
     }
 };
 
-inline double Biquad::processSample(double x) {
+TARVIK_ALWAYS_INLINE double Biquad::processSample(double x) {
     const double* c = coefficients;
     double* s = state;
     // The form every filter of the chain runs in once it has been reset: tested first.

@@ -34,6 +34,12 @@ public:
     inline double processSample(double x) override;
     bool supportsFrameProcessing() override { return false; }
 
+    // One sample through each of two distinct preamps, with exactly the results of
+    // ya = a.processSample(xa) and yb = b.processSample(xb): the two run stage by
+    // stage in step, so that the independent work of the two channels overlaps.
+    static inline void processPair(ClassATubePre& a, double xa, ClassATubePre& b, double xb, double& ya,
+                                   double& yb);
+
     // Applies the settings; meant to run every frame. Level gains are recomputed
     // only when their dB value changed (exact comparison, NaN counts as equal),
     // filters only when their own values changed.
@@ -93,4 +99,22 @@ inline double ClassATubePre::processSample(double x) {
     y = shelvingFilter.processSample(y);
     y = triodes[3].processSample(y);
     return y * outputGain;
+}
+
+inline void ClassATubePre::processPair(ClassATubePre& a, double xa, ClassATubePre& b, double xb, double& ya,
+                                       double& yb) {
+    double u = xa * a.inputGain;
+    double v = xb * b.inputGain;
+    u = a.triodes[0].processSample(u);
+    v = b.triodes[0].processSample(v);
+    u = a.triodes[1].processSample(u);
+    v = b.triodes[1].processSample(v);
+    u = a.triodes[2].processSample(u);
+    v = b.triodes[2].processSample(v);
+    u = a.shelvingFilter.processSample(u);
+    v = b.shelvingFilter.processSample(v);
+    u = a.triodes[3].processSample(u);
+    v = b.triodes[3].processSample(v);
+    ya = u * a.outputGain;
+    yb = v * b.outputGain;
 }

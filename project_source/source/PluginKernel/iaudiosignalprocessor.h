@@ -1,6 +1,17 @@
 // The interface every stage of the tube-preamp chain implements.
 #pragma once
 
+// Marks the per-sample members of the chain's stages: the chain is inlined whole
+// into the loop that runs it, so that the work of consecutive stages (and of the
+// two channels of a frame) can overlap.
+#if defined(__GNUC__) || defined(__clang__)
+#define TARVIK_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define TARVIK_ALWAYS_INLINE __forceinline
+#else
+#define TARVIK_ALWAYS_INLINE inline
+#endif
+
 // A signal processor handles one channel, one sample at a time. Every
 // implementation lives as a member of its owner and is never deleted through
 // this interface, so the destructor is protected and not virtual.

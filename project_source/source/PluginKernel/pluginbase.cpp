@@ -381,28 +381,6 @@ bool PluginBase::channelCountsAt(uint32_t index, uint32_t& inputChannels, uint32
 // ---------------------------------------------------------------------------
 // Smoothing and bound variables
 
-void PluginBase::updateSmoothedParameters()
-{
-    for (uint32_t i = 0; i < smoothableParameterCount; ++i) {
-        PluginParameter* parameter = smoothableParameters[i];
-        double normalized = 0.0;
-        if (apiIds.sampleAccurateAutomation && parameter->updateQueue && parameter->useUpdateQueue &&
-            parameter->updateQueue->advance(normalized)) {
-            // Host values arrive normalized and are mapped linearly, whatever the taper.
-            const double actual =
-                parameter->minValue + (parameter->maxValue - parameter->minValue) * normalized;
-            parameter->setValueDirect(static_cast<float>(actual));
-            UpdateFlags flags{false, true, false, parameter->writeBoundVariable(), false, true};
-            onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(), flags);
-            continue;
-        }
-        if (parameter->smoothingOn && parameter->smootherStep()) {
-            UpdateFlags flags{true, false, false, parameter->writeBoundVariable(), false, true};
-            onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(), flags);
-        }
-    }
-}
-
 void PluginBase::writeAllBoundVariables()
 {
     for (uint32_t i = 0; i < allParameterCount; ++i) {

@@ -90,7 +90,14 @@ public:
     bool channelCountsAt(uint32_t index, uint32_t& inputChannels, uint32_t& outputChannels) const;
 
     // --- smoothing and bound variables (audio thread) ---
-    void updateSmoothedParameters();
+    // One pass over smoothableParameters: a sample-accurate value from the host
+    // when enabled and queued, otherwise one smoother step; every update writes the
+    // bound variable and is reported to onParameterUpdated.
+    void updateSmoothedParameters() { smoothParameters(*this); }
+    // The same pass, reporting to owner.onParameterUpdated: a derived class whose
+    // overrider is final passes itself and pays no virtual call per update.
+    template <class Owner>
+    void smoothParameters(Owner& owner);
     void writeAllBoundVariables();
     bool readOutputParameters();
 
@@ -134,3 +141,26 @@ public:
     IPluginHostConnector* hostConnector = nullptr; // borrowed, set by the shell
     std::vector<PresetInfo*> presets;              // owned
 };
+
+template <class Owner>
+inline void PluginBase::smoothParameters(Owner& owner)
+{
+    for (uint32_t i = 0; i < smoothableParameterCount; ++i) {
+        PluginParameter* parameter = smoothableParameters[i];
+        double normalized = 0.0;
+        if (apiIds.sampleAccurateAutomation && parameter->updateQueue && parameter->useUpdateQueue &&
+            parameter->updateQueue->advance(normalized)) [[unlikely]] {
+            // Host values arrive normalized and are mapped linearly, whatever the taper.
+            const double actual =
+                parameter->minValue + (parameter->maxValue - parameter->minValue) * normalized;
+            parameter->setValueDirect(static_cast<float>(actual));
+            UpdateFlags flags{false, true, false, parameter->writeBoundVariable(), false, true};
+            owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(), flags);
+            continue;
+        }
+        if (parameter->smoothingOn && parameter->smootherStep()) {
+            UpdateFlags flags{true, false, false, parameter->writeBoundVariable(), false, true};
+            owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(), flags);
+        }
+    }
+}

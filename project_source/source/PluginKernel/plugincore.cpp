@@ -1,6 +1,8 @@
 #include "plugincore.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -195,11 +197,38 @@ bool PluginCore::buildFactoryPresets()
 // ---------------------------------------------------------------------------
 // Processing
 
+namespace {
+
+bool sameBits(const TubePreSettings& a, const TubePreSettings& b)
+{
+    const double* x[] = {&a.inputLevel_dB, &a.saturation, &a.skew, &a.outputLevel_dB,
+                         &a.lowShelf_fc, &a.lowShelfBoostCut_dB, &a.highShelf_fc, &a.highShelfBoostCut_dB};
+    const double* y[] = {&b.inputLevel_dB, &b.saturation, &b.skew, &b.outputLevel_dB,
+                         &b.lowShelf_fc, &b.lowShelfBoostCut_dB, &b.highShelf_fc, &b.highShelfBoostCut_dB};
+    uint64_t difference = 0;
+    for (size_t i = 0; i < sizeof(x) / sizeof(x[0]); ++i)
+        difference |= std::bit_cast<uint64_t>(*x[i]) ^ std::bit_cast<uint64_t>(*y[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+inline void PluginCore::applyPreampSettings(const TubePreSettings& s)
+{
+    if (preampsInStep && sameBits(s, appliedSettings)) [[likely]]
+        return;
+    leftPreamp.setSettings(s);
+    // The right preamp takes the designs the left one has just made for the same values.
+    rightPreamp.setSettings(s, leftPreamp);
+    appliedSettings = s;
+    preampsInStep = true;
+}
+
 bool PluginCore::processFrame(FrameContext& frame)
 {
     if (frame.midiQueue)
         frame.midiQueue->deliverEventsAt(frame.frameIndex);
-    updateSmoothedParameters();
+    smoothParameters(*this);
 
     if (frame.inputChannelCount == 0 || frame.outputChannelCount == 0)
         return false;
@@ -213,14 +242,26 @@ bool PluginCore::processFrame(FrameContext& frame)
     s.lowShelfBoostCut_dB = lowShelfBoostCut_dB;
     s.highShelf_fc = highShelf_fc;
     s.highShelfBoostCut_dB = highShelfBoostCut_dB;
-    leftPreamp.setSettings(s);
-    rightPreamp.setSettings(s);
-
-    const double xL = frame.inputFrame[0];
-    const double yL = leftPreamp.processSample(xL);
+    applyPreampSettings(s);
 
     const uint32_t in = frame.mainFormats.inputFormat;
     const uint32_t out = frame.mainFormats.outputFormat;
+    const double xL = frame.inputFrame[0];
+    if (in == ChannelFormat::Stereo && out == ChannelFormat::Stereo) [[likely]] {
+        // The two channels run through their preamps in step (each exactly as alone).
+        const double xR = frame.inputFrame[1];
+        double yL = 0.0;
+        double yR = 0.0;
+        ClassATubePre::processPair(leftPreamp, xL, rightPreamp, xR, yL, yR);
+        frame.outputFrame[0] = static_cast<float>(yL);
+        frame.outputFrame[1] = static_cast<float>(yR);
+        leftVUMeterIn = static_cast<float>(0.5 * (xL + xR));
+        leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+        return true;
+    }
+
+    // The left channel is processed before the layout is examined.
+    const double yL = leftPreamp.processSample(xL);
     if (in == ChannelFormat::Mono) {
         if (out == ChannelFormat::Mono) {
             frame.outputFrame[0] = static_cast<float>(yL);
@@ -234,15 +275,6 @@ bool PluginCore::processFrame(FrameContext& frame)
         leftVUMeterOut = frame.outputFrame[0];
         return true;
     }
-    if (in == ChannelFormat::Stereo && out == ChannelFormat::Stereo) {
-        const double xR = frame.inputFrame[1];
-        const double yR = rightPreamp.processSample(xR);
-        frame.outputFrame[0] = static_cast<float>(yL);
-        frame.outputFrame[1] = static_cast<float>(yR);
-        leftVUMeterIn = static_cast<float>(0.5 * (xL + xR));
-        leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
-        return true;
-    }
     return false;
 }
 
@@ -254,6 +286,7 @@ bool PluginCore::resetProcessing(ResetSettings& settings)
     sampleBits = settings.sampleBits;
     leftPreamp.resetState(settings.sampleRate);
     rightPreamp.resetState(settings.sampleRate);
+    preampsInStep = false; // the stages are back in their reset configuration
     return PluginBase::resetProcessing(settings);
 }
 

@@ -30,7 +30,8 @@ public:
     bool processFrame(FrameContext& frame) override;
     bool setParameterActual(uint32_t controlID, double actual, UpdateFlags& flags) override;
     bool setParameterNormalized(uint32_t controlID, double normalized, UpdateFlags& flags) override;
-    bool onParameterUpdated(uint32_t controlID, double actual, UpdateFlags& flags) override;
+    // Final, so that the per-frame smoothing pass calls it directly.
+    bool onParameterUpdated(uint32_t controlID, double actual, UpdateFlags& flags) final;
     bool beginBuffer(BufferContext& buffer) override;
     bool endBuffer(BufferContext& buffer) override;
     // Stores the rate, resets both preamps and retunes the smoothers. A rate that
@@ -86,4 +87,14 @@ public:
     int32_t loadPreset = 0;
     float leftVUMeterIn = 0.0f;  // last frame's input sample (stereo: mean of both)
     float leftVUMeterOut = 0.0f; // last frame's output sample (stereo: mean of both)
+
+private:
+    // Gives both preamps this frame's settings. Applying the same settings twice
+    // changes nothing, so while the controls stand still (the settings equal, bit
+    // for bit, those both preamps last received, and no reset came in between) the
+    // preamps are left as they are. The preamps are configured by the core alone.
+    void applyPreampSettings(const TubePreSettings& s);
+
+    TubePreSettings appliedSettings;
+    bool preampsInStep = false; // appliedSettings is what both preamps hold
 };

@@ -248,28 +248,6 @@ void PluginParameter::bindVariable(void* variable, BindingType type)
     writeBoundVariable();
 }
 
-bool PluginParameter::writeBoundVariable()
-{
-    const float v = getValue();
-    if (boundUint32) {
-        *boundUint32 = saturatingCast<uint32_t>(v);
-        return true;
-    }
-    if (boundInt32) {
-        *boundInt32 = saturatingCast<int32_t>(v);
-        return true;
-    }
-    if (boundFloat) {
-        *boundFloat = v;
-        return true;
-    }
-    if (boundDouble) {
-        *boundDouble = v;
-        return true;
-    }
-    return false;
-}
-
 bool PluginParameter::readBoundVariable(double& out) const
 {
     if (boundUint32)
@@ -316,25 +294,3 @@ void PluginParameter::updateSmootherCoefficients(double sampleRate)
     rampStep = (smootherMax - smootherMin) / frames;
 }
 
-bool PluginParameter::smootherStep()
-{
-    const double target = getTargetValue();
-    double z = smootherState;
-    if (smootherKind == SmootherKind::OnePole) {
-        z = target * smootherA0 + z * smootherB1;
-        smootherState = z;
-        if (z == smootherLast)
-            return false;
-        smootherLast = z;
-    } else {
-        if (z == target)
-            return false;
-        if (z < target)
-            z = std::min(z + rampStep, target);
-        else
-            z = std::max(z - rampStep, target);
-        smootherState = z;
-    }
-    setValueDirect(static_cast<float>(z));
-    return true;
-}

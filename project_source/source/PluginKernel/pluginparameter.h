@@ -2,6 +2,7 @@
 // string list, smoothing state, bound variable and extra attributes.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -114,7 +115,9 @@ public:
     void rebuildJoinedList();
 
     void bindVariable(void* variable, BindingType type);
-    bool writeBoundVariable();
+    // Writes value into the first bound slot (uint32, int32, float, double); false
+    // when none is bound. Runs per frame for every moving control: kept inline.
+    inline bool writeBoundVariable();
     bool hasBoundVariable() const { return boundUint32 || boundInt32 || boundFloat || boundDouble; }
 
     uint32_t setExtraAttribute(uint32_t id, const ExtraAttribute& attribute);
@@ -135,8 +138,8 @@ public:
     void setupSmoother(double sampleRate);
     void updateSmootherCoefficients(double sampleRate);
     // One smoother step toward targetValue. False when the smoother is converged
-    // (nothing stored); true when value was updated.
-    bool smootherStep();
+    // (nothing stored); true when value was updated. Runs per frame: kept inline.
+    inline bool smootherStep();
     // Value of the first bound slot (uint32, int32, float, double); false when none.
     bool readBoundVariable(double& out) const;
 
@@ -188,3 +191,49 @@ private:
     void initValue(double initial);
     void parseStringList(const char* text);
 };
+
+inline bool PluginParameter::writeBoundVariable()
+{
+    const float v = getValue();
+    if (boundUint32) [[unlikely]] {
+        *boundUint32 = saturatingCast<uint32_t>(v);
+        return true;
+    }
+    if (boundInt32) [[unlikely]] {
+        *boundInt32 = saturatingCast<int32_t>(v);
+        return true;
+    }
+    if (boundFloat) {
+        *boundFloat = v;
+        return true;
+    }
+    if (boundDouble) {
+        *boundDouble = v;
+        return true;
+    }
+    return false;
+}
+
+inline bool PluginParameter::smootherStep()
+{
+    const double target = getTargetValue();
+    double z = smootherState;
+    if (smootherKind == SmootherKind::OnePole) [[likely]] {
+        z = target * smootherA0 + z * smootherB1;
+        smootherState = z;
+        // Converged: the step reproduced the value handed out last.
+        if (z == smootherLast)
+            return false;
+        smootherLast = z;
+    } else {
+        if (z == target)
+            return false;
+        if (z < target)
+            z = std::min(z + rampStep, target);
+        else
+            z = std::max(z - rampStep, target);
+        smootherState = z;
+    }
+    setValueDirect(static_cast<float>(z));
+    return true;
+}

@@ -42,7 +42,7 @@ public:
 
     // Resets both filters; the settings stay as they are.
     bool resetState(double sampleRate) override;
-    inline double processSample(double x) override;
+    TARVIK_ALWAYS_INLINE double processSample(double x) override;
     bool supportsFrameProcessing() override { return false; }
 
     // Stores the settings and hands both filters their design (each designs again
@@ -55,10 +55,10 @@ public:
     }
 
     // The waveshaper alone, for input x with drive k.
-    static inline double shape(WaveshaperKind kind, double x, double k, double skew);
+    TARVIK_ALWAYS_INLINE static double shape(WaveshaperKind kind, double x, double k, double skew);
 
     // The Exponential curve: sign(x) * (1 - exp(-|k * x|)).
-    static inline double exponentialShape(double x, double k);
+    TARVIK_ALWAYS_INLINE static double exponentialShape(double x, double k);
 
     // +1.0 for x > 0, -1.0 for x < 0, and +0.0 for zero of either sign and for NaN.
     // Built from compare masks: a compare-and-branch on the sign of an audio
@@ -77,7 +77,7 @@ public:
     }
 };
 
-inline double TriodeClassA::exponentialShape(double x, double k) {
+TARVIK_ALWAYS_INLINE double TriodeClassA::exponentialShape(double x, double k) {
     const double v = 1.0 - std::exp(-std::fabs(k * x));
 #if defined(__SSE2__)
     // sign(x) * v with v in [+0, 1]: that is v with its sign bit flipped exactly
@@ -92,7 +92,7 @@ inline double TriodeClassA::exponentialShape(double x, double k) {
     return signOf(x) * v;
 }
 
-inline double TriodeClassA::shape(WaveshaperKind kind, double x, double k, double skew) {
+TARVIK_ALWAYS_INLINE double TriodeClassA::shape(WaveshaperKind kind, double x, double k, double skew) {
     // The running configuration's shaper, tested first.
     if (kind == WaveshaperKind::Exponential) [[likely]]
         return exponentialShape(x, k);
@@ -112,7 +112,7 @@ inline double TriodeClassA::shape(WaveshaperKind kind, double x, double k, doubl
     return 0.0;
 }
 
-inline double TriodeClassA::processSample(double x) {
+TARVIK_ALWAYS_INLINE double TriodeClassA::processSample(double x) {
     double y = shape(settings.shaperKind, x, settings.saturation, settings.skew);
     if (settings.invert) [[unlikely]]
         y = -y;

@@ -22,7 +22,7 @@ public:
     // Resets the low band, then the high band.
     bool resetState(double sampleRate) override;
     // The low band, then the high band.
-    double processSample(double x) override {
+    TARVIK_ALWAYS_INLINE double processSample(double x) override {
         return highShelfFilter.processSample(lowShelfFilter.processSample(x));
     }
     bool supportsFrameProcessing() override { return false; }
