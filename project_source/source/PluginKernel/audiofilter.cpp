@@ -20,11 +20,6 @@ constexpr double minShelfCornerHz = 1.0e-3;
 
 double clampAngle(double v) { return std::min(v, maxTanArgument); }
 
-bool identical(const AudioFilterSettings& a, const AudioFilterSettings& b) {
-    return a.type == b.type && AudioFilter::sameBits(a.frequencyHz, b.frequencyHz) &&
-           AudioFilter::sameBits(a.q, b.q) && AudioFilter::sameBits(a.gain_dB, b.gain_dB);
-}
-
 bool isValidType(FilterType type) {
     const auto code = static_cast<int32_t>(type);
     return code >= 0 && code < numFilterTypes;
@@ -44,27 +39,6 @@ bool AudioFilter::resetState(double newSampleRate) {
 void AudioFilter::changeSampleRate(double newSampleRate) {
     sampleRate = newSampleRate;
     computeCoefficients();
-}
-
-bool AudioFilter::designMatches(const AudioFilter& other) const {
-    return other.designValid && isValidType(settings.type) && identical(other.designedSettings, settings) &&
-           sameBits(other.designedRate, sampleRate);
-}
-
-void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioFilter* source) {
-    settings = s;
-    if (settings.q <= 0.0)
-        settings.q = 0.707;
-    if (source == nullptr || !designMatches(*source)) {
-        computeCoefficients();
-        return;
-    }
-    std::copy(std::begin(source->coefficients), std::end(source->coefficients), std::begin(coefficients));
-    std::copy(std::begin(coefficients), std::end(coefficients), std::begin(biquad.coefficients));
-    designed = true;
-    designValid = true;
-    designedSettings = settings;
-    designedRate = sampleRate;
 }
 
 bool AudioFilter::computeCoefficients() {
@@ -397,14 +371,15 @@ bool AudioFilter::computeCoefficients() {
         designValid = false; // the designed set is pass-through now, not a design
         return false;
     }
-    coefficients[Biquad::a0] = a0;
-    coefficients[Biquad::a1] = a1;
-    coefficients[Biquad::a2] = a2;
-    coefficients[Biquad::b1] = b1;
-    coefficients[Biquad::b2] = b2;
-    coefficients[Biquad::c0] = c0;
-    coefficients[Biquad::d0] = d0;
-    std::copy(std::begin(coefficients), std::end(coefficients), std::begin(biquad.coefficients));
+    for (double* to : {coefficients, biquad.coefficients}) {
+        to[Biquad::a0] = a0;
+        to[Biquad::a1] = a1;
+        to[Biquad::a2] = a2;
+        to[Biquad::b1] = b1;
+        to[Biquad::b2] = b2;
+        to[Biquad::c0] = c0;
+        to[Biquad::d0] = d0;
+    }
     designed = true;
     designValid = true;
     designedSettings = settings;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "biquad.h"
 #include "iaudiosignalprocessor.h"
@@ -105,9 +106,12 @@ public:
 private:
     // Stores differing settings (q of 0 or less made 0.707) and designs, or copies
     // the design of `designed` when that made exactly the same one.
-    void takeSettings(const AudioFilterSettings& newSettings, const AudioFilter* designed);
+    inline void takeSettings(const AudioFilterSettings& newSettings, const AudioFilter* designed);
     // Whether `other` last designed exactly what this filter would design now.
-    bool designMatches(const AudioFilter& other) const;
+    inline bool designMatches(const AudioFilter& other) const;
+    static bool validType(FilterType type) {
+        return static_cast<int32_t>(type) >= 0 && static_cast<int32_t>(type) < numFilterTypes;
+    }
 
     bool designed = false;
     // Inputs of the design now in coefficients, while designValid holds.
@@ -126,6 +130,47 @@ inline void AudioFilter::setSettings(const AudioFilterSettings& s) {
 inline void AudioFilter::setSettings(const AudioFilterSettings& s, const AudioFilter& designed) {
     if (differsFrom(s)) [[unlikely]]
         takeSettings(s, &designed);
+}
+
+// Inline, field by field: the settings usually come straight from values the
+// caller has just assembled, and a copy in wider pieces than they were written in
+// would wait for those stores to land.
+inline bool AudioFilter::designMatches(const AudioFilter& other) const {
+    const AudioFilterSettings& o = other.designedSettings;
+    return other.designValid && validType(settings.type) && o.type == settings.type &&
+           sameBits(o.frequencyHz, settings.frequencyHz) && sameBits(o.q, settings.q) &&
+           sameBits(o.gain_dB, settings.gain_dB) && sameBits(other.designedRate, sampleRate);
+}
+
+inline void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioFilter* source) {
+    settings.type = s.type;
+    settings.frequencyHz = s.frequencyHz;
+    settings.q = s.q <= 0.0 ? 0.707 : s.q; // NaN stays NaN
+    settings.gain_dB = s.gain_dB;
+    if (source == nullptr || !designMatches(*source)) {
+        computeCoefficients();
+        return;
+    }
+    // Seven values through registers (a loop here becomes two memmove calls).
+    const double* from = source->coefficients;
+    const double a0 = from[Biquad::a0], a1 = from[Biquad::a1], a2 = from[Biquad::a2], b1 = from[Biquad::b1],
+                 b2 = from[Biquad::b2], c0 = from[Biquad::c0], d0 = from[Biquad::d0];
+    for (double* to : {coefficients, biquad.coefficients}) {
+        to[Biquad::a0] = a0;
+        to[Biquad::a1] = a1;
+        to[Biquad::a2] = a2;
+        to[Biquad::b1] = b1;
+        to[Biquad::b2] = b2;
+        to[Biquad::c0] = c0;
+        to[Biquad::d0] = d0;
+    }
+    designed = true;
+    designValid = true;
+    designedSettings.type = settings.type;
+    designedSettings.frequencyHz = settings.frequencyHz;
+    designedSettings.q = settings.q;
+    designedSettings.gain_dB = settings.gain_dB;
+    designedRate = sampleRate;
 }
 
 TARVIK_ALWAYS_INLINE double AudioFilter::processSample(double x) {
