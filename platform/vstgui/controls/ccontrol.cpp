@@ -88,6 +88,24 @@ bool CControl::checkDefaultValue (CButtonState button)
 	return true;
 }
 
+bool CControl::adjustValueByWheel (float distance, const CButtonState& buttons)
+{
+	if (!getMouseEnabled ())
+		return false;
+	float step = distance * getWheelInc ();
+	if (buttons () & kZoomModifier)
+		step *= 0.1f;
+	beginEdit ();
+	setValueNormalized (getValueNormalized () + step);
+	if (isDirty ())
+	{
+		invalid ();
+		valueChanged ();
+	}
+	endEdit ();
+	return true;
+}
+
 void CControl::setTag (int32 val)
 {
 	if (listener)

@@ -111,6 +111,12 @@ public:
 	static int32 kDefaultValueModifier;
 
 protected:
+	// A wheel turn on a dragged value control (knob, slider): moves the
+	// normalized value by distance times the wheel increment (a tenth of it
+	// with kZoomModifier) as one edit and reports a change. False when the
+	// mouse is disabled.
+	bool adjustValueByWheel (float distance, const CButtonState& buttons);
+
 	IControlListener* listener;
 	int32 tag;
 	float oldValue {1.f};

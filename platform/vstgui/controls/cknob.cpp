@@ -168,20 +168,7 @@ CMouseEventResult CKnobBase::onMouseUp (CPoint& /*where*/, const CButtonState& /
 
 bool CKnobBase::onWheel (const CPoint& /*where*/, const float& distance, const CButtonState& buttons)
 {
-	if (!getMouseEnabled ())
-		return false;
-	float step = distance * getWheelInc ();
-	if (buttons () & kZoomModifier)
-		step *= 0.1f;
-	beginEdit ();
-	setValueNormalized (getValueNormalized () + step);
-	if (isDirty ())
-	{
-		invalid ();
-		valueChanged ();
-	}
-	endEdit ();
-	return true;
+	return adjustValueByWheel (distance, buttons);
 }
 
 //------------------------------------------------------------------------

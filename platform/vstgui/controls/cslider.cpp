@@ -210,20 +210,7 @@ CMouseEventResult CSlider::onMouseUp (CPoint& /*where*/, const CButtonState& /*b
 
 bool CSlider::onWheel (const CPoint& /*where*/, const float& distance, const CButtonState& buttons)
 {
-	if (!getMouseEnabled ())
-		return false;
-	float step = distance * getWheelInc ();
-	if (buttons () & kZoomModifier)
-		step *= 0.1f;
-	beginEdit ();
-	setValueNormalized (getValueNormalized () + step);
-	if (isDirty ())
-	{
-		invalid ();
-		valueChanged ();
-	}
-	endEdit ();
-	return true;
+	return adjustValueByWheel (distance, buttons);
 }
 
 CView* CSlider::newCopy () const
