@@ -328,6 +328,31 @@ void CDrawContext::record (DrawRecord&& rec)
 	drawRecorder->records.push_back (std::move (rec));
 }
 
+void CDrawContext::fillAndStrokePath (const CDrawStyle drawStyle)
+{
+	if (drawStyle != kDrawStroked)
+	{
+		setSourceColor (state.fillColor);
+		cairo_fill_preserve (cr);
+	}
+	if (drawStyle != kDrawFilled)
+	{
+		setSourceColor (state.frameColor);
+		cairo_stroke_preserve (cr);
+	}
+	cairo_new_path (cr);
+}
+
+void CDrawContext::recordShape (DrawRecord::Kind kind, const CRect& rect, const CDrawStyle drawStyle)
+{
+	if (!drawRecorder)
+		return;
+	auto r = makeRecord (kind);
+	r.rect = rect;
+	r.style = drawStyle;
+	record (std::move (r));
+}
+
 void CDrawContext::drawLine (const CPoint& start, const CPoint& end)
 {
 	cairo_new_path (cr);
@@ -359,17 +384,7 @@ void CDrawContext::drawPolygon (const std::vector<CPoint>& polygon, const CDrawS
 	cairo_move_to (cr, polygon[0].x, polygon[0].y);
 	for (std::size_t i = 1; i < polygon.size (); ++i)
 		cairo_line_to (cr, polygon[i].x, polygon[i].y);
-	if (drawStyle != kDrawStroked)
-	{
-		setSourceColor (state.fillColor);
-		cairo_fill_preserve (cr);
-	}
-	if (drawStyle != kDrawFilled)
-	{
-		setSourceColor (state.frameColor);
-		cairo_stroke_preserve (cr);
-	}
-	cairo_new_path (cr);
+	fillAndStrokePath (drawStyle);
 	if (drawRecorder)
 	{
 		auto r = makeRecord (DrawRecord::Kind::Polygon);
@@ -388,48 +403,16 @@ void CDrawContext::drawRect (const CRect& rect, const CDrawStyle drawStyle)
 {
 	cairo_new_path (cr);
 	cairo_rectangle (cr, rect.left, rect.top, rect.getWidth (), rect.getHeight ());
-	if (drawStyle != kDrawStroked)
-	{
-		setSourceColor (state.fillColor);
-		cairo_fill_preserve (cr);
-	}
-	if (drawStyle != kDrawFilled)
-	{
-		setSourceColor (state.frameColor);
-		cairo_stroke_preserve (cr);
-	}
-	cairo_new_path (cr);
-	if (drawRecorder)
-	{
-		auto r = makeRecord (DrawRecord::Kind::Rect);
-		r.rect = rect;
-		r.style = drawStyle;
-		record (std::move (r));
-	}
+	fillAndStrokePath (drawStyle);
+	recordShape (DrawRecord::Kind::Rect, rect, drawStyle);
 }
 
 void CDrawContext::drawEllipse (const CRect& rect, const CDrawStyle drawStyle)
 {
 	cairo_new_path (cr);
 	ellipsePath (cr, rect);
-	if (drawStyle != kDrawStroked)
-	{
-		setSourceColor (state.fillColor);
-		cairo_fill_preserve (cr);
-	}
-	if (drawStyle != kDrawFilled)
-	{
-		setSourceColor (state.frameColor);
-		cairo_stroke_preserve (cr);
-	}
-	cairo_new_path (cr);
-	if (drawRecorder)
-	{
-		auto r = makeRecord (DrawRecord::Kind::Ellipse);
-		r.rect = rect;
-		r.style = drawStyle;
-		record (std::move (r));
-	}
+	fillAndStrokePath (drawStyle);
+	recordShape (DrawRecord::Kind::Ellipse, rect, drawStyle);
 }
 
 void CDrawContext::drawPoint (const CPoint& point, const CColor& color)

@@ -287,6 +287,11 @@ protected:
 	void setSourceColor (const CColor& color);
 	void record (DrawRecord&& rec);
 	DrawRecord makeRecord (DrawRecord::Kind kind) const;
+	// Fills (fill colour) and/or strokes (frame colour) the current path as
+	// the style asks, then clears the path.
+	void fillAndStrokePath (const CDrawStyle drawStyle);
+	// Records a rectangle or ellipse drawn with the given style.
+	void recordShape (DrawRecord::Kind kind, const CRect& rect, const CDrawStyle drawStyle);
 	void applyPath (const CGraphicsPath& path);
 	void applyFont ();
 
