@@ -314,17 +314,24 @@ CPoint CFrame::toContent (const CPoint& framePoint) const
 	return parentToChildren (p);
 }
 
-CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
+bool CFrame::anObserverTakesMouse (const CPoint& where, const CButtonState& buttons, MouseObserverCall call)
 {
-	SharedPointer<CFrame> guard (this);
-	const CPoint p = toContent (where);
 	for (auto* observer : std::vector<IMouseObserver*> (mouseObservers))
 	{
 		if (!contains (mouseObservers, observer))
 			continue;
-		if (observer->onMouseDown (this, p, buttons) == kMouseEventHandled)
-			return kMouseEventHandled;
+		if ((observer->*call) (this, where, buttons) == kMouseEventHandled)
+			return true;
 	}
+	return false;
+}
+
+CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
+{
+	SharedPointer<CFrame> guard (this);
+	const CPoint p = toContent (where);
+	if (anObserverTakesMouse (p, buttons, &IMouseObserver::onMouseDown))
+		return kMouseEventHandled;
 	if (modalView)
 	{
 		SharedPointer<CView> modal (modalView);
@@ -348,13 +355,8 @@ CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& butto
 {
 	SharedPointer<CFrame> guard (this);
 	const CPoint p = toContent (where);
-	for (auto* observer : std::vector<IMouseObserver*> (mouseObservers))
-	{
-		if (!contains (mouseObservers, observer))
-			continue;
-		if (observer->onMouseMoved (this, p, buttons) == kMouseEventHandled)
-			return kMouseEventHandled;
-	}
+	if (anObserverTakesMouse (p, buttons, &IMouseObserver::onMouseMoved))
+		return kMouseEventHandled;
 	if (modalView)
 	{
 		SharedPointer<CView> modal (modalView);
@@ -396,38 +398,24 @@ bool CFrame::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const fl
 
 int32 CFrame::onKeyDown (VstKeyCode& keyCode)
 {
-	SharedPointer<CFrame> guard (this);
-	for (auto* hook : std::vector<IKeyboardHook*> (keyboardHooks))
-		if (contains (keyboardHooks, hook) && hook->onKeyDown (keyCode, this) == 1)
-			return 1;
-	if (modalView)
-	{
-		SharedPointer<CView> modal (modalView);
-		return modal->onKeyDown (keyCode);
-	}
-	if (focusView)
-	{
-		SharedPointer<CView> focus (focusView);
-		return focus->onKeyDown (keyCode);
-	}
-	return -1;
+	return dispatchKey (keyCode, &IKeyboardHook::onKeyDown, &CView::onKeyDown);
 }
 
 int32 CFrame::onKeyUp (VstKeyCode& keyCode)
 {
+	return dispatchKey (keyCode, &IKeyboardHook::onKeyUp, &CView::onKeyUp);
+}
+
+int32 CFrame::dispatchKey (VstKeyCode& keyCode, KeyHookCall hookCall, KeyViewCall viewCall)
+{
 	SharedPointer<CFrame> guard (this);
 	for (auto* hook : std::vector<IKeyboardHook*> (keyboardHooks))
-		if (contains (keyboardHooks, hook) && hook->onKeyUp (keyCode, this) == 1)
+		if (contains (keyboardHooks, hook) && (hook->*hookCall) (keyCode, this) == 1)
 			return 1;
-	if (modalView)
+	if (CView* target = modalView ? modalView : focusView)
 	{
-		SharedPointer<CView> modal (modalView);
-		return modal->onKeyUp (keyCode);
-	}
-	if (focusView)
-	{
-		SharedPointer<CView> focus (focusView);
-		return focus->onKeyUp (keyCode);
+		SharedPointer<CView> keep (target);
+		return (target->*viewCall) (keyCode);
 	}
 	return -1;
 }

@@ -180,6 +180,16 @@ protected:
 private:
 	void detachAll ();
 	CPoint toContent (const CPoint& framePoint) const;
+	// Offers a mouse event (content coordinates) to the mouse observers in
+	// turn, skipping one that an earlier observer removed; true when one
+	// handled it.
+	using MouseObserverCall = CMouseEventResult (IMouseObserver::*) (CFrame*, const CPoint&, const CButtonState&);
+	bool anObserverTakesMouse (const CPoint& where, const CButtonState& buttons, MouseObserverCall call);
+	// A key goes to the keyboard hooks first (one that an earlier hook removed
+	// is skipped), then to the modal view, or else to the focus view.
+	using KeyHookCall = int32 (IKeyboardHook::*) (const VstKeyCode&, CFrame*);
+	using KeyViewCall = int32 (CView::*) (VstKeyCode&);
+	int32 dispatchKey (VstKeyCode& keyCode, KeyHookCall hookCall, KeyViewCall viewCall);
 
 	VSTGUIEditorInterface* editor;
 	std::unique_ptr<IPlatformFrame> platformFrame;
