@@ -240,14 +240,20 @@ CPoint X11PlatformFrame::eventPoint (int x, int y) const
 	return CPoint (x, y);
 }
 
-bool X11PlatformFrame::getCurrentMousePosition (CPoint& mousePosition) const
+bool X11PlatformFrame::queryPointer (int& x, int& y, unsigned int& mask) const
 {
 	Window root, child;
-	int rootX, rootY, x, y;
-	unsigned int mask;
+	int rootX, rootY;
 	const bool ok = XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask);
 	display->checkQueue ();
-	if (!ok)
+	return ok;
+}
+
+bool X11PlatformFrame::getCurrentMousePosition (CPoint& mousePosition) const
+{
+	int x, y;
+	unsigned int mask;
+	if (!queryPointer (x, y, mask))
 		return false;
 	mousePosition = eventPoint (x, y);
 	return true;
@@ -255,12 +261,9 @@ bool X11PlatformFrame::getCurrentMousePosition (CPoint& mousePosition) const
 
 bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
 {
-	Window root, child;
-	int rootX, rootY, x, y;
+	int x, y;
 	unsigned int mask;
-	const bool ok = XQueryPointer (display->get (), window, &root, &child, &rootX, &rootY, &x, &y, &mask);
-	display->checkQueue ();
-	if (!ok)
+	if (!queryPointer (x, y, mask))
 		return false;
 	buttons = CButtonState (X11::heldButtonsFromState (mask) | extraButtons |
 	                        X11::modifiersFromState (mask, display->getModifierMasks ()));

@@ -75,6 +75,9 @@ private:
 	void showRect (const CRect& rect);
 	void requestPaint ();
 	CPoint eventPoint (int x, int y) const;
+	// The pointer in window coordinates and the button and modifier mask;
+	// false when the pointer is on another screen.
+	bool queryPointer (int& x, int& y, unsigned int& mask) const;
 
 	struct WakeUpHandler : IRunLoopEventHandler
 	{
