@@ -36,6 +36,20 @@ struct Canvas {
     }
 };
 
+// A vertical filmstrip, one image per frame, each frameHeight high. drawFrame
+// draws frame f with its top at the origin, for the value f / (frames - 1).
+template <class DrawFrame>
+void drawStrip(double width, int frames, double frameHeight, const std::string& path, DrawFrame drawFrame) {
+    Canvas canvas(static_cast<int>(width), static_cast<int>(frameHeight * frames));
+    for (int f = 0; f < frames; ++f) {
+        cairo_save(canvas.cr);
+        cairo_translate(canvas.cr, 0, f * frameHeight);
+        drawFrame(canvas.cr, double(f) / (frames - 1));
+        cairo_restore(canvas.cr);
+    }
+    canvas.save(path);
+}
+
 const Font kLabelFont{"DejaVu Sans", 9.0, true, 1.2};
 const Font kScaleFont{"DejaVu Sans", 7.5, true, 0};
 const Font kSmallPrint{"DejaVu Sans", 6.5, true, 0.9};
@@ -80,15 +94,9 @@ void drawKnobFrame(cairo_t* cr, const KnobGeometry& g, double normalized) {
     cairo_fill(cr);
 
     // Skirt: dark bakelite, lit from the top left, with fine grip flutes that turn with it.
-    cairo_pattern_t* skirt = cairo_pattern_create_linear(cx - g.skirtRadius, cy - g.skirtRadius, cx + g.skirtRadius,
-                                                         cy + g.skirtRadius);
-    cairo_pattern_add_color_stop_rgb(skirt, 0, 0.27, 0.25, 0.23);
-    cairo_pattern_add_color_stop_rgb(skirt, 0.5, 0.11, 0.10, 0.09);
-    cairo_pattern_add_color_stop_rgb(skirt, 1, 0.05, 0.045, 0.04);
     cairo_arc(cr, cx, cy, g.skirtRadius, 0, 2 * M_PI);
-    cairo_set_source(cr, skirt);
-    cairo_fill(cr);
-    cairo_pattern_destroy(skirt);
+    fillWith(cr, linearGradient(cx - g.skirtRadius, cy - g.skirtRadius, cx + g.skirtRadius, cy + g.skirtRadius,
+                                {{0, {0.27, 0.25, 0.23}}, {0.5, {0.11, 0.10, 0.09}}, {1, {0.05, 0.045, 0.04}}}));
     const int flutes = 40;
     for (int i = 0; i < flutes; ++i) {
         const double fa = a + i * 2 * M_PI / flutes;
@@ -102,15 +110,9 @@ void drawKnobFrame(cairo_t* cr, const KnobGeometry& g, double normalized) {
         cairo_stroke(cr);
     }
     cairo_arc(cr, cx, cy, g.skirtRadius - 0.5, 0, 2 * M_PI);
-    cairo_pattern_t* rim = cairo_pattern_create_linear(cx - g.skirtRadius, cy - g.skirtRadius, cx + g.skirtRadius,
-                                                       cy + g.skirtRadius);
-    cairo_pattern_add_color_stop_rgba(rim, 0, 1, 1, 1, 0.35);
-    cairo_pattern_add_color_stop_rgba(rim, 0.5, 1, 1, 1, 0.0);
-    cairo_pattern_add_color_stop_rgba(rim, 1, 0, 0, 0, 0.5);
-    cairo_set_source(cr, rim);
     cairo_set_line_width(cr, 1.0);
-    cairo_stroke(cr);
-    cairo_pattern_destroy(rim);
+    strokeWith(cr, linearGradient(cx - g.skirtRadius, cy - g.skirtRadius, cx + g.skirtRadius, cy + g.skirtRadius,
+                                  {{0, {1, 1, 1}, 0.35}, {0.5, {1, 1, 1}, 0.0}, {1, {0, 0, 0}, 0.5}}));
 
     // The chicken head itself, raised above the skirt.
     cairo_save(cr);
@@ -119,13 +121,8 @@ void drawKnobFrame(cairo_t* cr, const KnobGeometry& g, double normalized) {
     chickenHeadPath(cr, g);
     cairo_restore(cr);
     cairo_path_t* head = cairo_copy_path(cr);
-    cairo_pattern_t* body = cairo_pattern_create_linear(cx - 22, cy - 24, cx + 22, cy + 24);
-    cairo_pattern_add_color_stop_rgb(body, 0, 0.30, 0.28, 0.26);
-    cairo_pattern_add_color_stop_rgb(body, 0.45, 0.12, 0.11, 0.10);
-    cairo_pattern_add_color_stop_rgb(body, 1, 0.04, 0.035, 0.03);
-    cairo_set_source(cr, body);
-    cairo_fill(cr);
-    cairo_pattern_destroy(body);
+    fillWith(cr, linearGradient(cx - 22, cy - 24, cx + 22, cy + 24,
+                                {{0, {0.30, 0.28, 0.26}}, {0.45, {0.12, 0.11, 0.10}}, {1, {0.04, 0.035, 0.03}}}));
     // The two flanks of the head: the one facing the light is brighter, with a
     // soft ridge along the pointer between them.
     cairo_save(cr);
@@ -135,41 +132,24 @@ void drawKnobFrame(cairo_t* cr, const KnobGeometry& g, double normalized) {
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, a);
     const double hub = g.skirtRadius * 0.58;
-    cairo_pattern_t* flanks = cairo_pattern_create_linear(-hub, 0, hub, 0);
-    auto flank = [&](double offset, double light) {
-        if (light >= 0) cairo_pattern_add_color_stop_rgba(flanks, offset, 1, 1, 1, 0.16 * light);
-        else cairo_pattern_add_color_stop_rgba(flanks, offset, 0, 0, 0, -0.35 * light);
+    auto flank = [](double offset, double light) {
+        return light >= 0 ? Stop{offset, {1, 1, 1}, 0.16 * light} : Stop{offset, {0, 0, 0}, -0.35 * light};
     };
-    flank(0.0, leftLight);
-    flank(0.42, leftLight * 0.6);
-    cairo_pattern_add_color_stop_rgba(flanks, 0.5, 1, 1, 1, 0.10);
-    flank(0.58, -leftLight * 0.6);
-    flank(1.0, -leftLight);
     cairo_rectangle(cr, -hub - 2, -g.pointerLength - 2, 2 * hub + 4, g.pointerLength + hub + 8);
-    cairo_set_source(cr, flanks);
-    cairo_fill(cr);
-    cairo_pattern_destroy(flanks);
+    fillWith(cr, linearGradient(-hub, 0, hub, 0,
+                                {flank(0.0, leftLight), flank(0.42, leftLight * 0.6), {0.5, {1, 1, 1}, 0.10},
+                                 flank(0.58, -leftLight * 0.6), flank(1.0, -leftLight)}));
     cairo_restore(cr);
     cairo_save(cr);
     cairo_append_path(cr, head);
     cairo_clip(cr);
-    cairo_pattern_t* sheen = cairo_pattern_create_radial(cx - 5, cy - 6, 1, cx - 3, cy - 4, 14);
-    cairo_pattern_add_color_stop_rgba(sheen, 0, 1, 1, 1, 0.22);
-    cairo_pattern_add_color_stop_rgba(sheen, 1, 1, 1, 1, 0.0);
-    cairo_set_source(cr, sheen);
-    cairo_paint(cr);
-    cairo_pattern_destroy(sheen);
+    paintWith(cr, radialGradient(cx - 5, cy - 6, 1, cx - 3, cy - 4, 14, {{0, {1, 1, 1}, 0.22}, {1, {1, 1, 1}, 0.0}}));
     cairo_restore(cr);
     // Bevelled edge: light where it faces the top left.
     cairo_append_path(cr, head);
-    cairo_pattern_t* edge = cairo_pattern_create_linear(cx - 24, cy - 24, cx + 24, cy + 24);
-    cairo_pattern_add_color_stop_rgba(edge, 0, 1, 1, 1, 0.42);
-    cairo_pattern_add_color_stop_rgba(edge, 0.55, 1, 1, 1, 0.04);
-    cairo_pattern_add_color_stop_rgba(edge, 1, 0, 0, 0, 0.6);
-    cairo_set_source(cr, edge);
     cairo_set_line_width(cr, 1.1);
-    cairo_stroke(cr);
-    cairo_pattern_destroy(edge);
+    strokeWith(cr, linearGradient(cx - 24, cy - 24, cx + 24, cy + 24,
+                                  {{0, {1, 1, 1}, 0.42}, {0.55, {1, 1, 1}, 0.04}, {1, {0, 0, 0}, 0.6}}));
     cairo_path_destroy(head);
 
     // Inlaid ivory pointer line.
@@ -193,14 +173,8 @@ void drawKnobStrip(const EditorLayout& layout, const std::string& path) {
     const KnobGeometry g = KnobGeometry::from(layout);
     const double widest = std::max({layout.lowFreqKnob.w, layout.lowGainKnob.w, layout.highFreqKnob.w,
                                     layout.highGainKnob.w});
-    Canvas canvas(static_cast<int>(widest), static_cast<int>(layout.knobFrameHeight * layout.knobFrames));
-    for (int f = 0; f < layout.knobFrames; ++f) {
-        cairo_save(canvas.cr);
-        cairo_translate(canvas.cr, 0, f * layout.knobFrameHeight);
-        drawKnobFrame(canvas.cr, g, double(f) / (layout.knobFrames - 1));
-        cairo_restore(canvas.cr);
-    }
-    canvas.save(path);
+    drawStrip(widest, layout.knobFrames, layout.knobFrameHeight, path,
+              [&](cairo_t* cr, double normalized) { drawKnobFrame(cr, g, normalized); });
 }
 
 // ---------------------------------------------------------------------------
@@ -216,12 +190,8 @@ void drawFaderFrame(cairo_t* cr, const FaderGeometry& g, double height, double n
     cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
     cairo_fill(cr);
     roundedRect(cr, x - g.slotWidth / 2, slotTop, g.slotWidth, slotBottom - slotTop, g.slotWidth / 2);
-    cairo_pattern_t* groove = cairo_pattern_create_linear(x - g.slotWidth / 2, 0, x + g.slotWidth / 2, 0);
-    cairo_pattern_add_color_stop_rgb(groove, 0, 0.02, 0.02, 0.02);
-    cairo_pattern_add_color_stop_rgb(groove, 1, 0.16, 0.15, 0.13);
-    cairo_set_source(cr, groove);
-    cairo_fill(cr);
-    cairo_pattern_destroy(groove);
+    fillWith(cr, linearGradient(x - g.slotWidth / 2, 0, x + g.slotWidth / 2, 0,
+                                {{0, {0.02, 0.02, 0.02}}, {1, {0.16, 0.15, 0.13}}}));
     (void)height;
 
     // Cap.
@@ -232,14 +202,7 @@ void drawFaderFrame(cairo_t* cr, const FaderGeometry& g, double height, double n
     const Colour lit = mix(base, {1, 1, 1}, 0.28);
     const Colour dark = mix(base, {0, 0, 0}, 0.55);
     roundedRect(cr, left, top, w, h, 3.5);
-    cairo_pattern_t* body = cairo_pattern_create_linear(0, top, 0, top + h);
-    cairo_pattern_add_color_stop_rgb(body, 0, lit.r, lit.g, lit.b);
-    cairo_pattern_add_color_stop_rgb(body, 0.48, base.r, base.g, base.b);
-    cairo_pattern_add_color_stop_rgb(body, 0.52, dark.r, dark.g, dark.b);
-    cairo_pattern_add_color_stop_rgb(body, 1, base.r, base.g, base.b);
-    cairo_set_source(cr, body);
-    cairo_fill(cr);
-    cairo_pattern_destroy(body);
+    fillWith(cr, linearGradient(0, top, 0, top + h, {{0, lit}, {0.48, base}, {0.52, dark}, {1, base}}));
     // Grip ridges above and below the index line, each lit on its upper edge.
     for (int i = 1; i <= 5; ++i) {
         for (int side : {-1, 1}) {
@@ -257,14 +220,9 @@ void drawFaderFrame(cairo_t* cr, const FaderGeometry& g, double height, double n
     }
     // Rim light and index line.
     roundedRect(cr, left + 0.5, top + 0.5, w - 1, h - 1, 3);
-    cairo_pattern_t* rim = cairo_pattern_create_linear(left, top, left + w, top + h);
-    cairo_pattern_add_color_stop_rgba(rim, 0, 1, 1, 1, 0.45);
-    cairo_pattern_add_color_stop_rgba(rim, 0.6, 1, 1, 1, 0.05);
-    cairo_pattern_add_color_stop_rgba(rim, 1, 0, 0, 0, 0.6);
-    cairo_set_source(cr, rim);
     cairo_set_line_width(cr, 1.0);
-    cairo_stroke(cr);
-    cairo_pattern_destroy(rim);
+    strokeWith(cr, linearGradient(left, top, left + w, top + h,
+                                  {{0, {1, 1, 1}, 0.45}, {0.6, {1, 1, 1}, 0.05}, {1, {0, 0, 0}, 0.6}}));
     cairo_rectangle(cr, left + 1.5, cy - 1.0, w - 3, 2.0);
     setColour(cr, palette::paper);
     cairo_fill(cr);
@@ -274,14 +232,9 @@ void drawFaderFrame(cairo_t* cr, const FaderGeometry& g, double height, double n
 void drawFaderStrip(const EditorLayout& layout, CapStyle style, const std::string& path) {
     const FaderGeometry g = FaderGeometry::from(layout);
     const double widest = std::max({layout.inputFader.w, layout.driveFader.w, layout.outputFader.w});
-    Canvas canvas(static_cast<int>(widest), static_cast<int>(layout.faderFrameHeight * layout.faderFrames));
-    for (int f = 0; f < layout.faderFrames; ++f) {
-        cairo_save(canvas.cr);
-        cairo_translate(canvas.cr, 0, f * layout.faderFrameHeight);
-        drawFaderFrame(canvas.cr, g, layout.faderFrameHeight, double(f) / (layout.faderFrames - 1), style);
-        cairo_restore(canvas.cr);
-    }
-    canvas.save(path);
+    drawStrip(widest, layout.faderFrames, layout.faderFrameHeight, path, [&](cairo_t* cr, double normalized) {
+        drawFaderFrame(cr, g, layout.faderFrameHeight, normalized, style);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -305,13 +258,7 @@ void drawMeterFrame(cairo_t* cr, const MeterGeometry& g, double frameWidth, doub
     const Colour top = lit ? palette::dialTop : mix(palette::dialTop, palette::inkSoft, 0.55);
     const Colour bottom = lit ? palette::dialBottom : mix(palette::dialBottom, palette::inkSoft, 0.6);
     roundedRect(cr, fx, fy, fw, fh, 2.5);
-    cairo_pattern_t* face = cairo_pattern_create_linear(0, fy, 0, fy + fh);
-    cairo_pattern_add_color_stop_rgb(face, 0, bottom.r, bottom.g, bottom.b);
-    cairo_pattern_add_color_stop_rgb(face, 0.45, top.r, top.g, top.b);
-    cairo_pattern_add_color_stop_rgb(face, 1, bottom.r, bottom.g, bottom.b);
-    cairo_set_source(cr, face);
-    cairo_fill(cr);
-    cairo_pattern_destroy(face);
+    fillWith(cr, linearGradient(0, fy, 0, fy + fh, {{0, bottom}, {0.45, top}, {1, bottom}}));
 
     cairo_save(cr);
     roundedRect(cr, fx, fy, fw, fh, 2.5);
@@ -377,20 +324,10 @@ void drawMeterFrame(cairo_t* cr, const MeterGeometry& g, double frameWidth, doub
     }
 
     // Glass: shade under the bezel's top edge and a faint diagonal glare.
-    cairo_pattern_t* shade = cairo_pattern_create_linear(0, fy, 0, fy + 14);
-    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0.35);
-    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.0);
     cairo_rectangle(cr, fx, fy, fw, 14);
-    cairo_set_source(cr, shade);
-    cairo_fill(cr);
-    cairo_pattern_destroy(shade);
-    cairo_pattern_t* sideShade = cairo_pattern_create_linear(fx, 0, fx + 8, 0);
-    cairo_pattern_add_color_stop_rgba(sideShade, 0, 0, 0, 0, 0.25);
-    cairo_pattern_add_color_stop_rgba(sideShade, 1, 0, 0, 0, 0.0);
+    fillWith(cr, linearGradient(0, fy, 0, fy + 14, {{0, {0, 0, 0}, 0.35}, {1, {0, 0, 0}, 0.0}}));
     cairo_rectangle(cr, fx, fy, 8, fh);
-    cairo_set_source(cr, sideShade);
-    cairo_fill(cr);
-    cairo_pattern_destroy(sideShade);
+    fillWith(cr, linearGradient(fx, 0, fx + 8, 0, {{0, {0, 0, 0}, 0.25}, {1, {0, 0, 0}, 0.0}}));
     cairo_move_to(cr, fx, fy + fh * 0.18);
     cairo_line_to(cr, fx + fw, fy + fh * 0.02);
     cairo_line_to(cr, fx + fw, fy + fh * 0.30);
@@ -406,28 +343,18 @@ void drawMeterFrame(cairo_t* cr, const MeterGeometry& g, double frameWidth, doub
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
     roundedRect(cr, 0.5, 0.5, g.width - 1, g.height - 1, 3);
-    cairo_pattern_t* rim = cairo_pattern_create_linear(0, 0, g.width, g.height);
-    cairo_pattern_add_color_stop_rgba(rim, 0, 1, 1, 1, 0.25);
-    cairo_pattern_add_color_stop_rgba(rim, 1, 1, 1, 1, 0.05);
-    cairo_set_source(cr, rim);
-    cairo_stroke(cr);
-    cairo_pattern_destroy(rim);
+    strokeWith(cr, linearGradient(0, 0, g.width, g.height, {{0, {1, 1, 1}, 0.25}, {1, {1, 1, 1}, 0.05}}));
 }
 
 // "Analog_VU_266x101": the needle from -60 dB (frame 0) to 0 dB (last frame).
 void drawMeterStrip(const EditorLayout& layout, const std::string& path) {
     const MeterGeometry g = MeterGeometry::from(layout);
     const double width = std::max(layout.vuIn.w, layout.vuOut.w);
-    Canvas canvas(static_cast<int>(width), static_cast<int>(layout.meterFrameHeight * layout.meterFrames));
-    for (int f = 0; f < layout.meterFrames; ++f) {
-        cairo_save(canvas.cr);
-        cairo_translate(canvas.cr, 0, f * layout.meterFrameHeight);
-        cairo_rectangle(canvas.cr, 0, 0, width, layout.meterFrameHeight);
-        cairo_clip(canvas.cr);
-        drawMeterFrame(canvas.cr, g, width, layout.meterFrameHeight, double(f) / (layout.meterFrames - 1), true);
-        cairo_restore(canvas.cr);
-    }
-    canvas.save(path);
+    drawStrip(width, layout.meterFrames, layout.meterFrameHeight, path, [&](cairo_t* cr, double normalized) {
+        cairo_rectangle(cr, 0, 0, width, layout.meterFrameHeight);
+        cairo_clip(cr);
+        drawMeterFrame(cr, g, width, layout.meterFrameHeight, normalized, true);
+    });
 }
 
 // "vuledoff": the instrument unlit, needle at rest, sized to the larger meter view.
@@ -444,22 +371,12 @@ void drawMeterOff(const EditorLayout& layout, const std::string& path) {
 // Faceplate.
 
 void panelBackground(cairo_t* cr, const Rect& p) {
-    cairo_pattern_t* enamel = cairo_pattern_create_linear(0, 0, 0, p.h);
-    cairo_pattern_add_color_stop_rgb(enamel, 0, palette::enamelTop.r, palette::enamelTop.g, palette::enamelTop.b);
-    cairo_pattern_add_color_stop_rgb(enamel, 1, palette::enamelBottom.r, palette::enamelBottom.g,
-                                     palette::enamelBottom.b);
     cairo_rectangle(cr, 0, 0, p.w, p.h);
-    cairo_set_source(cr, enamel);
-    cairo_fill(cr);
-    cairo_pattern_destroy(enamel);
+    fillWith(cr, linearGradient(0, 0, 0, p.h, {{0, palette::enamelTop}, {1, palette::enamelBottom}}));
     // A broad soft light from the top left.
-    cairo_pattern_t* light = cairo_pattern_create_radial(p.w * 0.15, -p.h * 0.1, 10, p.w * 0.2, 0, p.w * 0.9);
-    cairo_pattern_add_color_stop_rgba(light, 0, 1, 1, 0.97, 0.22);
-    cairo_pattern_add_color_stop_rgba(light, 1, 1, 1, 1, 0.0);
     cairo_rectangle(cr, 0, 0, p.w, p.h);
-    cairo_set_source(cr, light);
-    cairo_fill(cr);
-    cairo_pattern_destroy(light);
+    fillWith(cr, radialGradient(p.w * 0.15, -p.h * 0.1, 10, p.w * 0.2, 0, p.w * 0.9,
+                                {{0, {1, 1, 0.97}, 0.22}, {1, {1, 1, 1}, 0.0}}));
 }
 
 void panelEdges(cairo_t* cr, const Rect& p) {
@@ -485,12 +402,8 @@ void panelEdges(cairo_t* cr, const Rect& p) {
 // A recessed window in the plate, exactly the size of the view drawn over it.
 void recessedWindow(cairo_t* cr, const Rect& r, Colour fill, double radius) {
     roundedRect(cr, r.x - 1.5, r.y - 1.5, r.w + 3, r.h + 3, radius + 1.5);
-    cairo_pattern_t* lip = cairo_pattern_create_linear(r.x, r.y, r.x + r.w * 0.3, r.bottom());
-    cairo_pattern_add_color_stop_rgba(lip, 0, 0.3, 0.25, 0.15, 0.55);
-    cairo_pattern_add_color_stop_rgba(lip, 1, 1, 1, 1, 0.85);
-    cairo_set_source(cr, lip);
-    cairo_fill(cr);
-    cairo_pattern_destroy(lip);
+    fillWith(cr, linearGradient(r.x, r.y, r.x + r.w * 0.3, r.bottom(),
+                                {{0, {0.3, 0.25, 0.15}, 0.55}, {1, {1, 1, 1}, 0.85}}));
     roundedRect(cr, r.x, r.y, r.w, r.h, radius);
     setColour(cr, fill);
     cairo_fill(cr);
@@ -498,12 +411,8 @@ void recessedWindow(cairo_t* cr, const Rect& r, Colour fill, double radius) {
     cairo_save(cr);
     roundedRect(cr, r.x, r.y, r.w, r.h, radius);
     cairo_clip(cr);
-    cairo_pattern_t* shade = cairo_pattern_create_linear(0, r.y, 0, r.y + std::min(8.0, r.h / 2));
-    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0.35);
-    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.0);
-    cairo_set_source(cr, shade);
-    cairo_paint(cr);
-    cairo_pattern_destroy(shade);
+    paintWith(cr, linearGradient(0, r.y, 0, r.y + std::min(8.0, r.h / 2),
+                                 {{0, {0, 0, 0}, 0.35}, {1, {0, 0, 0}, 0.0}}));
     cairo_restore(cr);
 }
 
@@ -564,12 +473,7 @@ void namePlate(cairo_t* cr, const std::string& text, double cx, double baseline)
     const double x = cx - w / 2, y = baseline - 10.5;
     softShadow(cr, x + 0.5, y + 1.2, w, h, 2.5, 1.5, 0.35);
     roundedRect(cr, x, y, w, h, 2.5);
-    cairo_pattern_t* plate = cairo_pattern_create_linear(0, y, 0, y + h);
-    cairo_pattern_add_color_stop_rgb(plate, 0, 0.22, 0.20, 0.18);
-    cairo_pattern_add_color_stop_rgb(plate, 1, 0.08, 0.07, 0.06);
-    cairo_set_source(cr, plate);
-    cairo_fill(cr);
-    cairo_pattern_destroy(plate);
+    fillWith(cr, linearGradient(0, y, 0, y + h, {{0, {0.22, 0.20, 0.18}}, {1, {0.08, 0.07, 0.06}}}));
     drawText(cr, text, cx + 0.8, baseline, f, Align::Centre, palette::paper);
 }
 
@@ -592,13 +496,8 @@ void tubeWindow(cairo_t* cr, const Rect& r) {
     cairo_fill(cr);
     cairo_restore(cr);
     archPath(0);
-    cairo_pattern_t* chrome = cairo_pattern_create_linear(r.x, r.y, r.right(), r.bottom());
-    cairo_pattern_add_color_stop_rgb(chrome, 0, 0.97, 0.96, 0.93);
-    cairo_pattern_add_color_stop_rgb(chrome, 0.5, palette::steel.r, palette::steel.g, palette::steel.b);
-    cairo_pattern_add_color_stop_rgb(chrome, 1, palette::steelDark.r, palette::steelDark.g, palette::steelDark.b);
-    cairo_set_source(cr, chrome);
-    cairo_fill(cr);
-    cairo_pattern_destroy(chrome);
+    fillWith(cr, linearGradient(r.x, r.y, r.right(), r.bottom(),
+                                {{0, {0.97, 0.96, 0.93}}, {0.5, palette::steel}, {1, palette::steelDark}}));
 
     // Dark interior with the valve's warm glow.
     const double cx = r.centreX();
@@ -608,46 +507,31 @@ void tubeWindow(cairo_t* cr, const Rect& r) {
     cairo_clip_preserve(cr);
     setColour(cr, rgb(0x0C0907));
     cairo_fill(cr);
-    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, glowY, 2, cx, glowY, r.h * 0.55);
-    cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.55, 0.15, 0.55);
-    cairo_pattern_add_color_stop_rgba(glow, 0.35, 0.8, 0.28, 0.06, 0.25);
-    cairo_pattern_add_color_stop_rgba(glow, 1, 0.3, 0.08, 0.0, 0.0);
-    cairo_set_source(cr, glow);
-    cairo_paint(cr);
-    cairo_pattern_destroy(glow);
+    paintWith(cr, radialGradient(cx, glowY, 2, cx, glowY, r.h * 0.55,
+                                 {{0, {1.0, 0.55, 0.15}, 0.55},
+                                  {0.35, {0.8, 0.28, 0.06}, 0.25},
+                                  {1, {0.3, 0.08, 0.0}, 0.0}}));
 
     // The valve: socket, glass envelope, getter, plates, heater.
     const double tubeW = r.w * 0.56, tubeTop = r.y + 18, tubeBottom = r.bottom() - 28;
     const double left = cx - tubeW / 2;
     roundedRect(cr, cx - tubeW / 2 - 6, tubeBottom - 2, tubeW + 12, 22, 3);
-    cairo_pattern_t* socket = cairo_pattern_create_linear(cx - tubeW / 2 - 6, 0, cx + tubeW / 2 + 6, 0);
-    cairo_pattern_add_color_stop_rgb(socket, 0, 0.10, 0.09, 0.08);
-    cairo_pattern_add_color_stop_rgb(socket, 0.35, 0.32, 0.29, 0.26);
-    cairo_pattern_add_color_stop_rgb(socket, 1, 0.06, 0.05, 0.05);
-    cairo_set_source(cr, socket);
-    cairo_fill(cr);
-    cairo_pattern_destroy(socket);
+    fillWith(cr, linearGradient(cx - tubeW / 2 - 6, 0, cx + tubeW / 2 + 6, 0,
+                                {{0, {0.10, 0.09, 0.08}}, {0.35, {0.32, 0.29, 0.26}}, {1, {0.06, 0.05, 0.05}}}));
     // Plates: two dark grey sheets with a glowing gap between them.
     const double plateTop = tubeTop + 44, plateBottom = tubeBottom - 34;
     for (int side : {-1, 1}) {
         const double px = side < 0 ? cx - 17 : cx + 3;
         cairo_rectangle(cr, px, plateTop, 14, plateBottom - plateTop);
-        cairo_pattern_t* plate = cairo_pattern_create_linear(px, 0, px + 14, 0);
-        cairo_pattern_add_color_stop_rgb(plate, 0, 0.16, 0.15, 0.14);
-        cairo_pattern_add_color_stop_rgb(plate, side < 0 ? 1.0 : 0.0, 0.42, 0.33, 0.26);
-        cairo_pattern_add_color_stop_rgb(plate, side < 0 ? 0.0 : 1.0, 0.12, 0.11, 0.10);
-        cairo_set_source(cr, plate);
-        cairo_fill(cr);
-        cairo_pattern_destroy(plate);
+        fillWith(cr, linearGradient(px, 0, px + 14, 0,
+                                    {{0, {0.16, 0.15, 0.14}},
+                                     {side < 0 ? 1.0 : 0.0, {0.42, 0.33, 0.26}},
+                                     {side < 0 ? 0.0 : 1.0, {0.12, 0.11, 0.10}}}));
     }
-    cairo_pattern_t* heater = cairo_pattern_create_linear(cx - 3, 0, cx + 3, 0);
-    cairo_pattern_add_color_stop_rgba(heater, 0, 1.0, 0.45, 0.1, 0.0);
-    cairo_pattern_add_color_stop_rgba(heater, 0.5, 1.0, 0.78, 0.42, 1.0);
-    cairo_pattern_add_color_stop_rgba(heater, 1, 1.0, 0.45, 0.1, 0.0);
     cairo_rectangle(cr, cx - 3, plateTop + 4, 6, plateBottom - plateTop - 8);
-    cairo_set_source(cr, heater);
-    cairo_fill(cr);
-    cairo_pattern_destroy(heater);
+    fillWith(cr, linearGradient(cx - 3, 0, cx + 3, 0,
+                                {{0, {1.0, 0.45, 0.1}, 0.0}, {0.5, {1.0, 0.78, 0.42}, 1.0},
+                                 {1, {1.0, 0.45, 0.1}, 0.0}}));
     // Mica spacers and support rods.
     for (double y : {plateTop - 6, plateBottom + 4}) {
         roundedRect(cr, left + 2, y, tubeW - 4, 2.5, 1);
@@ -665,35 +549,24 @@ void tubeWindow(cairo_t* cr, const Rect& r) {
     cairo_save(cr);
     roundedRect(cr, left, tubeTop, tubeW, tubeBottom - tubeTop, tubeW / 2);
     cairo_clip(cr);
-    cairo_pattern_t* getter = cairo_pattern_create_linear(0, tubeTop, 0, tubeTop + 26);
-    cairo_pattern_add_color_stop_rgba(getter, 0, 0.78, 0.78, 0.8, 0.95);
-    cairo_pattern_add_color_stop_rgba(getter, 0.6, 0.35, 0.33, 0.34, 0.8);
-    cairo_pattern_add_color_stop_rgba(getter, 1, 0.2, 0.18, 0.18, 0.0);
     cairo_rectangle(cr, left, tubeTop, tubeW, 26);
-    cairo_set_source(cr, getter);
-    cairo_fill(cr);
-    cairo_pattern_destroy(getter);
+    fillWith(cr, linearGradient(0, tubeTop, 0, tubeTop + 26,
+                                {{0, {0.78, 0.78, 0.8}, 0.95}, {0.6, {0.35, 0.33, 0.34}, 0.8},
+                                 {1, {0.2, 0.18, 0.18}, 0.0}}));
     cairo_restore(cr);
     // Glass: bright edges and one long reflection, light from the top left.
     roundedRect(cr, left, tubeTop, tubeW, tubeBottom - tubeTop, tubeW / 2);
-    cairo_pattern_t* glass = cairo_pattern_create_linear(left, 0, left + tubeW, 0);
-    cairo_pattern_add_color_stop_rgba(glass, 0, 1, 0.9, 0.75, 0.16);
-    cairo_pattern_add_color_stop_rgba(glass, 0.2, 1, 0.9, 0.75, 0.02);
-    cairo_pattern_add_color_stop_rgba(glass, 0.8, 1, 0.9, 0.75, 0.02);
-    cairo_pattern_add_color_stop_rgba(glass, 1, 1, 0.9, 0.75, 0.12);
-    cairo_set_source(cr, glass);
+    const Colour glass{1, 0.9, 0.75};
+    cairo_pattern_t* tint = linearGradient(left, 0, left + tubeW, 0,
+                                           {{0, glass, 0.16}, {0.2, glass, 0.02}, {0.8, glass, 0.02}, {1, glass, 0.12}});
+    cairo_set_source(cr, tint);
     cairo_fill_preserve(cr);
-    cairo_pattern_destroy(glass);
+    cairo_pattern_destroy(tint);
     cairo_set_source_rgba(cr, 1, 0.9, 0.75, 0.28);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
     // Bloom around the heater.
-    cairo_pattern_t* bloom = cairo_pattern_create_radial(cx, glowY, 1, cx, glowY, 26);
-    cairo_pattern_add_color_stop_rgba(bloom, 0, 1.0, 0.7, 0.3, 0.45);
-    cairo_pattern_add_color_stop_rgba(bloom, 1, 1.0, 0.5, 0.1, 0.0);
-    cairo_set_source(cr, bloom);
-    cairo_paint(cr);
-    cairo_pattern_destroy(bloom);
+    paintWith(cr, radialGradient(cx, glowY, 1, cx, glowY, 26, {{0, {1.0, 0.7, 0.3}, 0.45}, {1, {1.0, 0.5, 0.1}, 0.0}}));
     roundedRect(cr, left + 5, tubeTop + 12, 4, (tubeBottom - tubeTop) * 0.7, 2);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
     cairo_fill(cr);
@@ -761,13 +634,9 @@ void drawPanel(const EditorLayout& l, const std::string& path) {
         setColour(cr, palette::bakelite);
         cairo_fill(cr);
         roundedRect(cr, r->x - 3.5, r->y - 3.5, r->w + 7, r->h + 7, 4.5);
-        cairo_pattern_t* rim = cairo_pattern_create_linear(r->x, r->y, r->right(), r->bottom());
-        cairo_pattern_add_color_stop_rgba(rim, 0, 1, 1, 1, 0.3);
-        cairo_pattern_add_color_stop_rgba(rim, 1, 1, 1, 1, 0.03);
-        cairo_set_source(cr, rim);
         cairo_set_line_width(cr, 1.0);
-        cairo_stroke(cr);
-        cairo_pattern_destroy(rim);
+        strokeWith(cr, linearGradient(r->x, r->y, r->right(), r->bottom(),
+                                      {{0, {1, 1, 1}, 0.3}, {1, {1, 1, 1}, 0.03}}));
     }
     namePlate(cr, "VU IN", l.vuIn.centreX(), l.vuIn.y - 10);
     namePlate(cr, "VU OUT", l.vuOut.centreX(), l.vuOut.y - 10);

@@ -107,6 +107,35 @@ void engraveText(cairo_t* cr, const std::string& text, double x, double y, const
     drawText(cr, text, x, y, font, align, colour);
 }
 
+namespace {
+
+cairo_pattern_t* withStops(cairo_pattern_t* pattern, std::initializer_list<Stop> stops) {
+    for (const Stop& s : stops)
+        cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.colour.r, s.colour.g, s.colour.b, s.alpha);
+    return pattern;
+}
+
+void useOnce(cairo_t* cr, cairo_pattern_t* pattern, void (*draw)(cairo_t*)) {
+    cairo_set_source(cr, pattern);
+    draw(cr);
+    cairo_pattern_destroy(pattern);
+}
+
+}  // namespace
+
+cairo_pattern_t* linearGradient(double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops) {
+    return withStops(cairo_pattern_create_linear(x0, y0, x1, y1), stops);
+}
+
+cairo_pattern_t* radialGradient(double cx0, double cy0, double r0, double cx1, double cy1, double r1,
+                                std::initializer_list<Stop> stops) {
+    return withStops(cairo_pattern_create_radial(cx0, cy0, r0, cx1, cy1, r1), stops);
+}
+
+void fillWith(cairo_t* cr, cairo_pattern_t* pattern) { useOnce(cr, pattern, cairo_fill); }
+void strokeWith(cairo_t* cr, cairo_pattern_t* pattern) { useOnce(cr, pattern, cairo_stroke); }
+void paintWith(cairo_t* cr, cairo_pattern_t* pattern) { useOnce(cr, pattern, cairo_paint); }
+
 void softShadow(cairo_t* cr, double x, double y, double w, double h, double r, double spread, double alpha) {
     const int layers = 6;
     for (int i = layers; i >= 1; --i) {
@@ -122,15 +151,9 @@ void drawScrew(cairo_t* cr, double cx, double cy, double radius, double slotAngl
     cairo_arc(cr, cx + 0.6, cy + 1.0, radius + 1.2, 0, 2 * M_PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.28);
     cairo_fill(cr);
-    cairo_pattern_t* head = cairo_pattern_create_radial(cx - radius * 0.4, cy - radius * 0.45, radius * 0.1, cx, cy,
-                                                        radius * 1.05);
-    cairo_pattern_add_color_stop_rgb(head, 0, 0.96, 0.95, 0.92);
-    cairo_pattern_add_color_stop_rgb(head, 0.55, palette::steel.r, palette::steel.g, palette::steel.b);
-    cairo_pattern_add_color_stop_rgb(head, 1, palette::steelDark.r, palette::steelDark.g, palette::steelDark.b);
     cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
-    cairo_set_source(cr, head);
-    cairo_fill(cr);
-    cairo_pattern_destroy(head);
+    fillWith(cr, radialGradient(cx - radius * 0.4, cy - radius * 0.45, radius * 0.1, cx, cy, radius * 1.05,
+                                {{0, {0.96, 0.95, 0.92}}, {0.55, palette::steel}, {1, palette::steelDark}}));
     // Cross recess: a dark cut with a light lower edge.
     cairo_save(cr);
     cairo_translate(cr, cx, cy);

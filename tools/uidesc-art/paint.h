@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace tarvik::art {
@@ -37,6 +38,23 @@ void setColour(cairo_t* cr, Colour c, double alpha = 1.0);
 Colour mix(Colour a, Colour b, double t);
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+
+// One colour stop of a gradient.
+struct Stop {
+    double offset;
+    Colour colour;
+    double alpha = 1.0;
+};
+
+// Gradients with their stops added in the order given.
+cairo_pattern_t* linearGradient(double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops);
+cairo_pattern_t* radialGradient(double cx0, double cy0, double r0, double cx1, double cy1, double r1,
+                                std::initializer_list<Stop> stops);
+// Fill or stroke the current path, or paint the clip area, with a pattern and
+// destroy the pattern.
+void fillWith(cairo_t* cr, cairo_pattern_t* pattern);
+void strokeWith(cairo_t* cr, cairo_pattern_t* pattern);
+void paintWith(cairo_t* cr, cairo_pattern_t* pattern);
 
 enum class Align { Left, Centre, Right };
 
