@@ -248,11 +248,14 @@ TEST(ClassATubePre, HighShelfAboveHalfTheRateStaysFinite) {
     }
 }
 
-// The second preamp of a pair may take its designs from the first; over seconds of
-// noise with every control moving (and a few resets and odd values) it must give
-// bit for bit what designing everything itself gives.
+// The second preamp of a pair may take its designs from the first, a preamp kept in
+// step may take only what changed, and a pair may run in step; over seconds of
+// noise with every control moving (and a few resets and odd values) each must give
+// bit for bit what designing everything itself, one sample at a time, gives.
 TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
     ClassATubePre left, right, reference;
+    ClassATubePre stepL, stepR; // changeSettings after the first setSettings, processPair
+    bool inStep = false;
     const double rates[] = {44100.0, 96000.0, 48000.0};
     const std::vector<double> inL = noise(3 * 48000, 21), inR = noise(3 * 48000, 22);
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -261,6 +264,9 @@ TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
         left.resetState(rate);
         right.resetState(rate);
         reference.resetState(rate);
+        stepL.resetState(rate);
+        stepR.resetState(rate);
+        inStep = false;
         for (size_t i = 0; i < inL.size() / 3; ++i, ++n) {
             const double t = static_cast<double>(n) / 48000.0;
             TubePreSettings s;
@@ -287,6 +293,19 @@ TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
             const double yref = reference.processSample(inR[n]);
             ASSERT_TRUE(sameBits(yr, yref)) << "frame " << n;
             ASSERT_TRUE(std::isfinite(yl));
+
+            if (inStep) {
+                stepL.changeSettings(s);
+                stepR.changeSettings(s, stepL);
+            } else {
+                stepL.setSettings(s);
+                stepR.setSettings(s, stepL);
+                inStep = true;
+            }
+            double ysl = 0.0, ysr = 0.0;
+            ClassATubePre::processPair(stepL, inL[n], stepR, inR[n], ysl, ysr);
+            ASSERT_TRUE(sameBits(ysl, yl)) << "frame " << n;
+            ASSERT_TRUE(sameBits(ysr, yref)) << "frame " << n;
         }
     }
     EXPECT_TRUE(sameBits(right.inputGain, reference.inputGain));

@@ -53,8 +53,21 @@ public:
         applySettings(newSettings, &designed);
     }
 
+    // The same as setSettings(newSettings) (and its `designed` form) for a preamp
+    // whose last change was a setSettings or changeSettings call: no reset and no
+    // direct change of its stages since. Its four stages then share settings that
+    // differ from what setSettings would give them in drive and skew at most, so only
+    // those two values, the level gains and the shelves are looked at.
+    void changeSettings(const TubePreSettings& newSettings) { applyChange(newSettings, nullptr); }
+    void changeSettings(const TubePreSettings& newSettings, const ClassATubePre& designed) {
+        applyChange(newSettings, &designed);
+    }
+
 private:
     inline void applySettings(const TubePreSettings& s, const ClassATubePre* designed);
+    inline void applyChange(const TubePreSettings& s, const ClassATubePre* designed);
+    inline void applyLevels(const TubePreSettings& s, const ClassATubePre* designed);
+    inline void applyShelves(const TubePreSettings& s, const ClassATubePre* designed);
     // A level gain and the dB value it was computed from.
     struct LevelGain {
         double fromDB = 0.0;
@@ -67,8 +80,8 @@ private:
     LevelGain outputLevel;
 };
 
-// Runs every frame: while nothing changes it costs comparisons only.
-inline void ClassATubePre::applySettings(const TubePreSettings& s, const ClassATubePre* designed) {
+// Level gains from the dB values, recomputed only when those changed.
+inline void ClassATubePre::applyLevels(const TubePreSettings& s, const ClassATubePre* designed) {
     if (!AudioFilter::sameValue(s.inputLevel_dB, settings.inputLevel_dB)) [[unlikely]] {
         inputLevel = levelGain(s.inputLevel_dB, designed, &ClassATubePre::inputLevel);
         inputGain = inputLevel.gain;
@@ -77,18 +90,41 @@ inline void ClassATubePre::applySettings(const TubePreSettings& s, const ClassAT
         outputLevel = levelGain(s.outputLevel_dB, designed, &ClassATubePre::outputLevel);
         outputGain = outputLevel.gain;
     }
-    settings = s;
+}
+
+inline void ClassATubePre::applyShelves(const TubePreSettings& s, const ClassATubePre* designed) {
     const ShelvingSettings shelves{s.lowShelf_fc, s.lowShelfBoostCut_dB, s.highShelf_fc, s.highShelfBoostCut_dB};
     if (designed)
         shelvingFilter.setSettings(shelves, designed->shelvingFilter);
     else
         shelvingFilter.setSettings(shelves);
+}
+
+// Runs every frame: while nothing changes it costs comparisons only.
+inline void ClassATubePre::applySettings(const TubePreSettings& s, const ClassATubePre* designed) {
+    applyLevels(s, designed);
+    settings = s;
+    applyShelves(s, designed);
 
     TriodeSettings stage = triodes[0].settings;
     stage.saturation = s.saturation;
     stage.skew = s.skew;
     for (TriodeClassA& triode : triodes)
         triode.setSettings(stage);
+}
+
+// After a setSettings every stage holds the settings of the first with the drive
+// and skew given; their filters are designed for them. Handing the stages those
+// settings again with a new drive and skew leaves the filter values as they are, so
+// it comes down to storing the two values.
+inline void ClassATubePre::applyChange(const TubePreSettings& s, const ClassATubePre* designed) {
+    applyLevels(s, designed);
+    settings = s;
+    applyShelves(s, designed);
+    for (TriodeClassA& triode : triodes) {
+        triode.settings.saturation = s.saturation;
+        triode.settings.skew = s.skew;
+    }
 }
 
 inline double ClassATubePre::processSample(double x) {

@@ -215,13 +215,28 @@ bool sameBits(const TubePreSettings& a, const TubePreSettings& b)
 
 inline void PluginCore::applyPreampSettings(const TubePreSettings& s)
 {
-    if (preampsInStep && sameBits(s, appliedSettings)) [[likely]]
-        return;
-    leftPreamp.setSettings(s);
-    // The right preamp takes the designs the left one has just made for the same values.
-    rightPreamp.setSettings(s, leftPreamp);
+    if (preampsInStep) [[likely]] {
+        if (sameBits(s, appliedSettings)) [[likely]]
+            return;
+        // Both preamps hold the previous frame's settings and nothing else touched
+        // them: only what differs needs applying.
+        leftPreamp.changeSettings(s);
+        rightPreamp.changeSettings(s, leftPreamp);
+    } else {
+        leftPreamp.setSettings(s);
+        // The right preamp takes the designs the left one has just made for the same values.
+        rightPreamp.setSettings(s, leftPreamp);
+    }
     appliedSettings = s;
     preampsInStep = true;
+}
+
+// A bound variable read on its own, in one load of its own width: the smoothing
+// pass has just stored it, and a wider load spanning two such stores would have to
+// wait for both to land.
+inline double boundValue(const double& variable)
+{
+    return *static_cast<const volatile double*>(&variable);
 }
 
 bool PluginCore::processFrame(FrameContext& frame)
@@ -234,14 +249,14 @@ bool PluginCore::processFrame(FrameContext& frame)
         return false;
 
     TubePreSettings s;
-    s.inputLevel_dB = inputLevel_dB;
-    s.saturation = saturation;
+    s.inputLevel_dB = boundValue(inputLevel_dB);
+    s.saturation = boundValue(saturation);
     s.skew = leftPreamp.settings.skew;
-    s.outputLevel_dB = outputLevel_dB;
-    s.lowShelf_fc = lowShelf_fc;
-    s.lowShelfBoostCut_dB = lowShelfBoostCut_dB;
-    s.highShelf_fc = highShelf_fc;
-    s.highShelfBoostCut_dB = highShelfBoostCut_dB;
+    s.outputLevel_dB = boundValue(outputLevel_dB);
+    s.lowShelf_fc = boundValue(lowShelf_fc);
+    s.lowShelfBoostCut_dB = boundValue(lowShelfBoostCut_dB);
+    s.highShelf_fc = boundValue(highShelf_fc);
+    s.highShelfBoostCut_dB = boundValue(highShelfBoostCut_dB);
     applyPreampSettings(s);
 
     const uint32_t in = frame.mainFormats.inputFormat;
@@ -317,11 +332,6 @@ bool PluginCore::setParameterNormalized(uint32_t id, double normalized, UpdateFl
     const double actual = setParameterNormalizedById(id, normalized, flags.useTaper);
     onParameterUpdated(id, actual, flags);
     return true;
-}
-
-bool PluginCore::onParameterUpdated(uint32_t, double, UpdateFlags&)
-{
-    return false;
 }
 
 bool PluginCore::setModuleLocation(ModuleLocation&)

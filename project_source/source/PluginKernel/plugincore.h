@@ -30,8 +30,9 @@ public:
     bool processFrame(FrameContext& frame) override;
     bool setParameterActual(uint32_t controlID, double actual, UpdateFlags& flags) override;
     bool setParameterNormalized(uint32_t controlID, double normalized, UpdateFlags& flags) override;
-    // Final, so that the per-frame smoothing pass calls it directly.
-    bool onParameterUpdated(uint32_t controlID, double actual, UpdateFlags& flags) final;
+    // Does nothing (false). Final and inline, so that the per-frame smoothing pass
+    // costs no call for it.
+    bool onParameterUpdated(uint32_t, double, UpdateFlags&) final { return false; }
     bool beginBuffer(BufferContext& buffer) override;
     bool endBuffer(BufferContext& buffer) override;
     // Stores the rate, resets both preamps and retunes the smoothers. A rate that
