@@ -180,6 +180,9 @@ TEST (Parameters, ValueTextsAndConversions)
         {7, 0.5, u"0.500"}, {7, 0.0, u"-\u221E"},
         // Out-of-range and non-finite normalized values are clamped, never thrown on.
         {11, -3.0, u"DEFAULT"}, {11, 7.0, u"OH"}, {kPrograms, std::numeric_limits<double>::quiet_NaN (), u"Factory Preset"},
+        // A default handed back through a host's float lands a hair below 0 dB: no "-0.00".
+        {0, static_cast<float> (60.0 / 72.0), u"0.00"}, {3, 0.5 - 1.0e-9, u"0.00"},
+        {0, 0.833, u"-0.02"}, {0, 0.8, u"-2.40"},
     };
     for (const Case& k : cases)
     {
@@ -199,6 +202,10 @@ TEST (Parameters, ValueTextsAndConversions)
     EXPECT_EQ (c->getParamStringByValue (9, 0.5, s), kResultFalse);
     EXPECT_EQ (c->normalizedParamToPlain (2, 0.5), 1010.0);
     EXPECT_EQ (c->plainParamToNormalized (2, 500.0), 480.0 / 1980.0);
+    // Plain values beyond the range (Drive 4.37 of "DRUM_BUSS") still give 0..1.
+    EXPECT_EQ (c->plainParamToNormalized (1, 4.37), 1.0);
+    EXPECT_EQ (c->plainParamToNormalized (2, 5.0), 0.0);
+    EXPECT_EQ (c->plainParamToNormalized (2, std::numeric_limits<double>::infinity ()), 0.0);
     EXPECT_EQ (c->normalizedParamToPlain (11, -1.0), 0.0);
 
     ParamValue v = -1.0;

@@ -72,6 +72,27 @@ void arrangementBusName (String128 out, SpeakerArrangement arr, const char* suff
     widenToString128 (out, text);
 }
 
+// A value a hair below zero prints as "-0.00" once rounded; it reads "0.00", as the
+// kernel's own value text has it. Every other text stays as printed.
+void dropSignOfRoundedZero (String128 text)
+{
+    if (text[0] != u'-')
+        return;
+    bool zeroDigit = false;
+    int32 length = 1;
+    for (; length < 128 && text[length] != 0; ++length)
+    {
+        if (text[length] == u'0')
+            zeroDigit = true;
+        else if (text[length] != u'.' && text[length] != u',')
+            return;
+    }
+    if (!zeroDigit)
+        return;
+    for (int32 i = 0; i < length; ++i)
+        text[i] = text[i + 1];
+}
+
 } // namespace
 
 struct VST3Plugin::StateValues
@@ -910,6 +931,7 @@ tresult PLUGIN_API VST3Plugin::getParamStringByValue (ParamID tag, ParamValue va
         if (!p || !string)
             return kResultFalse;
         p->toString (clamp01 (valueNormalized), string);
+        dropSignOfRoundedZero (string);
         return kResultOk;
     }
     catch (...)
@@ -957,9 +979,8 @@ ParamValue PLUGIN_API VST3Plugin::plainParamToNormalized (ParamID tag, ParamValu
         Parameter* p = getParameterObject (tag);
         if (!p)
             return plainValue;
-        if (!std::isfinite (plainValue))
-            return 0.0;
-        return p->toNormalized (plainValue);
+        // Hosts get a normalized value, also for plain values beyond the range.
+        return clamp01 (p->toNormalized (plainValue));
     }
     catch (...)
     {
