@@ -306,12 +306,8 @@ CMouseEventResult CViewContainer::onMouseMoved (CPoint& where, const CButtonStat
 	// moves, so nobody gets them.
 	if (buttons.getButtonState () != 0)
 		return kMouseEventNotHandled;
-	const std::vector<CView*> snapshot (children);
-	for (auto it = snapshot.rbegin (); it != snapshot.rend (); ++it)
+	if (CView* child = topmostViewTakingMouse (local, buttons))
 	{
-		CView* child = *it;
-		if (!child->isVisible () || !child->getMouseEnabled () || !child->hitTest (local, buttons))
-			continue;
 		SharedPointer<CView> guard (child);
 		CPoint p (local);
 		return child->onMouseMoved (p, buttons);
@@ -324,16 +320,24 @@ bool CViewContainer::onWheel (const CPoint& where, const CMouseWheelAxis& axis, 
 {
 	CPoint local (where);
 	parentToChildren (local);
-	const std::vector<CView*> snapshot (children);
-	for (auto it = snapshot.rbegin (); it != snapshot.rend (); ++it)
+	if (CView* child = topmostViewTakingMouse (local, buttons))
 	{
-		CView* child = *it;
-		if (!child->isVisible () || !child->getMouseEnabled () || !child->hitTest (local, buttons))
-			continue;
 		SharedPointer<CView> guard (child);
 		return child->onWheel (local, axis, distance, buttons);
 	}
 	return false;
+}
+
+CView* CViewContainer::topmostViewTakingMouse (const CPoint& local, const CButtonState& buttons)
+{
+	const std::vector<CView*> snapshot (children);
+	for (auto it = snapshot.rbegin (); it != snapshot.rend (); ++it)
+	{
+		CView* child = *it;
+		if (child->isVisible () && child->getMouseEnabled () && child->hitTest (local, buttons))
+			return child;
+	}
+	return nullptr;
 }
 
 bool CViewContainer::attached (CView* parent)

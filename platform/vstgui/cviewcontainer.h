@@ -84,6 +84,9 @@ public:
 
 protected:
 	void beforeDelete () override;
+	// The topmost visible, mouse-enabled child whose hit test takes the point
+	// (children's coordinates), or null.
+	CView* topmostViewTakingMouse (const CPoint& local, const CButtonState& buttons);
 
 	std::vector<CView*> children; // one reference each
 	CView* mouseDownView {nullptr};
