@@ -49,6 +49,28 @@ std::string_view trim (std::string_view text)
 	return text;
 }
 
+namespace {
+
+// The whole text, blanks around it and one leading '+' allowed, read as one
+// number (decimal for integers); value is left alone on failure.
+template <class Number>
+bool parseWholeNumber (std::string_view text, Number& value)
+{
+	text = trim (text);
+	if (!text.empty () && text.front () == '+')
+		text.remove_prefix (1);
+	if (text.empty ())
+		return false;
+	Number v {};
+	auto [end, ec] = std::from_chars (text.data (), text.data () + text.size (), v);
+	if (ec != std::errc () || end != text.data () + text.size ())
+		return false;
+	value = v;
+	return true;
+}
+
+} // namespace
+
 bool equalsIgnoreCase (std::string_view a, std::string_view b)
 {
 	if (a.size () != b.size ())
@@ -68,14 +90,8 @@ bool equalsIgnoreCase (std::string_view a, std::string_view b)
 
 bool parseDouble (std::string_view text, double& value)
 {
-	text = trim (text);
-	if (!text.empty () && text.front () == '+')
-		text.remove_prefix (1);
-	if (text.empty ())
-		return false;
 	double v = 0.;
-	auto [end, ec] = std::from_chars (text.data (), text.data () + text.size (), v);
-	if (ec != std::errc () || end != text.data () + text.size () || !std::isfinite (v))
+	if (!parseWholeNumber (text, v) || !std::isfinite (v))
 		return false;
 	value = v;
 	return true;
@@ -95,17 +111,7 @@ bool parseFloat (std::string_view text, float& value)
 
 bool parseInteger (std::string_view text, int64_t& value)
 {
-	text = trim (text);
-	if (!text.empty () && text.front () == '+')
-		text.remove_prefix (1);
-	if (text.empty ())
-		return false;
-	int64_t v = 0;
-	auto [end, ec] = std::from_chars (text.data (), text.data () + text.size (), v, 10);
-	if (ec != std::errc () || end != text.data () + text.size ())
-		return false;
-	value = v;
-	return true;
+	return parseWholeNumber (text, value);
 }
 
 bool parseInteger (std::string_view text, int32_t& value)
