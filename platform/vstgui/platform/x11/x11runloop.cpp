@@ -55,6 +55,22 @@ private:
 	std::atomic<uint32> refCount {1};
 };
 
+// The adapter's wrapper of handler, or the end of wrappers.
+template <class Wrapper, class Handler>
+auto findWrapper (std::vector<Wrapper*>& wrappers, Handler* handler)
+{
+	return std::find_if (wrappers.begin (), wrappers.end (), [handler] (auto* w) { return w->handler == handler; });
+}
+
+// Cuts a wrapper off its handler and drops the adapter's reference; a host
+// that still holds the wrapper may call it, and nothing happens.
+template <class Wrapper>
+void retire (Wrapper* wrapper)
+{
+	wrapper->handler = nullptr;
+	wrapper->release ();
+}
+
 } // namespace
 
 class X11HostRunLoop::TimerWrapper : public HostHandler<Linux::ITimerHandler>
@@ -118,15 +134,12 @@ std::unique_ptr<X11HostRunLoop> X11HostRunLoop::fromHost (FUnknown* object)
 
 bool X11HostRunLoop::registerTimer (uint64_t intervalMs, IRunLoopTimerHandler* handler)
 {
-	if (!handler)
-		return false;
-	if (std::any_of (timers.begin (), timers.end (), [handler] (auto* t) { return t->handler == handler; }))
+	if (!handler || findWrapper (timers, handler) != timers.end ())
 		return false;
 	auto* wrapper = new TimerWrapper (handler);
 	if (host->registerTimer (wrapper, std::max<uint64_t> (intervalMs, 1)) != kResultOk)
 	{
-		wrapper->handler = nullptr;
-		wrapper->release ();
+		retire (wrapper);
 		return false;
 	}
 	timers.push_back (wrapper);
@@ -135,28 +148,24 @@ bool X11HostRunLoop::registerTimer (uint64_t intervalMs, IRunLoopTimerHandler* h
 
 bool X11HostRunLoop::unregisterTimer (IRunLoopTimerHandler* handler)
 {
-	auto it = std::find_if (timers.begin (), timers.end (), [handler] (auto* t) { return t->handler == handler; });
+	auto it = findWrapper (timers, handler);
 	if (it == timers.end ())
 		return false;
 	TimerWrapper* wrapper = *it;
 	timers.erase (it);
 	host->unregisterTimer (wrapper);
-	wrapper->handler = nullptr;
-	wrapper->release ();
+	retire (wrapper);
 	return true;
 }
 
 bool X11HostRunLoop::registerEventHandler (int fd, IRunLoopEventHandler* handler)
 {
-	if (!handler || fd < 0)
-		return false;
-	if (std::any_of (eventHandlers.begin (), eventHandlers.end (), [handler] (auto* e) { return e->handler == handler; }))
+	if (!handler || fd < 0 || findWrapper (eventHandlers, handler) != eventHandlers.end ())
 		return false;
 	auto* wrapper = new EventWrapper (handler, fd);
 	if (host->registerEventHandler (wrapper, fd) != kResultOk)
 	{
-		wrapper->handler = nullptr;
-		wrapper->release ();
+		retire (wrapper);
 		return false;
 	}
 	eventHandlers.push_back (wrapper);
@@ -165,15 +174,13 @@ bool X11HostRunLoop::registerEventHandler (int fd, IRunLoopEventHandler* handler
 
 bool X11HostRunLoop::unregisterEventHandler (IRunLoopEventHandler* handler)
 {
-	auto it = std::find_if (eventHandlers.begin (), eventHandlers.end (),
-	                        [handler] (auto* e) { return e->handler == handler; });
+	auto it = findWrapper (eventHandlers, handler);
 	if (it == eventHandlers.end ())
 		return false;
 	EventWrapper* wrapper = *it;
 	eventHandlers.erase (it);
 	host->unregisterEventHandler (wrapper);
-	wrapper->handler = nullptr;
-	wrapper->release ();
+	retire (wrapper);
 	return true;
 }
 
