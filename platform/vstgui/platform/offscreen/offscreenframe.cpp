@@ -2,11 +2,9 @@
 
 #include "vstgui/cdrawcontext.h"
 #include "vstgui/cframe.h"
+#include "vstgui/platform/backbuffer.h"
 
 #include <cairo.h>
-
-#include <algorithm>
-#include <cmath>
 
 namespace VSTGUI {
 namespace {
@@ -51,13 +49,7 @@ bool OffscreenPlatformFrame::setSize (const CRect& newSize)
 	const int32 h = pixels (newSize.getHeight ());
 	if (w == width && h == height)
 		return true;
-	cairo_surface_t* next = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, w, h);
-	cairo_t* cr = cairo_create (next);
-	cairo_set_source_surface (cr, surface, 0, 0);
-	cairo_paint (cr);
-	cairo_destroy (cr);
-	cairo_surface_destroy (surface);
-	surface = next;
+	surface = BackBuffer::resize (surface, w, h);
 	width = w;
 	height = h;
 	dirtyRect = CRect (0, 0, width, height);
@@ -66,12 +58,7 @@ bool OffscreenPlatformFrame::setSize (const CRect& newSize)
 
 bool OffscreenPlatformFrame::invalidRect (const CRect& rect)
 {
-	CRect r (std::floor (rect.left), std::floor (rect.top), std::ceil (rect.right), std::ceil (rect.bottom));
-	r.bound (CRect (0, 0, width, height));
-	if (r.isEmpty ())
-		return false;
-	dirtyRect.unite (r);
-	return true;
+	return BackBuffer::addDirtyRect (dirtyRect, rect, width, height);
 }
 
 bool OffscreenPlatformFrame::render ()
@@ -81,15 +68,7 @@ bool OffscreenPlatformFrame::render ()
 	const CRect area = dirtyRect;
 	// invalidations made while drawing belong to the next pass
 	dirtyRect = CRect ();
-	cairo_t* cr = cairo_create (surface);
-	{
-		CDrawContext context (cr, CRect (0, 0, width, height));
-		context.setDrawRecorder (drawRecorder);
-		context.clearRect (area);
-		frame->platformDrawRect (&context, area);
-	}
-	cairo_destroy (cr);
-	cairo_surface_flush (surface);
+	BackBuffer::drawArea (surface, width, height, area, frame, drawRecorder);
 	++renderPasses;
 	return true;
 }

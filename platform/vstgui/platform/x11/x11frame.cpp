@@ -1,6 +1,6 @@
 #include "vstgui/platform/x11/x11frame.h"
 
-#include "vstgui/cdrawcontext.h"
+#include "vstgui/platform/backbuffer.h"
 #include "vstgui/platform/x11/x11display.h"
 #include "vstgui/platform/x11/x11events.h"
 
@@ -9,7 +9,6 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
-#include <cmath>
 #include <cstdint>
 
 namespace VSTGUI {
@@ -162,23 +161,14 @@ void X11PlatformFrame::resizeBackBuffer ()
 {
 	cairo_xlib_surface_set_size (windowSurface, width, height);
 	// Keep what was drawn at the top left; the whole frame repaints anyway.
-	cairo_surface_t* next = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
-	cairo_t* cr = cairo_create (next);
-	cairo_set_source_surface (cr, backBuffer, 0, 0);
-	cairo_paint (cr);
-	cairo_destroy (cr);
-	cairo_surface_destroy (backBuffer);
-	backBuffer = next;
+	backBuffer = BackBuffer::resize (backBuffer, width, height);
 	dirtyRect = CRect (0, 0, width, height);
 }
 
 bool X11PlatformFrame::invalidRect (const CRect& rect)
 {
-	CRect r (std::floor (rect.left), std::floor (rect.top), std::ceil (rect.right), std::ceil (rect.bottom));
-	r.bound (CRect (0, 0, width, height));
-	if (r.isEmpty ())
+	if (!BackBuffer::addDirtyRect (dirtyRect, rect, width, height))
 		return false;
-	dirtyRect.unite (r);
 	requestPaint ();
 	return true;
 }
@@ -197,14 +187,7 @@ bool X11PlatformFrame::paint ()
 	const CRect area = dirtyRect;
 	// invalidations made while drawing belong to the next pass
 	dirtyRect = CRect ();
-	cairo_t* cr = cairo_create (backBuffer);
-	{
-		CDrawContext context (cr, CRect (0, 0, width, height));
-		context.clearRect (area);
-		frame->platformDrawRect (&context, area);
-	}
-	cairo_destroy (cr);
-	cairo_surface_flush (backBuffer);
+	BackBuffer::drawArea (backBuffer, width, height, area, frame);
 	showRect (area);
 	++paintPasses;
 	if (!dirtyRect.isEmpty ())
