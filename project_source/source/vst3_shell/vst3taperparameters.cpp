@@ -75,9 +75,27 @@ bool parseNumber (const TChar* text, double& out)
     return true;
 }
 
-// The parts the three curved tapers share.
-void initTaperInfo (ParameterInfo& info, const TChar* title, ParamID tag, const TChar* units,
-                    int32 stepCount, int32 flags, UnitID unitID)
+// The log and anti-log curves land exactly on the ends: at or below 0 gives 0, at or
+// above 1 gives 1, and only the inside goes through the curve.
+template <typename Curve>
+double withExactEnds (float x, Curve curve)
+{
+    if (!(x > 0.0f))
+        return 0.0;
+    if (x >= 1.0f)
+        return 1.0;
+    return curve (x);
+}
+
+} // namespace
+
+//--- CurvedTaperParameter
+
+CurvedTaperParameter::CurvedTaperParameter (const TChar* title, ParamID tag, const TChar* units,
+                                            ParamValue minPlain_, ParamValue maxPlain_, int32 stepCount,
+                                            int32 flags, UnitID unitID)
+: plainMin (minPlain_)
+, plainMax (maxPlain_)
 {
     copyString128 (info.title, title);
     if (units)
@@ -88,76 +106,68 @@ void initTaperInfo (ParameterInfo& info, const TChar* title, ParamID tag, const 
     info.unitId = unitID;
 }
 
-void taperToString (double plain, int32 precision, String128 string)
+void CurvedTaperParameter::setDefaultPlain (ParamValue defaultValuePlain)
+{
+    info.defaultNormalizedValue = toNormalized (defaultValuePlain);
+    valueNormalized = info.defaultNormalizedValue;
+}
+
+float CurvedTaperParameter::rangeFraction (ParamValue plain) const
+{
+    const double lo = minPlain ();
+    return static_cast<float> ((plain - lo) / (maxPlain () - lo));
+}
+
+ParamValue CurvedTaperParameter::plainAt (double t) const
+{
+    const double lo = minPlain ();
+    return lo + (maxPlain () - lo) * t;
+}
+
+void CurvedTaperParameter::toString (ParamValue normalized, String128 string) const
 {
     char text[128];
-    std::snprintf (text, sizeof (text), "%.*f", static_cast<int> (std::clamp (precision, 0, 32)), plain);
+    std::snprintf (text, sizeof (text), "%.*f", static_cast<int> (std::clamp (precision, 0, 32)),
+                   toPlain (normalized));
     widenToString128 (string, text);
 }
 
-bool taperFromString (const TChar* string, double lo, double hi, double& plain)
+bool CurvedTaperParameter::fromString (const TChar* string, ParamValue& normalized) const
 {
     double parsed = 0.0;
     if (!parseNumber (string, parsed))
         return false;
-    plain = std::clamp (parsed, std::min (lo, hi), std::max (lo, hi));
+    const double lo = minPlain ();
+    const double hi = maxPlain ();
+    normalized = toNormalized (std::clamp (parsed, std::min (lo, hi), std::max (lo, hi)));
     return true;
 }
-
-} // namespace
 
 //--- LogParameter
 
 LogParameter::LogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain_,
                             ParamValue maxPlain_, ParamValue defaultValuePlain, int32 stepCount,
                             int32 flags, UnitID unitID)
-: plainMin (minPlain_)
-, plainMax (maxPlain_)
+: CurvedTaperParameter (title, tag, units, minPlain_, maxPlain_, stepCount, flags, unitID)
 {
-    initTaperInfo (info, title, tag, units, stepCount, flags, unitID);
-    info.defaultNormalizedValue = LogParameter::toNormalized (defaultValuePlain);
-    valueNormalized = info.defaultNormalizedValue;
-}
-
-void LogParameter::toString (ParamValue normalized, String128 string) const
-{
-    taperToString (toPlain (normalized), precision, string);
-}
-
-bool LogParameter::fromString (const TChar* string, ParamValue& normalized) const
-{
-    double plain = 0.0;
-    if (!taperFromString (string, minPlain (), maxPlain (), plain))
-        return false;
-    normalized = toNormalized (plain);
-    return true;
+    setDefaultPlain (defaultValuePlain);
 }
 
 ParamValue LogParameter::toNormalized (ParamValue plain) const
 {
-    const double lo = minPlain ();
-    const float t = static_cast<float> ((plain - lo) / (maxPlain () - lo));
-    if (!(t > 0.0f))
-        return 0.0;
-    if (t >= 1.0f)
-        return 1.0;
-    const float tMinusOne = t - 1.0f;
-    const double n = (std::pow (10.0, static_cast<double> (tMinusOne) * 2.4) - taperFloor) * floorCompensation;
-    return static_cast<float> (n);
+    return withExactEnds (rangeFraction (plain), [] (float t) {
+        const float tMinusOne = t - 1.0f;
+        const double n = (std::pow (10.0, static_cast<double> (tMinusOne) * 2.4) - taperFloor) * floorCompensation;
+        return static_cast<double> (static_cast<float> (n));
+    });
 }
 
 ParamValue LogParameter::toPlain (ParamValue normalized) const
 {
-    const float n = static_cast<float> (normalized);
-    double t;
-    if (!(n > 0.0f))
-        t = 0.0;
-    else if (n >= 1.0f)
-        t = 1.0;
-    else
-        t = static_cast<float> ((1.0 + taperSlope * std::log10 (static_cast<double> (n) + taperFloor)) * logScale);
-    const double lo = minPlain ();
-    return lo + (maxPlain () - lo) * t;
+    return plainAt (withExactEnds (static_cast<float> (normalized), [] (float n) {
+        const double t = (1.0 + taperSlope * std::log10 (static_cast<double> (n) + taperFloor)) * logScale;
+        return static_cast<double> (static_cast<float> (t));
+    }));
 }
 
 //--- AntiLogParameter
@@ -165,57 +175,27 @@ ParamValue LogParameter::toPlain (ParamValue normalized) const
 AntiLogParameter::AntiLogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain_,
                                     ParamValue maxPlain_, ParamValue defaultValuePlain, int32 stepCount,
                                     int32 flags, UnitID unitID)
-: plainMin (minPlain_)
-, plainMax (maxPlain_)
+: CurvedTaperParameter (title, tag, units, minPlain_, maxPlain_, stepCount, flags, unitID)
 {
-    initTaperInfo (info, title, tag, units, stepCount, flags, unitID);
-    info.defaultNormalizedValue = AntiLogParameter::toNormalized (defaultValuePlain);
-    valueNormalized = info.defaultNormalizedValue;
-}
-
-void AntiLogParameter::toString (ParamValue normalized, String128 string) const
-{
-    taperToString (toPlain (normalized), precision, string);
-}
-
-bool AntiLogParameter::fromString (const TChar* string, ParamValue& normalized) const
-{
-    double plain = 0.0;
-    if (!taperFromString (string, minPlain (), maxPlain (), plain))
-        return false;
-    normalized = toNormalized (plain);
-    return true;
+    setDefaultPlain (defaultValuePlain);
 }
 
 ParamValue AntiLogParameter::toNormalized (ParamValue plain) const
 {
-    const double lo = minPlain ();
-    const float t = static_cast<float> ((plain - lo) / (maxPlain () - lo));
-    if (!(t > 0.0f))
-        return 0.0;
-    if (t >= 1.0f)
-        return 1.0;
-    const double n = (1.0 - std::pow (10.0, -2.4 * static_cast<double> (t))) * floorCompensation;
-    return static_cast<float> (n);
+    return withExactEnds (rangeFraction (plain), [] (float t) {
+        const double n = (1.0 - std::pow (10.0, -2.4 * static_cast<double> (t))) * floorCompensation;
+        return static_cast<double> (static_cast<float> (n));
+    });
 }
 
 ParamValue AntiLogParameter::toPlain (ParamValue normalized) const
 {
-    const float n = static_cast<float> (normalized);
-    double t;
-    if (!(n > 0.0f))
-        t = 0.0;
-    else if (n >= 1.0f)
-        t = 1.0;
-    else
-    {
+    return plainAt (withExactEnds (static_cast<float> (normalized), [] (float n) {
         const float oneMinusN = 1.0f - n;
-        t = static_cast<float> (antiLogOffset - (antiLogScale * taperSlope) *
-                                                    std::log10 (static_cast<double> (oneMinusN) + taperFloor));
-        t = std::min (t, 1.0);
-    }
-    const double lo = minPlain ();
-    return lo + (maxPlain () - lo) * t;
+        const double t = antiLogOffset - (antiLogScale * taperSlope) *
+                                             std::log10 (static_cast<double> (oneMinusN) + taperFloor);
+        return std::min (static_cast<double> (static_cast<float> (t)), 1.0);
+    }));
 }
 
 //--- VoltOctaveParameter
@@ -223,26 +203,9 @@ ParamValue AntiLogParameter::toPlain (ParamValue normalized) const
 VoltOctaveParameter::VoltOctaveParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain_,
                                           ParamValue maxPlain_, ParamValue defaultValuePlain, int32 stepCount,
                                           int32 flags, UnitID unitID)
-: plainMin (minPlain_)
-, plainMax (maxPlain_)
+: CurvedTaperParameter (title, tag, units, minPlain_, maxPlain_, stepCount, flags, unitID)
 {
-    initTaperInfo (info, title, tag, units, stepCount, flags, unitID);
-    info.defaultNormalizedValue = VoltOctaveParameter::toNormalized (defaultValuePlain);
-    valueNormalized = info.defaultNormalizedValue;
-}
-
-void VoltOctaveParameter::toString (ParamValue normalized, String128 string) const
-{
-    taperToString (toPlain (normalized), precision, string);
-}
-
-bool VoltOctaveParameter::fromString (const TChar* string, ParamValue& normalized) const
-{
-    double plain = 0.0;
-    if (!taperFromString (string, minPlain (), maxPlain (), plain))
-        return false;
-    normalized = toNormalized (plain);
-    return true;
+    setDefaultPlain (defaultValuePlain);
 }
 
 ParamValue VoltOctaveParameter::toNormalized (ParamValue plain) const
@@ -264,7 +227,7 @@ ParamValue VoltOctaveParameter::toPlain (ParamValue normalized) const
     const double octaves = std::log2 (hi / lo);
     const float v = static_cast<float> (std::pow (2.0, static_cast<double> (static_cast<float> (normalized)) * octaves) * lo);
     const float t = static_cast<float> ((v - lo) / static_cast<double> (static_cast<float> (hi - lo)));
-    return lo + (hi - lo) * t;
+    return plainAt (t);
 }
 
 //--- PeakParameter

@@ -8,82 +8,73 @@ namespace Steinberg {
 namespace Vst {
 namespace Zelvo {
 
-class LogParameter : public Parameter
+/** What the three curved tapers share: their own plain range, the value text (the
+    plain value with the display precision) and the text entry (a number, clamped to
+    the range). Each taper gives its curve as toPlain and toNormalized. */
+class CurvedTaperParameter : public Parameter
+{
+public:
+    /** The plain value formatted with the display precision. */
+    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
+    /** True only when the text holds a number; it is clamped to the range and converted. */
+    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
+
+    virtual ParamValue minPlain () const { return plainMin; }
+    virtual void setMinPlain (ParamValue v) { plainMin = v; }
+    virtual ParamValue maxPlain () const { return plainMax; }
+    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
+
+protected:
+    CurvedTaperParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
+                          ParamValue maxPlain, int32 stepCount, int32 flags, UnitID unitID);
+    /** The default and current normalized value, from a plain default through the curve. */
+    void setDefaultPlain (ParamValue defaultValuePlain);
+    /** (plain - min) / span at float precision, the curves' input. */
+    float rangeFraction (ParamValue plain) const;
+    /** min + span * t. */
+    ParamValue plainAt (double t) const;
+
+    ParamValue plainMin;
+    ParamValue plainMax;
+};
+
+class LogParameter : public CurvedTaperParameter
 {
 public:
     LogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
                   ParamValue maxPlain, ParamValue defaultValuePlain, int32 stepCount = 0,
                   int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
 
-    /** The plain value formatted with the display precision. */
-    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
-    /** True only when the text holds a number; it is clamped to the range and converted. */
-    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
     ParamValue toPlain (ParamValue valueNormalized) const SMTG_OVERRIDE;
     ParamValue toNormalized (ParamValue plainValue) const SMTG_OVERRIDE;
 
-    virtual ParamValue minPlain () const { return plainMin; }
-    virtual void setMinPlain (ParamValue v) { plainMin = v; }
-    virtual ParamValue maxPlain () const { return plainMax; }
-    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
-
     OBJ_METHODS (LogParameter, Parameter)
-
-protected:
-    ParamValue plainMin;
-    ParamValue plainMax;
 };
 
-class AntiLogParameter : public Parameter
+class AntiLogParameter : public CurvedTaperParameter
 {
 public:
     AntiLogParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
                       ParamValue maxPlain, ParamValue defaultValuePlain, int32 stepCount = 0,
                       int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
 
-    /** The plain value formatted with the display precision. */
-    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
-    /** True only when the text holds a number; it is clamped to the range and converted. */
-    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
     ParamValue toPlain (ParamValue valueNormalized) const SMTG_OVERRIDE;
     ParamValue toNormalized (ParamValue plainValue) const SMTG_OVERRIDE;
 
-    virtual ParamValue minPlain () const { return plainMin; }
-    virtual void setMinPlain (ParamValue v) { plainMin = v; }
-    virtual ParamValue maxPlain () const { return plainMax; }
-    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
-
     OBJ_METHODS (AntiLogParameter, Parameter)
-
-protected:
-    ParamValue plainMin;
-    ParamValue plainMax;
 };
 
-class VoltOctaveParameter : public Parameter
+class VoltOctaveParameter : public CurvedTaperParameter
 {
 public:
     VoltOctaveParameter (const TChar* title, ParamID tag, const TChar* units, ParamValue minPlain,
                          ParamValue maxPlain, ParamValue defaultValuePlain, int32 stepCount = 0,
                          int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
 
-    /** The plain value formatted with the display precision. */
-    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
-    /** True only when the text holds a number; it is clamped to the range and converted. */
-    bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
     ParamValue toPlain (ParamValue valueNormalized) const SMTG_OVERRIDE;
     ParamValue toNormalized (ParamValue plainValue) const SMTG_OVERRIDE;
 
-    virtual ParamValue minPlain () const { return plainMin; }
-    virtual void setMinPlain (ParamValue v) { plainMin = v; }
-    virtual ParamValue maxPlain () const { return plainMax; }
-    virtual void setMaxPlain (ParamValue v) { plainMax = v; }
-
     OBJ_METHODS (VoltOctaveParameter, Parameter)
-
-protected:
-    ParamValue plainMin;
-    ParamValue plainMax;
 };
 
 /** Read-only output value: normalized and plain are the same; shown as a level. */
