@@ -425,6 +425,21 @@ private:
 	int32 nbReference {1};
 };
 
+// Points an owning raw pointer at object: remembers the new object, forgets
+// the old one. False, and nothing changes, when it points there already.
+template <class T>
+bool exchangeReference (T*& slot, T* object)
+{
+	if (slot == object)
+		return false;
+	if (object)
+		object->remember ();
+	if (slot)
+		slot->forget ();
+	slot = object;
+	return true;
+}
+
 // Smart pointer that remembers on copy and forgets on release.
 template <class T>
 class SharedPointer

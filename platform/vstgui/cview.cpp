@@ -225,14 +225,8 @@ void CView::setTransparency (bool state)
 
 void CView::setBackground (CBitmap* bmp)
 {
-	if (bmp == background)
-		return;
-	if (bmp)
-		bmp->remember ();
-	if (background)
-		background->forget ();
-	background = bmp;
-	invalid ();
+	if (exchangeReference (background, bmp))
+		invalid ();
 }
 
 void CView::setTooltipText (UTF8StringPtr text)

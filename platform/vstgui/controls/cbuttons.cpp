@@ -4,22 +4,6 @@
 
 namespace VSTGUI {
 
-namespace {
-
-template <class T>
-void exchangeReference (T*& slot, T* value)
-{
-	if (slot == value)
-		return;
-	if (value)
-		value->remember ();
-	if (slot)
-		slot->forget ();
-	slot = value;
-}
-
-} // namespace
-
 //------------------------------------------------------------------------
 CKickButton::CKickButton (const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
                           const CPoint& offset)

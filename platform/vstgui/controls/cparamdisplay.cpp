@@ -47,14 +47,8 @@ CParamDisplay::~CParamDisplay ()
 
 void CParamDisplay::setFont (CFontRef font)
 {
-	if (font == fontID)
-		return;
-	if (font)
-		font->remember ();
-	if (fontID)
-		fontID->forget ();
-	fontID = font;
-	setDirty ();
+	if (exchangeReference (fontID, font))
+		setDirty ();
 }
 
 void CParamDisplay::setFontColor (const CColor& color)

@@ -68,14 +68,8 @@ void CSlider::setStyle (int32_t value)
 
 void CSlider::setHandle (CBitmap* bitmap)
 {
-	if (bitmap == handle)
-		return;
-	if (bitmap)
-		bitmap->remember ();
-	if (handle)
-		handle->forget ();
-	handle = bitmap;
-	updateHandleTravel ();
+	if (exchangeReference (handle, bitmap))
+		updateHandleTravel ();
 }
 
 void CSlider::setOffsetHandle (const CPoint& value)

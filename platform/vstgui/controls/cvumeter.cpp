@@ -39,13 +39,7 @@ CVuMeter::~CVuMeter ()
 
 void CVuMeter::setOffBitmap (CBitmap* bitmap)
 {
-	if (bitmap == offBitmap)
-		return;
-	if (bitmap)
-		bitmap->remember ();
-	if (offBitmap)
-		offBitmap->forget ();
-	offBitmap = bitmap;
+	exchangeReference (offBitmap, bitmap);
 }
 
 void CVuMeter::setViewSize (const CRect& rect, bool invalidate)
