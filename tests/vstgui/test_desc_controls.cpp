@@ -25,6 +25,17 @@ std::vector<DrawRecord> bitmapDraws (const DrawRecorder& recorder, const CBitmap
 	return out;
 }
 
+// One render pass of the frame after view was invalidated, recorded.
+DrawRecorder redrawn (OffscreenPlatformFrame* frame, CView* view)
+{
+	DrawRecorder recorder;
+	frame->setDrawRecorder (&recorder);
+	view->invalid ();
+	frame->render ();
+	frame->setDrawRecorder (nullptr);
+	return recorder;
+}
+
 } // namespace
 
 TEST_F (Controls, KnobShowsTheFilmstripFrameOfItsValue)
@@ -40,17 +51,12 @@ TEST_F (Controls, KnobShowsTheFilmstripFrameOfItsValue)
 		{0.f, false, 0.},    {0.5f, false, 200.}, {0.73f, false, 280.}, // floor (292) lands inside frame 7
 		{1.f, false, 400.},  {0.f, true, 400.},   {0.25f, true, 280.},
 	};
-	DrawRecorder recorder;
 	offscreen ()->renderAll ();
-	offscreen ()->setDrawRecorder (&recorder);
 	for (const auto& c : cases)
 	{
-		recorder.clear ();
 		knob->setInverseBitmap (c.inverse);
 		knob->setValue (c.value);
-		knob->invalid ();
-		offscreen ()->render ();
-		auto draws = bitmapDraws (recorder, strip);
+		auto draws = bitmapDraws (redrawn (offscreen (), knob), strip);
 		ASSERT_EQ (draws.size (), 1u) << c.value;
 		EXPECT_EQ (draws[0].offset, CPoint (0, c.offset)) << c.value << " inverse " << c.inverse;
 		EXPECT_EQ (draws[0].rect, knob->getViewSize ());
@@ -60,13 +66,9 @@ TEST_F (Controls, KnobShowsTheFilmstripFrameOfItsValue)
 	knob->setInverseBitmap (false);
 	knob->setHeightOfOneImage (0.5);
 	knob->setValue (0.5f);
-	recorder.clear ();
-	knob->invalid ();
-	offscreen ()->render ();
-	auto draws = bitmapDraws (recorder, strip);
+	auto draws = bitmapDraws (redrawn (offscreen (), knob), strip);
 	ASSERT_EQ (draws.size (), 1u);
 	EXPECT_EQ (draws[0].offset, CPoint (0, 0));
-	offscreen ()->setDrawRecorder (nullptr);
 }
 
 TEST_F (Controls, MeterFallsOneStepPerRedrawAndKeepsItsLevel)
@@ -78,18 +80,14 @@ TEST_F (Controls, MeterFallsOneStepPerRedrawAndKeepsItsLevel)
 	meter->setValue (0.5f);
 	meter->setOldValue (0.5f);
 
-	DrawRecorder recorder;
-	offscreen ()->setDrawRecorder (&recorder);
 	// 11 LEDs over 100 pixels; the unlit top grows as the level falls by 0.1
 	// per redraw after the value drops to 0.
 	const CCoord unlit[] = {55, 64, 73, 82, 91};
 	for (std::size_t i = 0; i < std::size (unlit); ++i)
 	{
-		recorder.clear ();
-		meter->invalid ();
-		offscreen ()->render ();
-		auto lit = bitmapDraws (recorder, on);
-		auto dark = bitmapDraws (recorder, off);
+		const DrawRecorder pass = redrawn (offscreen (), meter);
+		auto lit = bitmapDraws (pass, on);
+		auto dark = bitmapDraws (pass, off);
 		ASSERT_EQ (lit.size (), 1u) << i;
 		ASSERT_EQ (dark.size (), 1u) << i;
 		EXPECT_EQ (lit[0].offset, CPoint (0, unlit[i])) << i;
@@ -101,7 +99,8 @@ TEST_F (Controls, MeterFallsOneStepPerRedrawAndKeepsItsLevel)
 		EXPECT_FALSE (meter->getOldValue () == meter->getValue ()) << i;
 	}
 	// A second pass with nothing invalidated draws nothing.
-	recorder.clear ();
+	DrawRecorder recorder;
+	offscreen ()->setDrawRecorder (&recorder);
 	EXPECT_FALSE (offscreen ()->render ());
 	EXPECT_TRUE (bitmapDraws (recorder, on).empty ());
 	offscreen ()->setDrawRecorder (nullptr);
@@ -373,15 +372,10 @@ TEST_F (Controls, KickAndTextButtons)
 	EXPECT_EQ (controller.log, (std::vector<std::string> {"begin:20", "changed:20:1:editing",
 	                                                       "changed:20:0:editing", "end:20"}));
 
-	DrawRecorder recorder;
-	offscreen ()->setDrawRecorder (&recorder);
 	kick->setValue (1.f);
-	kick->invalid ();
-	offscreen ()->render ();
-	auto draws = bitmapDraws (recorder, description->getBitmap ("kick_states"));
+	auto draws = bitmapDraws (redrawn (offscreen (), kick), description->getBitmap ("kick_states"));
 	ASSERT_EQ (draws.size (), 1u);
 	EXPECT_EQ (draws[0].offset, CPoint (0, 30)); // the pressed image below
-	offscreen ()->setDrawRecorder (nullptr);
 
 	// On-off text button at (100, 130) - (180, 154): each click toggles.
 	auto* button = view<CTextButton> (1, inner ());
@@ -426,15 +420,10 @@ TEST_F (Controls, VerticalSliderFollowsTheClickAndSlowsDownWithShift)
 	EXPECT_EQ (down (20, 180, kLButton | kControl), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
 	EXPECT_EQ (slider->getValue (), 0.5f);
 
-	DrawRecorder recorder;
-	offscreen ()->setDrawRecorder (&recorder);
 	slider->setValue (1.f);
-	slider->invalid ();
-	offscreen ()->render ();
-	auto handle = bitmapDraws (recorder, description->getBitmap ("slider_handle"));
+	auto handle = bitmapDraws (redrawn (offscreen (), slider), description->getBitmap ("slider_handle"));
 	ASSERT_EQ (handle.size (), 1u);
 	EXPECT_EQ (handle[0].rect, CRect (10, 70, 34, 90));
-	offscreen ()->setDrawRecorder (nullptr);
 }
 
 TEST_F (Controls, XYPadPacksBothCoordinatesIntoItsValue)
