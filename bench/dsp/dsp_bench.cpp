@@ -1,8 +1,8 @@
 // Cost of the tube-preamp chain against a floor: a plain loop with the same
 // number of exp() calls and first-order recurrences per channel-sample.
 //
-//   (a) ClassATubePre::processSample in steady state, ns per sample (one preamp,
-//       and two preamps fed in the same frame as the core does).
+//   (a) ClassATubePre::processSample in steady state, ns per sample (one preamp;
+//       and two preamps fed in the same frame, run in step as the core runs them).
 //   (b) PluginCore::processBuffer, stereo 48 kHz blocks of 512 frames, ns per
 //       channel-sample, controls still and all seven smoothed controls moving.
 //   (c) the floor, both channels of a frame in one loop iteration.
@@ -83,7 +83,7 @@ void BM_PreampSample(benchmark::State& state) {
 }
 BENCHMARK(BM_PreampSample);
 
-// (a') two preamps, left and right sample of a frame in one iteration.
+// (a') two preamps, left and right sample of a frame in one iteration, in step.
 void BM_PreampStereo(benchmark::State& state) {
     ClassATubePre left, right;
     left.resetState(kRate);
@@ -97,10 +97,8 @@ void BM_PreampStereo(benchmark::State& state) {
         right.processSample(inR[i % kFrames]);
     }
     for (auto _ : state) {
-        for (int i = 0; i < kFrames; ++i) {
-            outL[i] = left.processSample(inL[i]);
-            outR[i] = right.processSample(inR[i]);
-        }
+        for (int i = 0; i < kFrames; ++i)
+            ClassATubePre::processPair(left, inL[i], right, inR[i], outL[i], outR[i]);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
@@ -300,7 +298,7 @@ public:
             const char* label;
         } rows[] = {
             {"BM_PreampSample", "(a)  ClassATubePre::processSample, one preamp"},
-            {"BM_PreampStereo", "(a') ClassATubePre::processSample, two preamps per frame"},
+            {"BM_PreampStereo", "(a') ClassATubePre::processPair, two preamps per frame"},
             {"BM_CoreStill", "(b)  PluginCore::processBuffer, controls still"},
             {"BM_CoreMoving", "(b') PluginCore::processBuffer, controls moving"},
         };

@@ -174,15 +174,30 @@ inline void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioF
 }
 
 TARVIK_ALWAYS_INLINE double AudioFilter::processSample(double x) {
-    const double y = biquad.processSample(x);
     const double c0 = coefficients[Biquad::c0];
     const double d0 = coefficients[Biquad::d0];
     // With c0 = 1 and d0 = 0 (every design but the shelves and the parametric
     // EQ), d0 * x + c0 * y is y itself as long as x is finite (d0 * x is then a
     // zero) and y is not a zero (a zero of the other sign could change its sign).
     // That spares the signal path a multiply and an add on nearly every sample.
-    if (c0 == 1.0 && d0 == 0.0 && y != 0.0 && std::isfinite(x)) [[likely]]
-        return y;
+    // The test on the bits is the same test: 1.0 is one pattern, 0.0 two.
+    const bool plainMix = (std::bit_cast<uint64_t>(c0) == std::bit_cast<uint64_t>(1.0)) &
+                          ((std::bit_cast<uint64_t>(d0) << 1) == 0);
+    double y;
+    // The running form, with a result that is neither flushed nor a zero (NaN
+    // included): the usual sample, on the shortest path.
+    const double* c = biquad.coefficients;
+    const double fast = c[Biquad::a0] * x + biquad.state[Biquad::s0];
+    if (biquad.form == BiquadForm::TransposedCanonical && !(std::fabs(fast) < denormalLimit)) [[likely]] {
+        biquad.advanceTransposedCanonical(x, fast);
+        y = fast;
+        if (plainMix && std::isfinite(x)) [[likely]]
+            return y;
+    } else {
+        y = biquad.processSample(x);
+        if (plainMix && y != 0.0 && std::isfinite(x))
+            return y;
+    }
     // The shelves: 1.0 * x is x itself.
     if (d0 == 1.0) [[likely]]
         return x + c0 * y;

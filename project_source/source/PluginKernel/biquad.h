@@ -46,6 +46,9 @@ public:
     // Computes and stores stateSum for the current form and state.
     double updateStateSum();
 
+    // The transposed canonical state update for input x and (flushed) result y.
+    TARVIK_ALWAYS_INLINE void advanceTransposedCanonical(double x, double y);
+
     // Zero for results strictly between -denormalLimit and +denormalLimit, other than
     // zero itself; everything else, NaN included, unchanged.
     static double flushTiny(double y) {
@@ -64,16 +67,7 @@ TARVIK_ALWAYS_INLINE double Biquad::processSample(double x) {
     if (form == BiquadForm::TransposedCanonical) [[likely]] {
         double y = c[a0] * x + s[s0];
         y = flushTiny(y);
-#if defined(__SSE2__)
-        // Both state updates in one pair of lanes: {a1, a2}·x − {b1, b2}·y + {s1, −0}.
-        // Adding −0 leaves every value as it is, a zero's sign included.
-        const __m128d products = _mm_sub_pd(_mm_mul_pd(_mm_loadu_pd(c + a1), _mm_set1_pd(x)),
-                                            _mm_mul_pd(_mm_loadu_pd(c + b1), _mm_set1_pd(y)));
-        _mm_storeu_pd(s + s0, _mm_add_pd(products, _mm_set_pd(-0.0, s[s1])));
-#else
-        s[s0] = c[a1] * x - c[b1] * y + s[s1];
-        s[s1] = c[a2] * x - c[b2] * y;
-#endif
+        advanceTransposedCanonical(x, y);
         return y;
     }
     switch (form) {
@@ -113,4 +107,19 @@ TARVIK_ALWAYS_INLINE double Biquad::processSample(double x) {
     }
     }
     return x;
+}
+
+TARVIK_ALWAYS_INLINE void Biquad::advanceTransposedCanonical(double x, double y) {
+    const double* c = coefficients;
+    double* s = state;
+#if defined(__SSE2__)
+    // Both state updates in one pair of lanes: {a1, a2}·x − {b1, b2}·y + {s1, −0}.
+    // Adding −0 leaves every value as it is, a zero's sign included.
+    const __m128d products = _mm_sub_pd(_mm_mul_pd(_mm_loadu_pd(c + a1), _mm_set1_pd(x)),
+                                        _mm_mul_pd(_mm_loadu_pd(c + b1), _mm_set1_pd(y)));
+    _mm_storeu_pd(s + s0, _mm_add_pd(products, _mm_set_pd(-0.0, s[s1])));
+#else
+    s[s0] = c[a1] * x - c[b1] * y + s[s1];
+    s[s1] = c[a2] * x - c[b2] * y;
+#endif
 }
