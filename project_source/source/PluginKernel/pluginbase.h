@@ -147,16 +147,18 @@ inline void PluginBase::smoothParameters(Owner& owner)
 {
     for (uint32_t i = 0; i < smoothableParameterCount; ++i) {
         PluginParameter* parameter = smoothableParameters[i];
-        double normalized = 0.0;
-        if (apiIds.sampleAccurateAutomation && parameter->updateQueue && parameter->useUpdateQueue &&
-            parameter->updateQueue->advance(normalized)) [[unlikely]] {
-            // Host values arrive normalized and are mapped linearly, whatever the taper.
-            const double actual =
-                parameter->minValue + (parameter->maxValue - parameter->minValue) * normalized;
-            parameter->setValueDirect(static_cast<float>(actual));
-            UpdateFlags flags{false, true, false, parameter->writeBoundVariable(), false, true};
-            owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(), flags);
-            continue;
+        if (apiIds.sampleAccurateAutomation && parameter->updateQueue && parameter->useUpdateQueue) [[unlikely]] {
+            double normalized = 0.0;
+            if (parameter->updateQueue->advance(normalized)) {
+                // Host values arrive normalized and are mapped linearly, whatever the taper.
+                const double actual =
+                    parameter->minValue + (parameter->maxValue - parameter->minValue) * normalized;
+                parameter->setValueDirect(static_cast<float>(actual));
+                UpdateFlags flags{false, true, false, parameter->writeBoundVariable(), false, true};
+                owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(),
+                                         flags);
+                continue;
+            }
         }
         if (parameter->smoothingOn && parameter->smootherStep()) {
             UpdateFlags flags{true, false, false, parameter->writeBoundVariable(), false, true};
