@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -93,11 +94,34 @@ void dropSignOfRoundedZero (String128 text)
         text[i] = text[i + 1];
 }
 
+// A numeric kernel parameter as a VST3 parameter of the given taper class: the
+// kernel's range and default, automatable, continuous, in the root unit.
+template <typename Kind>
+Parameter* numericParameter (const PluginParameter& kp, const String128 title, const String128 units)
+{
+    return new Kind (title, static_cast<ParamID> (kp.controlID), units, kp.minValue, kp.maxValue, kp.defaultValue,
+                     0, ParameterInfo::kCanAutomate, kRootUnitId);
+}
+
+// No exception crosses a host interface: a call that throws answers kInternalError.
+template <typename Call>
+tresult hostCall (Call call) noexcept
+{
+    try
+    {
+        return call ();
+    }
+    catch (...)
+    {
+        return kInternalError;
+    }
+}
+
 } // namespace
 
 struct VST3Plugin::StateValues
 {
-    std::vector<double> values;
+    std::vector<std::pair<PluginParameter*, double>> values; // list order, null entries skipped
     bool haveBypass = false;
     bool bypass = false;
 };
@@ -155,14 +179,7 @@ tresult PLUGIN_API VST3Plugin::queryInterface (const TUID _iid, void** obj)
 
 tresult PLUGIN_API VST3Plugin::initialize (FUnknown* context)
 {
-    try
-    {
-        return initializePlugin (context);
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    return hostCall ([&] { return initializePlugin (context); });
 }
 
 tresult VST3Plugin::initializePlugin (FUnknown* context)
@@ -267,23 +284,10 @@ tresult VST3Plugin::initializePlugin (FUnknown* context)
             default:
                 switch (kp->taper)
                 {
-                    case Taper::Log:
-                        vp = new LogParameter (title, id, units, kp->minValue, kp->maxValue, kp->defaultValue,
-                                               0, ParameterInfo::kCanAutomate, kRootUnitId);
-                        break;
-                    case Taper::AntiLog:
-                        vp = new AntiLogParameter (title, id, units, kp->minValue, kp->maxValue,
-                                                   kp->defaultValue, 0, ParameterInfo::kCanAutomate, kRootUnitId);
-                        break;
-                    case Taper::VoltOctave:
-                        vp = new VoltOctaveParameter (title, id, units, kp->minValue, kp->maxValue,
-                                                      kp->defaultValue, 0, ParameterInfo::kCanAutomate,
-                                                      kRootUnitId);
-                        break;
-                    default:
-                        vp = new RangeParameter (title, id, units, kp->minValue, kp->maxValue, kp->defaultValue,
-                                                 0, ParameterInfo::kCanAutomate, kRootUnitId);
-                        break;
+                    case Taper::Log: vp = numericParameter<LogParameter> (*kp, title, units); break;
+                    case Taper::AntiLog: vp = numericParameter<AntiLogParameter> (*kp, title, units); break;
+                    case Taper::VoltOctave: vp = numericParameter<VoltOctaveParameter> (*kp, title, units); break;
+                    default: vp = numericParameter<RangeParameter> (*kp, title, units); break;
                 }
                 vp->setPrecision (precision);
                 break;
@@ -319,14 +323,7 @@ tresult VST3Plugin::initializePlugin (FUnknown* context)
 
 tresult PLUGIN_API VST3Plugin::terminate ()
 {
-    try
-    {
-        return terminatePlugin ();
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    return hostCall ([&] { return terminatePlugin (); });
 }
 
 tresult VST3Plugin::terminatePlugin ()
@@ -362,18 +359,20 @@ void VST3Plugin::resetCore ()
 
 tresult PLUGIN_API VST3Plugin::setActive (TBool state)
 {
-    if (state)
-    {
-        if (!pluginCore || active)
+    return hostCall ([&] () -> tresult {
+        if (state)
+        {
+            if (!pluginCore || active)
+                return kResultFalse;
+            active = true;
+            resetCore ();
+            return kResultOk;
+        }
+        if (!active)
             return kResultFalse;
-        active = true;
-        resetCore ();
+        active = false;
         return kResultOk;
-    }
-    if (!active)
-        return kResultFalse;
-    active = false;
-    return kResultOk;
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::canProcessSampleSize (int32 symbolicSampleSize)
@@ -388,12 +387,14 @@ uint32 PLUGIN_API VST3Plugin::getLatencySamples ()
 
 tresult PLUGIN_API VST3Plugin::setupProcessing (ProcessSetup& setup)
 {
-    if (active || setup.symbolicSampleSize != kSample32 || !std::isfinite (setup.sampleRate) ||
-        !(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock < 1)
-        return kResultFalse;
-    processSetup = setup;
-    resetCore ();
-    return kResultOk;
+    return hostCall ([&] () -> tresult {
+        if (active || setup.symbolicSampleSize != kSample32 || !std::isfinite (setup.sampleRate) ||
+            !(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock < 1)
+            return kResultFalse;
+        processSetup = setup;
+        resetCore ();
+        return kResultOk;
+    });
 }
 
 uint32 PLUGIN_API VST3Plugin::getTailSamples ()
@@ -431,8 +432,7 @@ uint32_t VST3Plugin::channelFormatFromArrangement (SpeakerArrangement arrangemen
 tresult PLUGIN_API VST3Plugin::setBusArrangements (SpeakerArrangement* inputs, int32 numIns,
                                                    SpeakerArrangement* outputs, int32 numOuts)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         if (!pluginCore || numIns != 1 || numOuts != 1 || !inputs || !outputs)
             return kResultFalse;
         const uint32_t in = channelFormatFromArrangement (inputs[0]);
@@ -445,11 +445,7 @@ tresult PLUGIN_API VST3Plugin::setBusArrangements (SpeakerArrangement* inputs, i
             return kResultFalse;
         rebuildMainBuses (inputs[0], outputs[0]);
         return kResultOk;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 void VST3Plugin::rebuildMainBuses (SpeakerArrangement in, SpeakerArrangement out)
@@ -469,14 +465,7 @@ void VST3Plugin::rebuildMainBuses (SpeakerArrangement in, SpeakerArrangement out
 
 tresult PLUGIN_API VST3Plugin::process (ProcessData& data)
 {
-    try
-    {
-        return processHostBlock (data);
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    return hostCall ([&] { return processHostBlock (data); });
 }
 
 void VST3Plugin::snapSmoothersIfAsked ()
@@ -688,8 +677,7 @@ tresult VST3Plugin::processHostBlock (ProcessData& data)
 
 tresult PLUGIN_API VST3Plugin::getState (IBStream* state)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         if (!state)
             return kInvalidArgument;
         if (!pluginCore)
@@ -708,11 +696,7 @@ tresult PLUGIN_API VST3Plugin::getState (IBStream* state)
         }
         const int16 bypass = pluginSideBypass.load (std::memory_order_relaxed) ? 1 : 0;
         return streamer.writeInt16 (bypass) ? kResultOk : kResultFalse;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 tresult VST3Plugin::readState (IBStream* stream, StateValues& out)
@@ -726,10 +710,11 @@ tresult VST3Plugin::readState (IBStream* stream, StateValues& out)
     if (!streamer.readInt64 (reserved))
         return kResultFalse;
     const auto& list = pluginCore->parameterList;
-    out.values.assign (list.size (), 0.0);
+    out.values.clear ();
+    out.values.reserve (list.size ());
     for (size_t i = 0; i < list.size (); ++i)
     {
-        const PluginParameter* p = list[i];
+        PluginParameter* p = list[i];
         if (!p)
             continue;
         double v = 0.0;
@@ -745,7 +730,7 @@ tresult VST3Plugin::readState (IBStream* stream, StateValues& out)
             const double lo = std::min (p->minValue, p->maxValue);
             v = std::clamp (v, lo, std::max (lo, upperLimits[i]));
         }
-        out.values[i] = v;
+        out.values.emplace_back (p, v);
     }
     int16 bypass = 0;
     out.haveBypass = streamer.readInt16 (bypass);
@@ -753,73 +738,55 @@ tresult VST3Plugin::readState (IBStream* stream, StateValues& out)
     return kResultOk;
 }
 
+tresult VST3Plugin::restoreBypass (const StateValues& restored)
+{
+    // A stream that ends before the bypass field restores the values with bypass off
+    // and answers kResultFalse; the controller's "Bypass" then stays as it was.
+    if (!restored.haveBypass)
+    {
+        pluginSideBypass.store (false, std::memory_order_relaxed);
+        return kResultFalse;
+    }
+    pluginSideBypass.store (restored.bypass, std::memory_order_relaxed);
+    setControllerNormalized (bypassParameterId, restored.bypass ? 1.0 : 0.0);
+    return kResultOk;
+}
+
 tresult PLUGIN_API VST3Plugin::setState (IBStream* state)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         StateValues restored;
         const tresult result = readState (state, restored);
         if (result != kResultOk)
             return result;
-        const auto& list = pluginCore->parameterList;
-        for (size_t i = 0; i < list.size (); ++i)
+        for (const auto& [p, value] : restored.values)
         {
-            PluginParameter* p = list[i];
-            if (!p)
-                continue;
-            const float v = static_cast<float> (restored.values[i]);
+            const float v = static_cast<float> (value);
             p->setValueDirect (v);
             if (isSmoothed (*p))
                 p->targetValue.store (v);
         }
         // The audio thread moves the smoothers onto the restored values at its next block.
         snapRequested.store (true, std::memory_order_release);
-        if (!restored.haveBypass)
-        {
-            pluginSideBypass.store (false, std::memory_order_relaxed);
-            return kResultFalse;
-        }
-        pluginSideBypass.store (restored.bypass, std::memory_order_relaxed);
-        setControllerNormalized (bypassParameterId, restored.bypass ? 1.0 : 0.0);
-        return kResultOk;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+        return restoreBypass (restored);
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::setComponentState (IBStream* state)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         StateValues restored;
         const tresult result = readState (state, restored);
         if (result != kResultOk)
             return result;
-        const auto& list = pluginCore->parameterList;
-        for (size_t i = 0; i < list.size (); ++i)
+        for (const auto& [p, value] : restored.values)
         {
-            const PluginParameter* p = list[i];
-            if (!p)
-                continue;
             const ParamID id = static_cast<ParamID> (p->controlID);
             if (Parameter* vp = getParameterObject (id))
-                setControllerNormalized (id, vp->toNormalized (restored.values[i]));
+                setControllerNormalized (id, vp->toNormalized (value));
         }
-        if (!restored.haveBypass)
-        {
-            pluginSideBypass.store (false, std::memory_order_relaxed);
-            return kResultFalse;
-        }
-        pluginSideBypass.store (restored.bypass, std::memory_order_relaxed);
-        setControllerNormalized (bypassParameterId, restored.bypass ? 1.0 : 0.0);
-        return kResultOk;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+        return restoreBypass (restored);
+    });
 }
 
 //------------------------------------------------------------------------
@@ -832,14 +799,7 @@ void VST3Plugin::setControllerNormalized (ParamID id, double normalized)
 
 tresult PLUGIN_API VST3Plugin::setParamNormalized (ParamID tag, ParamValue value)
 {
-    try
-    {
-        return setControllerValue (tag, value);
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    return hostCall ([&] { return setControllerValue (tag, value); });
 }
 
 tresult VST3Plugin::setControllerValue (ParamID id, ParamValue normalized)
@@ -911,39 +871,28 @@ tresult VST3Plugin::loadPreset (ParamValue normalized)
 
 tresult PLUGIN_API VST3Plugin::getParameterInfo (int32 paramIndex, ParameterInfo& info)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         if (paramIndex < 0 || paramIndex >= parameters.getParameterCount ())
             return kInvalidArgument;
         return EditControllerEx1::getParameterInfo (paramIndex, info);
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::getParamStringByValue (ParamID tag, ParamValue valueNormalized, String128 string)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         Parameter* p = getParameterObject (tag);
         if (!p || !string)
             return kResultFalse;
         p->toString (clamp01 (valueNormalized), string);
         dropSignOfRoundedZero (string);
         return kResultOk;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::getParamValueByString (ParamID tag, TChar* string, ParamValue& valueNormalized)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         Parameter* p = getParameterObject (tag);
         if (!p || !string)
             return kResultFalse;
@@ -952,11 +901,7 @@ tresult PLUGIN_API VST3Plugin::getParamValueByString (ParamID tag, TChar* string
             return kResultFalse;
         valueNormalized = std::clamp (v, 0.0, 1.0);
         return kResultOk;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 ParamValue PLUGIN_API VST3Plugin::normalizedParamToPlain (ParamID tag, ParamValue valueNormalized)
@@ -998,16 +943,11 @@ IPlugView* PLUGIN_API VST3Plugin::createView (FIDString /*name*/)
 
 tresult PLUGIN_API VST3Plugin::getUnitInfo (int32 unitIndex, UnitInfo& info)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         if (unitIndex < 0 || unitIndex >= static_cast<int32> (units.size ()))
             return kInvalidArgument;
         return EditControllerEx1::getUnitInfo (unitIndex, info);
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 int32 PLUGIN_API VST3Plugin::getProgramListCount ()
@@ -1017,8 +957,7 @@ int32 PLUGIN_API VST3Plugin::getProgramListCount ()
 
 tresult PLUGIN_API VST3Plugin::getProgramListInfo (int32 listIndex, ProgramListInfo& info)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         Parameter* programs = presetListParameter ();
         if (listIndex != 0 || !programs)
             return kResultFalse;
@@ -1028,17 +967,12 @@ tresult PLUGIN_API VST3Plugin::getProgramListInfo (int32 listIndex, ProgramListI
         filled.programCount = static_cast<int32> (programs->toPlain (1.0)) + 1;
         info = filled;
         return kResultOk;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::getProgramName (ProgramListID listId, int32 programIndex, String128 name)
 {
-    try
-    {
+    return hostCall ([&] () -> tresult {
         Parameter* programs = presetListParameter ();
         if (listId != static_cast<ProgramListID> (presetParameterId) || !programs || !name)
             return kResultFalse;
@@ -1047,11 +981,7 @@ tresult PLUGIN_API VST3Plugin::getProgramName (ProgramListID listId, int32 progr
             return kResultFalse;
         programs->toString (programs->toNormalized (programIndex), name);
         return kResultOk;
-    }
-    catch (...)
-    {
-        return kInternalError;
-    }
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::getProgramInfo (ProgramListID, int32, CString, String128)

@@ -113,6 +113,7 @@ private:
     void publishMeterValues (ProcessData& data, bool bypassed);
     void snapSmoothersIfAsked ();
     tresult readState (IBStream* stream, StateValues& out);
+    tresult restoreBypass (const StateValues& restored);
     tresult loadPreset (ParamValue normalized);
     void setControllerNormalized (ParamID id, double normalized);
     void resetCore ();
