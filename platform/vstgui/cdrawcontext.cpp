@@ -510,12 +510,7 @@ void CDrawContext::drawString (UTF8StringPtr string, const CRect& rect, const CH
 		return;
 	CCoord ascent = 0, descent = 0;
 	getFontMetrics (ascent, descent);
-	const CCoord width = getStringWidth (string);
-	CCoord x = rect.left;
-	if (hAlign == kCenterText)
-		x = rect.left + (rect.getWidth () - width) / 2.;
-	else if (hAlign == kRightText)
-		x = rect.right - width;
+	const CCoord x = CDrawMethods::alignedLeft (rect, getStringWidth (string), hAlign);
 	const CCoord y = rect.top + rect.getHeight () / 2. + (ascent - descent) / 2.;
 	drawString (string, CPoint (x, y), antialias);
 	if (drawRecorder)
@@ -716,6 +711,15 @@ bool COffscreenContext::writePNG (const std::string& path) const
 //------------------------------------------------------------------------
 namespace CDrawMethods {
 
+CCoord alignedLeft (const CRect& area, CCoord width, CHoriTxtAlign align)
+{
+	if (align == kCenterText)
+		return area.left + (area.getWidth () - width) / 2.;
+	if (align == kRightText)
+		return area.right - width;
+	return area.left;
+}
+
 void drawIconAndText (CDrawContext* context, CBitmap* iconToDraw, IconPosition iconPosition,
                       CHoriTxtAlign textAlignment, CCoord textIconMargin, CRect drawRect, const UTF8String& title,
                       CFontRef font, CColor textColor)
@@ -734,20 +738,12 @@ void drawIconAndText (CDrawContext* context, CBitmap* iconToDraw, IconPosition i
 	const CCoord ih = iconToDraw->getHeight ();
 	const CCoord textWidth = title.empty () ? 0. : context->getStringWidth (title.c_str ());
 	const CCoord gap = title.empty () ? 0. : textIconMargin;
-	auto place = [&] (CCoord blockWidth) {
-		switch (textAlignment)
-		{
-			case kLeftText: return drawRect.left;
-			case kRightText: return drawRect.right - blockWidth;
-			default: return drawRect.left + (drawRect.getWidth () - blockWidth) / 2.;
-		}
-	};
 	switch (iconPosition)
 	{
 		case kIconLeft:
 		case kIconRight:
 		{
-			const CCoord x = place (iw + gap + textWidth);
+			const CCoord x = alignedLeft (drawRect, iw + gap + textWidth, textAlignment);
 			const CCoord iconX = iconPosition == kIconLeft ? x : x + textWidth + gap;
 			const CCoord textX = iconPosition == kIconLeft ? x + iw + gap : x;
 			const CRect iconRect (iconX, drawRect.top + (drawRect.getHeight () - ih) / 2., iconX + iw,

@@ -341,6 +341,10 @@ enum IconPosition
 	kIconRight
 };
 
+// Left edge of something width wide placed in area by the alignment; a line
+// of text is drawn (and measured by the text field) this way.
+CCoord alignedLeft (const CRect& area, CCoord width, CHoriTxtAlign align);
+
 // Draws an optional icon and a title into drawRect: the icon left or right of
 // the text (margin between them), or centred above or below it; the text is
 // aligned by textAlignment in what is left of the rectangle.

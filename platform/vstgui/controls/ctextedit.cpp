@@ -164,12 +164,7 @@ CMouseEventResult CTextEdit::onMouseDown (CPoint& where, const CButtonState& but
 	measure.setFont (getFont ());
 	CRect r (getViewSize ());
 	r.inset (textInset);
-	const CCoord full = measure.getStringWidth (editText.c_str ());
-	CCoord x0 = r.left;
-	if (horiTxtAlign == kCenterText)
-		x0 = r.left + (r.getWidth () - full) / 2.;
-	else if (horiTxtAlign == kRightText)
-		x0 = r.right - full;
+	const CCoord x0 = CDrawMethods::alignedLeft (r, measure.getStringWidth (editText.c_str ()), horiTxtAlign);
 	std::size_t best = 0;
 	CCoord bestDistance = std::abs (where.x - x0);
 	for (std::size_t pos = nextCharStart (editText, 0); pos <= editText.size ();
@@ -291,13 +286,8 @@ void CTextEdit::draw (CDrawContext* context)
 	CRect r (getViewSize ());
 	r.inset (textInset);
 	context->setFont (getFont ());
-	const CCoord full = context->getStringWidth (editText.c_str ());
 	const CCoord before = context->getStringWidth (editText.substr (0, caret).c_str ());
-	CCoord x0 = r.left;
-	if (horiTxtAlign == kCenterText)
-		x0 = r.left + (r.getWidth () - full) / 2.;
-	else if (horiTxtAlign == kRightText)
-		x0 = r.right - full;
+	const CCoord x0 = CDrawMethods::alignedLeft (r, context->getStringWidth (editText.c_str ()), horiTxtAlign);
 	if (!editText.empty ())
 	{
 		context->setFontColor (fontColor);
