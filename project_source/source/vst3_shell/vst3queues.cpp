@@ -34,43 +34,28 @@ uint32_t VSTMIDIEventQueue::countEvents ()
 
 bool VSTMIDIEventQueue::toMidiEventData (const Event& event, uint32_t sampleOffset, MidiEventData& out)
 {
-    int16 channel = 0;
-    int16 pitch = 0;
-    float amount = 0.0f;
+    // The note events share channel and pitch; the third byte comes from a 0..1 amount.
+    auto fill = [&] (uint32_t status, const auto& note, float amount) {
+        out.status = status;
+        out.channel = static_cast<uint32_t> (static_cast<int32_t> (note.channel));
+        out.data1 = static_cast<uint32_t> (static_cast<int32_t> (note.pitch));
+        const float scaled = amount * 127.0f;
+        if (!(scaled > 0.0f))
+            out.data2 = 0;
+        else if (scaled >= 127.0f)
+            out.data2 = 127;
+        else
+            out.data2 = static_cast<uint32_t> (scaled);
+        out.sampleOffset = sampleOffset;
+        return true;
+    };
     switch (event.type)
     {
-        case Event::kNoteOnEvent:
-            out.status = 0x90;
-            channel = event.noteOn.channel;
-            pitch = event.noteOn.pitch;
-            amount = event.noteOn.velocity;
-            break;
-        case Event::kNoteOffEvent:
-            out.status = 0x80;
-            channel = event.noteOff.channel;
-            pitch = event.noteOff.pitch;
-            amount = event.noteOff.velocity;
-            break;
-        case Event::kPolyPressureEvent:
-            out.status = 0xA0;
-            channel = event.polyPressure.channel;
-            pitch = event.polyPressure.pitch;
-            amount = event.polyPressure.pressure;
-            break;
-        default:
-            return false;
+        case Event::kNoteOnEvent: return fill (0x90, event.noteOn, event.noteOn.velocity);
+        case Event::kNoteOffEvent: return fill (0x80, event.noteOff, event.noteOff.velocity);
+        case Event::kPolyPressureEvent: return fill (0xA0, event.polyPressure, event.polyPressure.pressure);
+        default: return false;
     }
-    out.channel = static_cast<uint32_t> (static_cast<int32_t> (channel));
-    out.data1 = static_cast<uint32_t> (static_cast<int32_t> (pitch));
-    const float scaled = amount * 127.0f;
-    if (!(scaled > 0.0f))
-        out.data2 = 0;
-    else if (scaled >= 127.0f)
-        out.data2 = 127;
-    else
-        out.data2 = static_cast<uint32_t> (scaled);
-    out.sampleOffset = sampleOffset;
-    return true;
 }
 
 bool VSTMIDIEventQueue::deliverEventsAt (uint32_t sampleOffset)
