@@ -149,6 +149,23 @@ TEST (CPluginFactory, ListsAndCreatesClasses)
     EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (wide.version)), u"1.0.0");
     PClassInfo2 two;
     EXPECT_EQ (factory->getClassInfo2 (1, &two), kInvalidArgument);
+
+    // A class given in UTF-16 is listed with its 8-bit record too (wider units as '?').
+    PClassInfoW unicode {};
+    FUID otherId;
+    ASSERT_TRUE (otherId.fromRegistryString ("{11111111-2222-3333-4444-555555555555}"));
+    otherId.toTUID (unicode.cid);
+    std::memcpy (unicode.name, u"T\u00e9st", 10);
+    std::memcpy (unicode.version, u"2.0", 8);
+    std::strcpy (unicode.category, kVstAudioEffectClass);
+    ASSERT_TRUE (factory->registerClass (&unicode, &TestEffect::create));
+    ASSERT_EQ (factory->getClassInfo2 (1, &two), kResultOk);
+    EXPECT_STREQ (two.name, "T?st");
+    EXPECT_STREQ (two.version, "2.0");
+    EXPECT_STREQ (two.category, kVstAudioEffectClass);
+    EXPECT_EQ (std::memcmp (two.cid, unicode.cid, sizeof (TUID)), 0);
+    EXPECT_FALSE (factory->registerClass (&unicode, &TestEffect::create));
+    EXPECT_EQ (factory->countClasses (), 2);
     PClassInfo one;
     EXPECT_EQ (factory->getClassInfo (-1, &one), kInvalidArgument);
 

@@ -11,9 +11,10 @@ IPluginFactory* gPluginFactory = nullptr;
 
 namespace {
 
-void narrowCopy (char8* dst, const char16* src, int32 size)
+// Class names and versions are plain ASCII; anything wider becomes '?'. The rest of
+// the field is zero-filled.
+void copyText (char8* dst, const char16* src, int32 size)
 {
-    // Class names and versions are plain ASCII; anything wider becomes '?'.
     int32 i = 0;
     for (; src && i < size - 1 && src[i] != 0; ++i)
         dst[i] = src[i] < 0x80 ? static_cast<char8> (src[i]) : '?';
@@ -21,13 +22,34 @@ void narrowCopy (char8* dst, const char16* src, int32 size)
         dst[i] = 0;
 }
 
-void widenCopy (char16* dst, const char8* src, int32 size)
+void copyText (char16* dst, const char8* src, int32 size)
 {
     int32 i = 0;
     for (; src && i < size - 1 && src[i] != 0; ++i)
         dst[i] = static_cast<char16> (static_cast<unsigned char> (src[i]));
     for (; i < size; ++i)
         dst[i] = 0;
+}
+
+template <typename Field>
+constexpr int32 units (const Field& field)
+{
+    return static_cast<int32> (sizeof (field) / sizeof (field[0]));
+}
+
+// One class record in the other text width (8-bit from UTF-16 or the reverse).
+template <typename To, typename From>
+void convertClassInfo (To& to, const From& from)
+{
+    std::memcpy (to.cid, from.cid, sizeof (TUID));
+    to.cardinality = from.cardinality;
+    std::memcpy (to.category, from.category, sizeof (to.category));
+    copyText (to.name, from.name, units (to.name));
+    to.classFlags = from.classFlags;
+    std::memcpy (to.subCategories, from.subCategories, sizeof (to.subCategories));
+    copyText (to.vendor, from.vendor, units (to.vendor));
+    copyText (to.version, from.version, units (to.version));
+    copyText (to.sdkVersion, from.sdkVersion, units (to.sdkVersion));
 }
 
 } // namespace
@@ -48,46 +70,34 @@ bool CPluginFactory::isClassRegistered (const FUID& cid) const
     return false;
 }
 
-bool CPluginFactory::registerClass (const PClassInfo2* info, CreateFunction createFunc, void* context)
+bool CPluginFactory::addClass (ClassEntry& entry, CreateFunction createFunc, void* context)
 {
-    if (!info || !createFunc || isClassRegistered (FUID::fromTUID (info->cid)))
+    if (!createFunc || isClassRegistered (FUID::fromTUID (entry.info8.cid)))
         return false;
-    ClassEntry entry {};
-    entry.info8 = *info;
-    std::memcpy (entry.info16.cid, info->cid, sizeof (TUID));
-    entry.info16.cardinality = info->cardinality;
-    std::memcpy (entry.info16.category, info->category, sizeof (entry.info16.category));
-    widenCopy (entry.info16.name, info->name, PClassInfo::kNameSize);
-    entry.info16.classFlags = info->classFlags;
-    std::memcpy (entry.info16.subCategories, info->subCategories, sizeof (entry.info16.subCategories));
-    widenCopy (entry.info16.vendor, info->vendor, PClassInfoW::kVendorSize);
-    widenCopy (entry.info16.version, info->version, PClassInfoW::kVersionSize);
-    widenCopy (entry.info16.sdkVersion, info->sdkVersion, PClassInfoW::kVersionSize);
     entry.createFunc = createFunc;
     entry.context = context;
     classes.push_back (entry);
     return true;
 }
 
+bool CPluginFactory::registerClass (const PClassInfo2* info, CreateFunction createFunc, void* context)
+{
+    if (!info)
+        return false;
+    ClassEntry entry {};
+    entry.info8 = *info;
+    convertClassInfo (entry.info16, *info);
+    return addClass (entry, createFunc, context);
+}
+
 bool CPluginFactory::registerClass (const PClassInfoW* info, CreateFunction createFunc, void* context)
 {
-    if (!info || !createFunc || isClassRegistered (FUID::fromTUID (info->cid)))
+    if (!info)
         return false;
     ClassEntry entry {};
     entry.info16 = *info;
-    std::memcpy (entry.info8.cid, info->cid, sizeof (TUID));
-    entry.info8.cardinality = info->cardinality;
-    std::memcpy (entry.info8.category, info->category, sizeof (entry.info8.category));
-    narrowCopy (entry.info8.name, info->name, PClassInfo::kNameSize);
-    entry.info8.classFlags = info->classFlags;
-    std::memcpy (entry.info8.subCategories, info->subCategories, sizeof (entry.info8.subCategories));
-    narrowCopy (entry.info8.vendor, info->vendor, PClassInfo2::kVendorSize);
-    narrowCopy (entry.info8.version, info->version, PClassInfo2::kVersionSize);
-    narrowCopy (entry.info8.sdkVersion, info->sdkVersion, PClassInfo2::kVersionSize);
-    entry.createFunc = createFunc;
-    entry.context = context;
-    classes.push_back (entry);
-    return true;
+    convertClassInfo (entry.info8, *info);
+    return addClass (entry, createFunc, context);
 }
 
 tresult PLUGIN_API CPluginFactory::queryInterface (const TUID _iid, void** obj)

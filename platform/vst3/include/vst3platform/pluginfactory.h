@@ -53,6 +53,8 @@ private:
     };
 
     const ClassEntry* entryAt (int32 index) const;
+    /** Lists a filled class entry; false without a create function or for a listed id. */
+    bool addClass (ClassEntry& entry, CreateFunction createFunc, void* context);
 
     std::atomic<uint32> refCount {1};
     PFactoryInfo factoryInfo;
