@@ -641,6 +641,12 @@ bool readSurfacePixel (cairo_surface_t* surface, int32 x, int32 y, CColor& color
 	return true;
 }
 
+bool writeSurfacePNG (cairo_surface_t* surface, const std::string& path)
+{
+	cairo_surface_flush (surface);
+	return cairo_surface_write_to_png (surface, path.c_str ()) == CAIRO_STATUS_SUCCESS;
+}
+
 //------------------------------------------------------------------------
 namespace {
 
@@ -704,8 +710,7 @@ bool COffscreenContext::getPixel (int32 x, int32 y, CColor& color) const
 
 bool COffscreenContext::writePNG (const std::string& path) const
 {
-	cairo_surface_flush (surface);
-	return cairo_surface_write_to_png (surface, path.c_str ()) == CAIRO_STATUS_SUCCESS;
+	return writeSurfacePNG (surface, path);
 }
 
 //------------------------------------------------------------------------

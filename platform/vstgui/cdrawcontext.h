@@ -356,5 +356,7 @@ void drawIconAndText (CDrawContext* context, CBitmap* iconToDraw, IconPosition i
 
 // Reads a pixel of an ARGB32 cairo image surface, unpremultiplied.
 bool readSurfacePixel (cairo_surface_t* surface, int32 x, int32 y, CColor& color);
+// Writes a cairo image surface as a PNG file; false when that fails.
+bool writeSurfacePNG (cairo_surface_t* surface, const std::string& path);
 
 } // VSTGUI

@@ -86,8 +86,7 @@ bool OffscreenPlatformFrame::getPixel (int32 x, int32 y, CColor& color) const
 
 bool OffscreenPlatformFrame::writePNG (const std::string& path) const
 {
-	cairo_surface_flush (surface);
-	return cairo_surface_write_to_png (surface, path.c_str ()) == CAIRO_STATUS_SUCCESS;
+	return writeSurfacePNG (surface, path);
 }
 
 bool OffscreenPlatformFrame::getCurrentMousePosition (CPoint& position) const
