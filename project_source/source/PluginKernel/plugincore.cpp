@@ -211,6 +211,14 @@ bool sameBits(const TubePreSettings& a, const TubePreSettings& b)
     return difference == 0;
 }
 
+// A bound variable read on its own, in one load of its own width: the smoothing
+// pass has just stored it, and a wider load spanning two such stores would have to
+// wait for both to land.
+inline double boundValue(const double& variable)
+{
+    return *static_cast<const volatile double*>(&variable);
+}
+
 } // namespace
 
 inline void PluginCore::applyPreampSettings(const TubePreSettings& s)
@@ -229,14 +237,6 @@ inline void PluginCore::applyPreampSettings(const TubePreSettings& s)
     }
     appliedSettings = s;
     preampsInStep = true;
-}
-
-// A bound variable read on its own, in one load of its own width: the smoothing
-// pass has just stored it, and a wider load spanning two such stores would have to
-// wait for both to land.
-inline double boundValue(const double& variable)
-{
-    return *static_cast<const volatile double*>(&variable);
 }
 
 bool PluginCore::processFrame(FrameContext& frame)

@@ -74,6 +74,7 @@ public:
     // saturation; NaN, negative or too large values give noPreset.
     static uint32_t listEntryFromValue(double actual);
 
+    // Configured by the core alone (it skips handing them settings they already hold).
     ClassATubePre leftPreamp;  // the left or only channel
     ClassATubePre rightPreamp; // the right channel
 
