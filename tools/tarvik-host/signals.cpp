@@ -28,6 +28,17 @@ private:
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
 };
 
+// Gain of sample i of n under straight fades over the first and the last
+// fade samples, against clicks.
+double edgeFade(int i, int n, double fade)
+{
+    if (i < fade)
+        return i / fade;
+    if (n - 1 - i < fade)
+        return (n - 1 - i) / fade;
+    return 1.0;
+}
+
 juce::AudioBuffer<float> sized(double seconds, double rate)
 {
     const int n = static_cast<int>(std::lround(seconds * rate));
@@ -44,11 +55,7 @@ juce::AudioBuffer<float> sine(double rate)
     const int n = buffer.getNumSamples();
     const double fade = 0.005 * rate;
     for (int i = 0; i < n; ++i) {
-        double env = 1.0;
-        if (i < fade)
-            env = i / fade;
-        else if (n - 1 - i < fade)
-            env = (n - 1 - i) / fade;
+        const double env = edgeFade(i, n, fade);
         buffer.setSample(0, i, static_cast<float>(amplitude * env * std::sin(twoPi * 1000.0 * i / rate)));
     }
     return buffer;
@@ -119,11 +126,7 @@ juce::AudioBuffer<float> sweep(double rate)
     for (int i = 0; i < n; ++i) {
         const double t = i / rate;
         const double phase = twoPi * f1 * seconds / k * (std::exp(t / seconds * k) - 1.0);
-        double env = 1.0;
-        if (i < fade)
-            env = i / fade;
-        else if (n - 1 - i < fade)
-            env = (n - 1 - i) / fade;
+        const double env = edgeFade(i, n, fade);
         buffer.setSample(0, i, static_cast<float>(amplitude * env * std::sin(phase)));
     }
     return buffer;
