@@ -179,7 +179,14 @@ tresult PLUGIN_API VST3Plugin::queryInterface (const TUID _iid, void** obj)
 
 tresult PLUGIN_API VST3Plugin::initialize (FUnknown* context)
 {
-    return hostCall ([&] { return initializePlugin (context); });
+    const tresult result = hostCall ([&] { return initializePlugin (context); });
+    if (result == kInternalError)
+    {
+        // Something failed half-way (out of memory): leave the object as if never
+        // initialised rather than with a core but no queue or connector.
+        hostCall ([&] { return pluginCore ? terminatePlugin () : SingleComponentEffect::terminate (); });
+    }
+    return result;
 }
 
 tresult VST3Plugin::initializePlugin (FUnknown* context)
