@@ -56,7 +56,10 @@ public:
 			return false;
 		fcntl (fds[0], F_SETFD, FD_CLOEXEC);
 		const std::string fd = std::to_string (fds[1]);
-		std::vector<const char*> argv {"Xvfb", "-displayfd", fd.c_str (), "-nolisten", "tcp", "-screen", "0", "320x240x24"};
+		// -noreset: without it the server resets whenever its last client
+		// leaves (between two tests), and a test connecting meanwhile fails.
+		std::vector<const char*> argv {"Xvfb", "-displayfd", fd.c_str (), "-nolisten", "tcp", "-noreset",
+		                               "-screen", "0", "320x240x24"};
 #ifdef TARVIK_X11_TEST_NO_SHM
 		// cairo-xlib keeps a little bookkeeping of shared-memory uploads that
 		// it never frees when its device closes; the leak checker would flag it.
