@@ -20,6 +20,22 @@ constexpr double minShelfCornerHz = 1.0e-3;
 
 double clampAngle(double v) { return std::min(v, maxTanArgument); }
 
+// f(argument), computed only when the argument differs (in its bits) from the one
+// the cached result came from.
+template <typename F>
+double cached(auto& cache, double argument, F f) {
+    const uint64_t bits = std::bit_cast<uint64_t>(argument);
+    if (!cache.valid || cache.argument != bits) {
+        cache.result = f(argument);
+        cache.argument = bits;
+        cache.valid = true;
+    }
+    return cache.result;
+}
+
+double gainFromDB(double dB) { return std::pow(10.0, dB * 0.05); }
+double halfTan(double theta) { return std::tan(theta / 2.0); }
+
 bool isValidType(FilterType type) {
     const auto code = static_cast<int32_t>(type);
     return code >= 0 && code < numFilterTypes;
@@ -61,7 +77,7 @@ bool AudioFilter::computeCoefficients() {
                         type == FilterType::ParametricEq || type == FilterType::ConstantQParametricEq;
     const bool usesK = (type >= FilterType::SecondOrderBandPass && type <= FilterType::ButterworthHighPass) ||
                        (type >= FilterType::ConstantQParametricEq && type <= FilterType::FirstOrderAllPass);
-    const double mu = usesMu ? std::pow(10.0, settings.gain_dB * 0.05) : 0.0;
+    const double mu = usesMu ? cached(gainFactor, settings.gain_dB, gainFromDB) : 0.0;
     const double K = usesK ? std::tan(pi * fc / fs) : 0.0;
 
     // Poles shared by the magnitude-matched designs.
@@ -187,7 +203,7 @@ bool AudioFilter::computeCoefficients() {
         break;
     }
     case FilterType::FirstOrderLowShelf: {
-        const double d = (4.0 / (1.0 + mu)) * std::tan(theta / 2.0);
+        const double d = (4.0 / (1.0 + mu)) * cached(halfAngleTan, theta, halfTan);
         const double g = (1.0 - d) / (1.0 + d);
         a0 = (1.0 - g) / 2.0;
         a1 = a0;
@@ -197,7 +213,7 @@ bool AudioFilter::computeCoefficients() {
         break;
     }
     case FilterType::FirstOrderHighShelf: {
-        const double d = ((1.0 + mu) / 4.0) * std::tan(theta / 2.0);
+        const double d = ((1.0 + mu) / 4.0) * cached(halfAngleTan, theta, halfTan);
         const double g = (1.0 - d) / (1.0 + d);
         a0 = (1.0 + g) / 2.0;
         a1 = -(1.0 + g) / 2.0;

@@ -118,6 +118,17 @@ private:
     bool designValid = false;
     AudioFilterSettings designedSettings;
     double designedRate = 0.0;
+
+    // Results of the two costly functions of the shelf designs with the arguments
+    // they were computed from: while one knob of a band moves, the other's term is
+    // taken from here instead of being computed again (the same result, bit for bit).
+    struct CachedResult {
+        uint64_t argument = 0;
+        double result = 0.0;
+        bool valid = false;
+    };
+    CachedResult gainFactor;   // 10^(0.05 gain_dB), by gain_dB
+    CachedResult halfAngleTan; // tan(theta / 2), by theta
 };
 
 // Settings are applied every frame: the unchanged case stays inline and costs
