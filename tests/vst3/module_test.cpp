@@ -312,6 +312,46 @@ TEST (Lifecycle, TransitionsAnswerAndChangeOnlyWhenValid)
     EXPECT_EQ (comp->getBusCount (kAudio, kInput), 1);
 }
 
+TEST (Lifecycle, CallsBeforeInitialiseRefuseWithoutHarm)
+{
+    IPluginFactory* factory = Module::get ().factory ();
+    PClassInfo info;
+    factory->getClassInfo (0, &info);
+    void* obj = nullptr;
+    ASSERT_EQ (factory->createInstance (info.cid, IAudioProcessor::iid, &obj), kResultOk);
+    factory->release ();
+    auto* proc = static_cast<IAudioProcessor*> (obj);
+    IComponent* comp = nullptr;
+    IEditController* c = nullptr;
+    ASSERT_EQ (proc->queryInterface (IComponent::iid, reinterpret_cast<void**> (&comp)), kResultOk);
+    ASSERT_EQ (proc->queryInterface (IEditController::iid, reinterpret_cast<void**> (&c)), kResultOk);
+
+    EXPECT_EQ (c->setParamNormalized (0, 0.5), kResultFalse);
+    EXPECT_EQ (c->setParamNormalized (kPrograms, 0.5), kResultFalse);
+    String128 text {};
+    EXPECT_EQ (c->getParamStringByValue (0, 0.5, text), kResultFalse);
+    Stream saved;
+    EXPECT_EQ (comp->getState (&saved), kResultFalse);
+    EXPECT_TRUE (saved.bytes.empty ());
+    EXPECT_EQ (c->setComponentState (&saved), kResultFalse);
+    EXPECT_EQ (comp->setActive (true), kResultFalse);
+    Block block (2, 2, 32);
+    EXPECT_EQ (proc->process (block.data), kResultFalse);
+    // A set-up given before initialise holds for the core made later.
+    ProcessSetup setup {kRealtime, kSample32, 256, 96000.0};
+    EXPECT_EQ (proc->setupProcessing (setup), kResultOk);
+    ASSERT_EQ (comp->initialize (nullptr), kResultOk);
+    EXPECT_EQ (comp->setActive (true), kResultOk);
+    EXPECT_EQ (proc->process (block.data), kResultOk);
+    EXPECT_EQ (comp->getState (&saved), kResultOk);
+    EXPECT_EQ (saved.bytes.size (), 90u);
+    EXPECT_EQ (comp->setActive (false), kResultOk);
+    EXPECT_EQ (comp->terminate (), kResultOk);
+    c->release ();
+    comp->release ();
+    EXPECT_EQ (proc->release (), 0u);
+}
+
 TEST (Lifecycle, DestroyingAnInitialisedObjectTerminatesIt)
 {
     IPluginFactory* factory = Module::get ().factory ();
