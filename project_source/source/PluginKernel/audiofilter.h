@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "biquad.h"
@@ -65,7 +66,10 @@ public:
     // clears its state. A filter that has been designed before is designed again
     // for its settings at the new rate; one that never was keeps outputting 0.0.
     bool resetState(double sampleRate) override;
-    TARVIK_ALWAYS_INLINE double processSample(double x) override;
+    TARVIK_ALWAYS_INLINE double processSample(double x) override { return process<false>(x); }
+    // processSample for an input the caller knows to be finite: the same result,
+    // without the test for it.
+    TARVIK_ALWAYS_INLINE double processFiniteSample(double x) { return process<true>(x); }
     bool supportsFrameProcessing() override { return false; }
     // Stores the rate and designs the coefficients for it.
     void changeSampleRate(double sampleRate) override;
@@ -104,6 +108,9 @@ public:
     static bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 private:
+    template <bool finiteInput>
+    TARVIK_ALWAYS_INLINE double process(double x);
+
     // Stores differing settings (q of 0 or less made 0.707) and designs, or copies
     // the design of `designed` when that made exactly the same one.
     inline void takeSettings(const AudioFilterSettings& newSettings, const AudioFilter* designed);
@@ -184,16 +191,18 @@ inline void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioF
     designedRate = sampleRate;
 }
 
-TARVIK_ALWAYS_INLINE double AudioFilter::processSample(double x) {
-    const double c0 = coefficients[Biquad::c0];
-    const double d0 = coefficients[Biquad::d0];
+template <bool finiteInput>
+TARVIK_ALWAYS_INLINE double AudioFilter::process(double x) {
     // With c0 = 1 and d0 = 0 (every design but the shelves and the parametric
     // EQ), d0 * x + c0 * y is y itself as long as x is finite (d0 * x is then a
     // zero) and y is not a zero (a zero of the other sign could change its sign).
     // That spares the signal path a multiply and an add on nearly every sample.
     // The test on the bits is the same test: 1.0 is one pattern, 0.0 two.
-    const bool plainMix = (std::bit_cast<uint64_t>(c0) == std::bit_cast<uint64_t>(1.0)) &
-                          ((std::bit_cast<uint64_t>(d0) << 1) == 0);
+    uint64_t c0Bits = 0;
+    uint64_t d0Bits = 0;
+    std::memcpy(&c0Bits, &coefficients[Biquad::c0], sizeof c0Bits);
+    std::memcpy(&d0Bits, &coefficients[Biquad::d0], sizeof d0Bits);
+    const bool plainMix = ((c0Bits ^ std::bit_cast<uint64_t>(1.0)) | (d0Bits << 1)) == 0;
     double y;
     // The running form, with a result that is neither flushed nor a zero (NaN
     // included): the usual sample, on the shortest path.
@@ -202,13 +211,15 @@ TARVIK_ALWAYS_INLINE double AudioFilter::processSample(double x) {
     if (biquad.form == BiquadForm::TransposedCanonical && !(std::fabs(fast) < denormalLimit)) [[likely]] {
         biquad.advanceTransposedCanonical(x, fast);
         y = fast;
-        if (plainMix && std::isfinite(x)) [[likely]]
+        if (plainMix && (finiteInput || std::isfinite(x))) [[likely]]
             return y;
     } else {
         y = biquad.processSample(x);
-        if (plainMix && y != 0.0 && std::isfinite(x))
+        if (plainMix && y != 0.0 && (finiteInput || std::isfinite(x)))
             return y;
     }
+    const double c0 = coefficients[Biquad::c0];
+    const double d0 = coefficients[Biquad::d0];
     // The shelves: 1.0 * x is x itself.
     if (d0 == 1.0) [[likely]]
         return x + c0 * y;

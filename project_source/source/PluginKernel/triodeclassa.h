@@ -2,6 +2,7 @@
 // high-pass, optional low shelf and a linear output gain.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -58,7 +59,13 @@ public:
     TARVIK_ALWAYS_INLINE static double shape(WaveshaperKind kind, double x, double k, double skew);
 
     // The Exponential curve: sign(x) * (1 - exp(-|k * x|)).
-    TARVIK_ALWAYS_INLINE static double exponentialShape(double x, double k);
+    TARVIK_ALWAYS_INLINE static double exponentialShape(double x, double k) {
+        bool finite = false;
+        return exponentialShape(x, k, finite);
+    }
+    // The same, telling whether the result is finite: it lies in [-1, 1] unless it
+    // is NaN.
+    TARVIK_ALWAYS_INLINE static double exponentialShape(double x, double k, bool& finite);
 
     // +1.0 for x > 0, -1.0 for x < 0, and +0.0 for zero of either sign and for NaN.
     // Built from compare masks: a compare-and-branch on the sign of an audio
@@ -77,13 +84,14 @@ public:
     }
 };
 
-TARVIK_ALWAYS_INLINE double TriodeClassA::exponentialShape(double x, double k) {
+TARVIK_ALWAYS_INLINE double TriodeClassA::exponentialShape(double x, double k, bool& finite) {
     const double v = 1.0 - std::exp(-std::fabs(k * x));
+    finite = v == v;
 #if defined(__SSE2__)
     // sign(x) * v with v in [+0, 1]: that is v with its sign bit flipped exactly
     // when x < 0 (sign 0 for a zero x meets v = +0). One xor on the signal path
     // instead of a multiply; a NaN v takes the multiply, which leaves it as it is.
-    if (v == v) [[likely]] {
+    if (finite) [[likely]] {
         const __m128d negative = _mm_cmplt_sd(_mm_set_sd(x), _mm_setzero_pd());
         const __m128d flip = _mm_and_pd(negative, _mm_set_sd(-0.0));
         return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(v), flip));
@@ -113,15 +121,22 @@ TARVIK_ALWAYS_INLINE double TriodeClassA::shape(WaveshaperKind kind, double x, d
 }
 
 TARVIK_ALWAYS_INLINE double TriodeClassA::processSample(double x) {
-    double y = shape(settings.shaperKind, x, settings.saturation, settings.skew);
+    // The running configuration's curve gives a finite value (or NaN), which spares
+    // the high-pass a test of its input.
+    bool finite = false;
+    double y;
+    if (settings.shaperKind == WaveshaperKind::Exponential) [[likely]]
+        y = exponentialShape(x, settings.saturation, finite);
+    else
+        y = shape(settings.shaperKind, x, settings.saturation, settings.skew);
     if (settings.invert) [[unlikely]]
         y = -y;
     if (settings.highPassOn) [[likely]]
-        y = highPassFilter.processSample(y);
+        y = finite ? highPassFilter.processFiniteSample(y) : highPassFilter.processSample(y);
     if (settings.lowShelfOn) [[unlikely]]
         y = lowShelfFilter.processSample(y);
     // y * 1.0 is y itself, NaN included; the chain's stages all run at unity.
-    if (settings.postGain != 1.0) [[unlikely]]
+    if (std::bit_cast<uint64_t>(settings.postGain) != std::bit_cast<uint64_t>(1.0)) [[unlikely]]
         y *= settings.postGain;
     return y;
 }
