@@ -119,7 +119,6 @@ private:
     void resetCore ();
     void rebuildMainBuses (SpeakerArrangement in, SpeakerArrangement out);
     Parameter* presetListParameter ();
-    double restoreUpperLimit (size_t listIndex) const;
 
     uint32 latencyInSamples = 0;
     PluginBase* pluginCore = nullptr;
