@@ -214,7 +214,7 @@ TARVIK_ALWAYS_INLINE double AudioFilter::process(double x) {
         if (plainMix && (finiteInput || std::isfinite(x))) [[likely]]
             return y;
     } else {
-        y = biquad.processSample(x);
+        y = biquad.processSampleCold(x);
         if (plainMix && y != 0.0 && (finiteInput || std::isfinite(x)))
             return y;
     }

@@ -21,3 +21,10 @@ double Biquad::updateStateSum() {
     }
     return stateSum;
 }
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline, cold))
+#endif
+double Biquad::processSampleCold(double x) {
+    return processSample(x);
+}

@@ -46,6 +46,10 @@ public:
     // Computes and stores stateSum for the current form and state.
     double updateStateSum();
 
+    // processSample, called rather than inlined: for the rare samples that leave an
+    // owner's inlined fast path.
+    double processSampleCold(double x);
+
     // The transposed canonical state update for input x and (flushed) result y.
     TARVIK_ALWAYS_INLINE void advanceTransposedCanonical(double x, double y);
 
