@@ -334,6 +334,15 @@ TEST(MeterReadBack, CopiesBoundMetersIntoTheirParameters)
     EXPECT_TRUE(plugin.readOutputParameters());
     EXPECT_EQ(bound->getValue(), -0.625f);
     EXPECT_EQ(unbound->getValue(), 0.3f);
+
+    // Meters without any bound variable still count as a meter list.
+    TestPlugin unboundOnly;
+    auto* lone = new PluginParameter(7, "VU", 10.0, 200.0, MeterMode::Rms, true);
+    lone->setValueDirect(0.75f);
+    unboundOnly.registerParameter(lone, 44100.0);
+    unboundOnly.buildParameterArrays();
+    EXPECT_TRUE(unboundOnly.readOutputParameters());
+    EXPECT_EQ(lone->getValue(), 0.75f);
 }
 
 TEST(Registry, LookupListsAndClones)

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -207,6 +208,65 @@ struct Model {
     }
 };
 
+// The frame loop around the model: the bound variables take the parameter values
+// at block start, the frame arrays start cleared, every layout the core knows.
+struct BlockModel {
+    ModelControls controls;
+    ModelPreamp left, right;
+    float inFrame[2] = {}, outFrame[2] = {};
+    float meterIn = 0.0f, meterOut = 0.0f;
+
+    void reset(double rate)
+    {
+        controls.reset(rate);
+        left.reset(rate);
+        right.reset(rate);
+    }
+    void frame(uint32_t inputs, uint32_t outputs, const ChannelFormatPair& formats)
+    {
+        controls.step();
+        if (inputs == 0 || outputs == 0)
+            return;
+        left.set(controls.bound);
+        right.set(controls.bound);
+        const double xL = inFrame[0];
+        const double yL = left.process(xL); // before the layout is looked at
+        if (formats.inputFormat == ChannelFormat::Mono) {
+            if (formats.outputFormat == ChannelFormat::Mono) {
+                outFrame[0] = static_cast<float>(yL);
+            } else if (formats.outputFormat == ChannelFormat::Stereo) {
+                outFrame[0] = outFrame[1] = static_cast<float>(yL);
+            } else {
+                return;
+            }
+            meterIn = inFrame[0];
+            meterOut = outFrame[0];
+            return;
+        }
+        if (formats.inputFormat != ChannelFormat::Stereo || formats.outputFormat != ChannelFormat::Stereo)
+            return;
+        const double xR = inFrame[1];
+        const double yR = right.process(xR);
+        outFrame[0] = static_cast<float>(yL);
+        outFrame[1] = static_cast<float>(yR);
+        meterIn = static_cast<float>(0.5 * (xL + xR));
+        meterOut = static_cast<float>(0.5 * (yL + yR));
+    }
+    void block(const BufferContext& buffer)
+    {
+        inFrame[0] = inFrame[1] = outFrame[0] = outFrame[1] = 0.0f;
+        for (int i = 0; i < 7; ++i)
+            controls.bound[i] = controls.value[i];
+        for (uint32_t f = 0; f < buffer.frameCount; ++f) {
+            for (uint32_t c = 0; c < buffer.inputChannelCount; ++c)
+                inFrame[c] = buffer.inputBuffers[c][f];
+            frame(buffer.inputChannelCount, buffer.outputChannelCount, buffer.mainFormats);
+            for (uint32_t c = 0; c < buffer.outputChannelCount; ++c)
+                buffer.outputBuffers[c][f] = outFrame[c];
+        }
+    }
+};
+
 class QuietMidi : public IMidiEventQueue {
 public:
     uint32_t countEvents() override { return 0; }
@@ -308,4 +368,107 @@ TEST(ProcessBufferReference, MatchesPlainModelBitForBitUnderAutomation)
     }
     EXPECT_EQ(mismatches, 0u) << "of " << framesCompared << " frames";
     EXPECT_GT(framesCompared, 300000u);
+}
+
+// The same agreement where the still-standing settings, shared designs and paired
+// processing meet their edges: all four layouts (stereo in with mono out runs the
+// left preamp and writes nothing), blocks without input channels, rate changes (and
+// refused ones) while the controls move, values stored straight into a parameter as
+// a restored state does, and odd values: signed zeros, values far out of range, and
+// NaN, which a level or shelf takes as "no change" (the drive, which it would
+// silence for good, gets none).
+TEST(ProcessBufferReference, MatchesPlainModelAcrossLayoutsResetsAndOddValues)
+{
+    constexpr double lo[7] = {-70.0, 0.0, -5.0, -24.0, 900.0, -24.0, -70.0};
+    constexpr double hi[7] = {15.0, 4.5, 2500.0, 24.0, 30000.0, 24.0, 15.0};
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const ChannelFormatPair layouts[] = {{ChannelFormat::Mono, ChannelFormat::Mono},
+                                         {ChannelFormat::Mono, ChannelFormat::Stereo},
+                                         {ChannelFormat::Stereo, ChannelFormat::Stereo},
+                                         {ChannelFormat::Stereo, ChannelFormat::Mono}};
+    const double rates[] = {44100.0, 48000.0, 96000.0, 8000.0, 0.0, nan};
+
+    constexpr uint32_t maxFrames = 600;
+    std::vector<float> inL(maxFrames), inR(maxFrames), outL(maxFrames), outR(maxFrames);
+    std::vector<float> modelL(maxFrames), modelR(maxFrames);
+    float* inputs[] = {inL.data(), inR.data()};
+    float* outputs[] = {outL.data(), outR.data()};
+    float* modelOutputs[] = {modelL.data(), modelR.data()};
+
+    uint64_t framesCompared = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        PluginCore core;
+        BlockModel model;
+        QuietMidi midi;
+        HostTransport transport;
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        ResetSettings first{48000.0, 32};
+        ASSERT_TRUE(core.resetProcessing(first));
+        model.reset(48000.0);
+
+        for (int b = 0; b < 120; ++b) {
+            if (unit(random) < 0.08) {
+                ResetSettings reset{rates[static_cast<size_t>(unit(random) * 6)], 32};
+                if (core.resetProcessing(reset))
+                    model.reset(reset.sampleRate);
+            }
+            for (uint32_t c = 0; c < 7; ++c) {
+                if (unit(random) < 0.5)
+                    continue;
+                double v = lo[c] + (hi[c] - lo[c]) * unit(random);
+                const double odd = unit(random);
+                if (odd < 0.03)
+                    v = -0.0;
+                else if (odd < 0.05)
+                    v = 0.0;
+                else if (odd < 0.07 && c != controlID::saturation)
+                    v = nan;
+                if (unit(random) < 0.1) {
+                    core.parameterById(c)->setValueDirect(static_cast<float>(v));
+                    model.controls.value[c] = static_cast<float>(v);
+                } else {
+                    core.setParameterValue(c, v);
+                    model.controls.target[c] = static_cast<float>(v);
+                }
+            }
+
+            BufferContext buffer;
+            buffer.mainFormats = layouts[static_cast<size_t>(unit(random) * 4)];
+            buffer.inputChannelCount = unit(random) < 0.04 ? 0 : channelCountOf(buffer.mainFormats.inputFormat);
+            buffer.outputChannelCount = channelCountOf(buffer.mainFormats.outputFormat);
+            buffer.frameCount = static_cast<uint32_t>(unit(random) * maxFrames);
+            buffer.inputBuffers = inputs;
+            buffer.outputBuffers = outputs;
+            buffer.transport = &transport;
+            buffer.midiQueue = &midi;
+            for (uint32_t i = 0; i < buffer.frameCount; ++i) {
+                inL[i] = noise(random);
+                inR[i] = noise(random);
+            }
+            ASSERT_TRUE(core.processBuffer(buffer));
+            buffer.outputBuffers = modelOutputs;
+            model.block(buffer);
+
+            for (uint32_t i = 0; i < buffer.frameCount; ++i) {
+                for (uint32_t c = 0; c < buffer.outputChannelCount; ++c) {
+                    const float got = outputs[c][i];
+                    const float want = modelOutputs[c][i];
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
+                        << "seed " << seed << ", block " << b << ", frame " << i << ", channel " << c << ", layout "
+                        << buffer.mainFormats.inputFormat << "/" << buffer.mainFormats.outputFormat << ": core "
+                        << got << ", model " << want;
+                }
+            }
+            framesCompared += buffer.frameCount;
+            ASSERT_EQ(std::bit_cast<uint32_t>(core.parameterById(controlID::leftVUMeterIn)->getValue()),
+                      std::bit_cast<uint32_t>(model.meterIn))
+                << "seed " << seed << ", block " << b;
+            ASSERT_EQ(std::bit_cast<uint32_t>(core.parameterById(controlID::leftVUMeterOut)->getValue()),
+                      std::bit_cast<uint32_t>(model.meterOut))
+                << "seed " << seed << ", block " << b;
+        }
+    }
+    EXPECT_GT(framesCompared, 150000u);
 }
