@@ -60,7 +60,8 @@ TEST(Biquad, TinyResultsAreFlushedBeforeTheyEnterTheState) {
         {1e-300, 0.0},
         {0.5, 0.5},
     };
-    for (BiquadForm form : {BiquadForm::Direct, BiquadForm::TransposedCanonical}) {
+    for (BiquadForm form : {BiquadForm::Direct, BiquadForm::Canonical, BiquadForm::TransposedDirect,
+                            BiquadForm::TransposedCanonical}) {
         for (const Case& c : cases) {
             // y = x + 1*previous y: a surviving result shows up again in the next output.
             Biquad bq = makeBiquad(form, 1.0, 0.0, 0.0, -1.0);
