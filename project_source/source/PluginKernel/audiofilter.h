@@ -98,14 +98,17 @@ public:
     bool differsFrom(const AudioFilterSettings& s) const {
         // Identical bits are the same value (NaN included): one branch-free test
         // settles the usual case, the comparison proper runs only after it.
-        const bool identical = (s.type == settings.type) & sameBits(s.frequencyHz, settings.frequencyHz) &
-                               sameBits(s.q, settings.q) & sameBits(s.gain_dB, settings.gain_dB);
-        if (identical) [[likely]]
+        const uint64_t differentBits = bitDifference(s.frequencyHz, settings.frequencyHz) |
+                                       bitDifference(s.q, settings.q) |
+                                       bitDifference(s.gain_dB, settings.gain_dB) |
+                                       static_cast<uint64_t>(s.type != settings.type);
+        if (differentBits == 0) [[likely]]
             return false;
         return s.type != settings.type || !sameValue(s.frequencyHz, settings.frequencyHz) ||
                !sameValue(s.q, settings.q) || !sameValue(s.gain_dB, settings.gain_dB);
     }
     static bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+    static uint64_t bitDifference(double a, double b) { return std::bit_cast<uint64_t>(a) ^ std::bit_cast<uint64_t>(b); }
 
 private:
     template <bool finiteInput>
