@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake
   ninja-build
+  pkg-config
   g++
   clang
   libclang-rt-14-dev
