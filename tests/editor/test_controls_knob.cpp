@@ -229,6 +229,7 @@ TEST_F (Knob, SwitchKnobDrawsAndKeepsWholeSteps)
 	CColor pixel;
 	ASSERT_TRUE (offscreen ()->getPixel (220, 120, pixel));
 	EXPECT_EQ (pixel, CColor (60, 40, 195, 255));
+	offscreen ()->writePNG (std::string (TARVIK_TEST_OUTPUT_DIR) + "/controls_knobs.png");
 }
 
 // Degenerate filmstrip settings from a description draw frame 0 (or a
