@@ -85,6 +85,11 @@ bool ScreenImage::isUniform() const
 
 XDisplay::XDisplay(const std::string& name)
 {
+    // This process is the host. JUCE installs its quiet X error handler only
+    // in its own applications; without one, Xlib's default handler would end
+    // the process on the first stray error of a host window (JUCE sets window
+    // manager properties that a bare X server such as Xvfb does not know).
+    XSetErrorHandler(ignoreXError);
     display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (display == nullptr)
         throw XDisplayError("cannot open the X display '" + (name.empty() ? std::string("$DISPLAY") : name) + "'");
