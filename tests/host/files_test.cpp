@@ -1,6 +1,6 @@
-// tarvik-host's file handling, through the command line: what happens to an
-// existing output target, which inputs are read (and how a damaged one is
-// reported), and that chosen settings hold from the first rendered sample.
+// tarvik-host through its command line: what happens to an existing output
+// target, which inputs are read (and how a damaged one is reported), that
+// chosen settings hold from the first rendered sample, and the scan table.
 #include "signals.h"
 #include "wav_io.h"
 
@@ -72,11 +72,11 @@ struct Run {
     std::string err;
 };
 
-// tarvik-host render with the given arguments; shellPrefix runs first in the
-// same shell (limits, traps).
-Run render(const Folder& folder, const std::string& arguments, const std::string& shellPrefix = "")
+// A tarvik-host command on the bundle with the given arguments; shellPrefix
+// runs first in the same shell (limits, traps).
+Run host(const std::string& verb, const Folder& folder, const std::string& arguments, const std::string& shellPrefix = "")
 {
-    const std::string command = shellPrefix + " '" + TARVIK_HOST_BINARY + "' render '" + TARVIK_VST3_BUNDLE + "' "
+    const std::string command = shellPrefix + " '" + TARVIK_HOST_BINARY + "' " + verb + " '" + TARVIK_VST3_BUNDLE + "' "
                                 + arguments + " >'" + (folder / "stdout.txt") + "' 2>'" + (folder / "stderr.txt") + "'";
     Run run;
     const int raw = std::system(("(" + command + ")").c_str());
@@ -86,6 +86,11 @@ Run render(const Folder& folder, const std::string& arguments, const std::string
     ::unlink((folder / "stdout.txt").c_str());
     ::unlink((folder / "stderr.txt").c_str());
     return run;
+}
+
+Run render(const Folder& folder, const std::string& arguments, const std::string& shellPrefix = "")
+{
+    return host("render", folder, arguments, shellPrefix);
 }
 
 int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -411,6 +416,64 @@ TEST(HostFiles, SettingsAreInForceFromTheFirstSample)
         EXPECT_GT(maxDifference(direct.audio, 0, silence, 0, 480), 1e-3);  // not silence
         EXPECT_EQ(maxDifference(direct.audio, 0, late.audio, 48000, 480), 0.0);  // the first 10 ms
     }
+}
+
+// Every row of the parameter table starts its columns at the same displayed
+// position, also where a text holds characters of more than one byte ("-inf"
+// written with the minus and infinity signs).
+TEST(HostCommandLine, ScanColumnsLineUpWithNonAsciiTexts)
+{
+    Folder folder;
+    const auto run = host("scan", folder, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    bool inTable = false;
+    std::vector<std::size_t> header;
+    int rows = 0;
+    int nonAscii = 0;
+    // Displayed positions where a column starts: a non-space after two spaces.
+    auto starts = [](const std::string& text) {
+        std::vector<std::size_t> at;
+        std::size_t shown = 0;
+        int spaces = 0;
+        for (unsigned char c : text) {
+            if ((c & 0xC0) == 0x80)
+                continue;
+            if (c == ' ') {
+                ++spaces;
+            } else {
+                if (spaces >= 2)
+                    at.push_back(shown);
+                spaces = 0;
+            }
+            ++shown;
+        }
+        return at;
+    };
+    while (std::getline(lines, line)) {
+        if (line.rfind("parameters:", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.rfind("  ", 0) != 0)
+            break;
+        if (header.empty()) {
+            header = starts(line);
+            continue;
+        }
+        if (line.find("\xE2\x88\x9E") != std::string::npos)  // the infinity sign
+            ++nonAscii;
+        // Empty cells (no units) leave a start out; every start a row has is one of the header's.
+        for (std::size_t at : starts(line))
+            EXPECT_TRUE(std::find(header.begin(), header.end(), at) != header.end()) << "column at " << at << ": " << line;
+        ++rows;
+    }
+    EXPECT_EQ(header.size(), 7u);
+    EXPECT_EQ(rows, 12);
+    EXPECT_EQ(nonAscii, 2);
 }
 
 }  // namespace
