@@ -76,7 +76,8 @@ struct Run {
 // runs first in the same shell (limits, traps).
 Run host(const std::string& verb, const Folder& folder, const std::string& arguments, const std::string& shellPrefix = "")
 {
-    const std::string command = shellPrefix + " '" + TARVIK_HOST_BINARY + "' " + verb + " '" + TARVIK_VST3_BUNDLE + "' "
+    // The time limit turns a hang (say, on a FIFO) into a failure.
+    const std::string command = shellPrefix + " timeout 60 '" + TARVIK_HOST_BINARY + "' " + verb + " '" + TARVIK_VST3_BUNDLE + "' "
                                 + arguments + " >'" + (folder / "stdout.txt") + "' 2>'" + (folder / "stderr.txt") + "'";
     Run run;
     const int raw = std::system(("(" + command + ")").c_str());
@@ -354,7 +355,7 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         {"ADPCM", with([](WavSpec& s) { s.code = 2; s.bits = 16; }), "unsupported format code 0x0002"},
         {"12-bit PCM", with([](WavSpec& s) { s.code = 1; s.bits = 12; }), "unsupported bit depth 12"},
         {"not RIFF", "RIFX and then some bytes that are no WAV file", "not a RIFF/WAVE file"},
-        {"no data", with([](WavSpec&) {}).substr(0, 36 + 8 - 8), "no data chunk"},
+        {"no data", with([](WavSpec&) {}).substr(0, 36), "no data chunk"},  // RIFF header and format chunk only
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
