@@ -41,6 +41,10 @@ struct QueueBlock
     void* rawAllocation = nullptr; // start of the allocation, handed to free
 };
 
+static_assert(offsetof(QueueBlock, tail) - offsetof(QueueBlock, front) == QueueBlock::kLineSize
+                  && offsetof(QueueBlock, next) - offsetof(QueueBlock, tail) == QueueBlock::kLineSize,
+              "the consumer's fields, the producer's fields and the rest are one line apart");
+
 // MaxBlockSize: the largest block the queue grows to (a power of two). A
 // block of s slots holds at most s - 1 elements.
 template <typename T, std::size_t MaxBlockSize = 4096>
