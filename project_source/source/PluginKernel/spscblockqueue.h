@@ -253,7 +253,10 @@ private:
     // One malloc for the header and s slots; null when malloc fails.
     QueueBlock* allocateBlock(std::size_t slots)
     {
-        const std::size_t bytes = sizeof(QueueBlock) + alignof(QueueBlock) - 1 + slots * sizeof(T) + alignof(T) - 1;
+        constexpr std::size_t overhead = sizeof(QueueBlock) + alignof(QueueBlock) - 1 + alignof(T) - 1;
+        if (slots > (std::numeric_limits<std::size_t>::max() - overhead) / sizeof(T))
+            return nullptr;
+        const std::size_t bytes = overhead + slots * sizeof(T);
         void* raw = std::malloc(bytes);
         if (!raw)
             return nullptr;
