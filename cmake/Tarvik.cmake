@@ -5,12 +5,15 @@ function(tarvik_own_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
-# Adds every CMakeLists.txt found in the direct subfolders of the current folder.
+# Adds every CMakeLists.txt found in the direct subfolders of the current folder,
+# in sorted order, except the folders listed after EXCEPT (added by the caller).
+#   tarvik_add_subdirectories([EXCEPT <folder>...])
 function(tarvik_add_subdirectories)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+    if(NOT child IN_LIST ARG_EXCEPT AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()
   endforeach()

@@ -12,6 +12,9 @@ BUILD_DIR=${BUILD_DIR:-build}
 ASAN_DIR=${ASAN_DIR:-build-asan}
 export BUILD_DIR ASAN_DIR
 
+# The X11 tests start their own Xvfb; here one that cannot is a failure, not a skip.
+export TARVIK_REQUIRE_X11=1
+
 status=0
 
 echo "== Release build ($BUILD_DIR)"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace VSTGUI {
@@ -31,6 +32,29 @@ cairo_status_t readPng (void* closure, unsigned char* out, unsigned int length)
 }
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// A new image surface from PNG bytes, or null.
+cairo_surface_t* decodePNG (const void* data, std::size_t size)
+{
+	if (!data || size < sizeof (kPngSignature) || std::memcmp (data, kPngSignature, sizeof (kPngSignature)) != 0)
+		return nullptr;
+	PngReader reader {static_cast<const unsigned char*> (data), size, 0};
+	cairo_surface_t* s = cairo_image_surface_create_from_png_stream (readPng, &reader);
+	if (cairo_surface_status (s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width (s) <= 0 ||
+	    cairo_image_surface_get_height (s) <= 0)
+	{
+		cairo_surface_destroy (s);
+		return nullptr;
+	}
+	return s;
+}
+
+std::string hexKey (const void* data, std::size_t size)
+{
+	char text[64];
+	std::snprintf (text, sizeof (text), "%p:%zu", data, size);
+	return text;
+}
 
 } // namespace
 
@@ -62,8 +86,7 @@ CBitmap::CBitmap (CCoord width, CCoord height) : loadTried (true)
 
 CBitmap::~CBitmap ()
 {
-	if (surface)
-		cairo_surface_destroy (surface);
+	setSurface (nullptr, false);
 	--liveBitmaps;
 }
 
@@ -72,26 +95,34 @@ int32 CBitmap::getNumInstances ()
 	return liveBitmaps;
 }
 
+void CBitmap::setSurface (cairo_surface_t* s, bool isShared)
+{
+	if (surface)
+		cairo_surface_destroy (surface);
+	surface = s;
+	shared = s && isShared;
+}
+
 bool CBitmap::loadPNG (const void* data, std::size_t size)
 {
 	loadTried = true;
-	if (surface)
-	{
-		cairo_surface_destroy (surface);
-		surface = nullptr;
-	}
-	if (!data || size < sizeof (kPngSignature) || std::memcmp (data, kPngSignature, sizeof (kPngSignature)) != 0)
-		return false;
-	PngReader reader {static_cast<const unsigned char*> (data), size, 0};
-	cairo_surface_t* s = cairo_image_surface_create_from_png_stream (readPng, &reader);
-	if (cairo_surface_status (s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width (s) <= 0 ||
-	    cairo_image_surface_get_height (s) <= 0)
-	{
-		cairo_surface_destroy (s);
-		return false;
-	}
-	surface = s;
-	return true;
+	setSurface (decodePNG (data, size), false);
+	return surface != nullptr;
+}
+
+bool CBitmap::loadSharedPNG (const std::string& key,
+                             const std::function<bool (std::vector<uint8_t>& png)>& readPNG)
+{
+	loadTried = true;
+	setSurface (nullptr, false);
+	cairo_surface_t* s = acquireSharedImage (key, [&] () -> cairo_surface_t* {
+		std::vector<uint8_t> png;
+		if (!readPNG || !readPNG (png))
+			return nullptr;
+		return decodePNG (png.data (), png.size ());
+	});
+	setSurface (s, true);
+	return surface != nullptr;
 }
 
 void CBitmap::ensureLoaded () const
@@ -101,8 +132,37 @@ void CBitmap::ensureLoaded () const
 	loadTried = true;
 	const void* data = nullptr;
 	std::size_t size = 0;
-	if (resourceDesc.load (data, size))
-		const_cast<CBitmap*> (this)->loadPNG (data, size);
+	if (!resourceDesc.load (data, size))
+		return;
+	// Linked-in bytes live as long as the process: their address names them.
+	cairo_surface_t* s =
+	    acquireSharedImage ("resource:" + hexKey (data, size), [&] { return decodePNG (data, size); });
+	const_cast<CBitmap*> (this)->setSurface (s, true);
+}
+
+cairo_surface_t* CBitmap::getWritableSurface ()
+{
+	ensureLoaded ();
+	if (surface && shared)
+	{
+		const int w = cairo_image_surface_get_width (surface);
+		const int h = cairo_image_surface_get_height (surface);
+		cairo_surface_t* copy = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, w, h);
+		if (cairo_surface_status (copy) != CAIRO_STATUS_SUCCESS)
+		{
+			// never draw into the image other bitmaps show
+			cairo_surface_destroy (copy);
+			return nullptr;
+		}
+		cairo_t* cr = cairo_create (copy);
+		cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+		cairo_set_source_surface (cr, surface, 0, 0);
+		cairo_paint (cr);
+		cairo_destroy (cr);
+		cairo_surface_flush (copy);
+		setSurface (copy, false);
+	}
+	return surface;
 }
 
 void CBitmap::draw (CDrawContext* context, const CRect& destRect, const CPoint& offset, float alpha)

@@ -2,12 +2,20 @@
 
 // Bitmap: a decoded PNG (or a blank ARGB image). A bitmap that could not be
 // loaded is harmless: width and height 0, draw does nothing.
+//
+// Images from linked-in resources and from UI descriptions are decoded once
+// per process and shared (see acquireSharedImage): each CBitmap is still an
+// object of its own, and drawing into one (COffscreenContext) first gives it
+// a private copy.
 
 #include "vstgui/base.h"
 #include "vstgui/resources.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -33,6 +41,11 @@ public:
 	// is not a PNG.
 	bool loadPNG (const void* data, std::size_t size);
 
+	// Like loadPNG, but shares the decoded image with every bitmap loaded
+	// under the same key; readPNG (which fills in the PNG bytes, or answers
+	// false) runs only when no live bitmap holds that image.
+	bool loadSharedPNG (const std::string& key, const std::function<bool (std::vector<uint8_t>& png)>& readPNG);
+
 	// draws the region starting at offset, unscaled, into destRect (clipped to it).
 	virtual void draw (CDrawContext* context, const CRect& destRect, const CPoint& offset = CPoint (0, 0),
 	                   float alpha = 1.f);
@@ -47,17 +60,25 @@ public:
 	bool getPixel (int32 x, int32 y, CColor& color) const;
 
 	// cairo image surface, or null when empty. The bitmap keeps ownership.
+	// Treat it as read-only: it may be shared with other bitmaps.
 	cairo_surface_t* getSurface () const;
+	// The surface to draw into: a shared image is first copied, so that the
+	// drawing changes this bitmap alone.
+	cairo_surface_t* getWritableSurface ();
+	// True while the image is the process-wide shared one.
+	bool isSharedImage () const { return shared; }
 
 	// Number of live bitmaps (tests check that references are released).
 	static int32 getNumInstances ();
 
 private:
 	void ensureLoaded () const;
+	void setSurface (cairo_surface_t* s, bool isShared);
 
 	CResourceDescription resourceDesc;
 	mutable cairo_surface_t* surface {nullptr};
 	mutable bool loadTried {false};
+	bool shared {false};
 };
 
 } // VSTGUI

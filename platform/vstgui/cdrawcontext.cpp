@@ -664,7 +664,7 @@ cairo_surface_t* createImage (CCoord width, CCoord height)
 
 cairo_surface_t* bitmapSurface (CBitmap* bitmap)
 {
-	cairo_surface_t* s = bitmap ? bitmap->getSurface () : nullptr;
+	cairo_surface_t* s = bitmap ? bitmap->getWritableSurface () : nullptr;
 	return s ? cairo_surface_reference (s) : createImage (1, 1);
 }
 

@@ -8,7 +8,10 @@
 #include "vstgui/base.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
@@ -19,6 +22,17 @@ void registerEmbeddedResource (const char* name, const void* data, std::size_t s
 bool findEmbeddedResource (const char* name, const void*& data, std::size_t& size);
 // Removes an entry (tests); false when the name is unknown.
 bool unregisterEmbeddedResource (const char* name);
+
+// Decoded images shared by everything in the process that shows the same
+// picture (every editor of a plug-in type decodes each of its images once).
+// The key names the source, e.g. a document and a bitmap in it. `decode`
+// runs only when no live image has that key; it answers a new image surface
+// or null. Answers a new reference (the caller destroys it), or null when
+// decoding fails. An entry lives as long as its surface: the registry holds
+// no reference of its own, so the image is freed with its last user.
+cairo_surface_t* acquireSharedImage (const std::string& key, const std::function<cairo_surface_t* ()>& decode);
+// Number of shared images alive (tests).
+std::size_t getNumSharedImages ();
 
 class CResourceDescription
 {

@@ -1,6 +1,7 @@
 // A frame embedded into a parent X window through the X11 backend, driven by
 // a poll() run loop of the kind a VST3 host offers. Needs Xvfb: each test
-// process starts its own server and the tests skip when it cannot.
+// process starts its own server; without one the tests skip, or fail when
+// TARVIK_REQUIRE_X11=1.
 
 #include "vstgui/cbitmap.h"
 #include "vstgui/cdrawcontext.h"
@@ -11,21 +12,14 @@
 #include "vstgui/platform/x11/x11frame.h"
 #include "vstgui/platform/x11/x11runloop.h"
 
+#include "pollrunloop.h"
+#include "xvfbserver.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,246 +29,11 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 using namespace VSTGUI;
-using Clock = std::chrono::steady_clock;
+using TarvikTest::PollRunLoop;
+using TarvikTest::XvfbServer;
 
 namespace {
-
-//------------------------------------------------------------------------
-// Xvfb on a display number it picks itself (-displayfd), stopped at the end.
-class XvfbServer
-{
-public:
-	~XvfbServer () { stop (); }
-
-	bool start ()
-	{
-		int fds[2];
-		if (pipe (fds) != 0)
-			return false;
-		fcntl (fds[0], F_SETFD, FD_CLOEXEC);
-		const std::string fd = std::to_string (fds[1]);
-		// -noreset: without it the server resets whenever its last client
-		// leaves (between two tests), and a test connecting meanwhile fails.
-		std::vector<const char*> argv {"Xvfb", "-displayfd", fd.c_str (), "-nolisten", "tcp", "-noreset",
-		                               "-screen", "0", "320x240x24"};
-#ifdef TARVIK_X11_TEST_NO_SHM
-		// cairo-xlib keeps a little bookkeeping of shared-memory uploads that
-		// it never frees when its device closes; the leak checker would flag it.
-		argv.insert (argv.end (), {"-extension", "MIT-SHM"});
-#endif
-		argv.push_back (nullptr);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init (&actions);
-		posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-		const int spawned =
-		    posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char* const*> (argv.data ()), environ);
-		posix_spawn_file_actions_destroy (&actions);
-		close (fds[1]);
-		if (spawned != 0)
-		{
-			pid = 0;
-			close (fds[0]);
-			return false;
-		}
-		// The server writes its display number once it accepts connections.
-		std::string number;
-		const auto deadline = Clock::now () + std::chrono::seconds (15);
-		while (Clock::now () < deadline)
-		{
-			pollfd p {fds[0], POLLIN, 0};
-			if (poll (&p, 1, 100) <= 0)
-				continue;
-			char c;
-			if (read (fds[0], &c, 1) != 1 || c == '\n')
-				break;
-			number += c;
-		}
-		close (fds[0]);
-		if (number.empty ())
-		{
-			stop ();
-			return false;
-		}
-		name = ":" + number;
-		return true;
-	}
-
-	void stop ()
-	{
-		if (pid <= 0)
-			return;
-		kill (pid, SIGTERM);
-		for (int i = 0; i < 300; ++i)
-		{
-			if (waitpid (pid, nullptr, WNOHANG) == pid)
-			{
-				pid = 0;
-				return;
-			}
-			usleep (10000);
-		}
-		kill (pid, SIGKILL);
-		waitpid (pid, nullptr, 0);
-		pid = 0;
-	}
-
-	const std::string& getName () const { return name; }
-
-private:
-	pid_t pid {0};
-	std::string name;
-};
-
-//------------------------------------------------------------------------
-// The host's run loop: poll() on the registered descriptors, timers on the
-// steady clock. Holds a reference on every handler while registered.
-class PollRunLoop : public Steinberg::Linux::IRunLoop
-{
-public:
-	using FileDescriptor = Steinberg::Linux::FileDescriptor;
-
-	~PollRunLoop ()
-	{
-		for (auto& t : timers)
-			t.handler->release ();
-		for (auto& e : events)
-			e.handler->release ();
-	}
-
-	Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
-	                                                    FileDescriptor fd) override
-	{
-		if (!handler || fd < 0)
-			return Steinberg::kInvalidArgument;
-		handler->addRef ();
-		events.push_back ({handler, fd});
-		return Steinberg::kResultOk;
-	}
-	Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
-	{
-		auto it = std::find_if (events.begin (), events.end (), [&] (auto& e) { return e.handler == handler; });
-		if (it == events.end ())
-			return Steinberg::kInvalidArgument;
-		it->handler->release ();
-		events.erase (it);
-		return Steinberg::kResultOk;
-	}
-	Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
-	                                             Steinberg::Linux::TimerInterval ms) override
-	{
-		if (!handler || ms == 0)
-			return Steinberg::kInvalidArgument;
-		handler->addRef ();
-		timers.push_back ({handler, std::chrono::milliseconds (ms), Clock::now () + std::chrono::milliseconds (ms)});
-		return Steinberg::kResultOk;
-	}
-	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override
-	{
-		auto it = std::find_if (timers.begin (), timers.end (), [&] (auto& t) { return t.handler == handler; });
-		if (it == timers.end ())
-			return Steinberg::kInvalidArgument;
-		it->handler->release ();
-		timers.erase (it);
-		return Steinberg::kResultOk;
-	}
-	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-	{
-		*obj = nullptr;
-		return Steinberg::kNoInterface;
-	}
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
-
-	// Runs until done answers true or maxMs have passed; true when done.
-	bool runUntil (const std::function<bool ()>& done, int maxMs)
-	{
-		const auto deadline = Clock::now () + std::chrono::milliseconds (maxMs);
-		while (!done ())
-		{
-			const auto now = Clock::now ();
-			if (now >= deadline)
-				return false;
-			runOnce (std::min<int> (10, static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (
-			                                                  deadline - now)
-			                                                  .count ()) +
-			                                1));
-		}
-		return true;
-	}
-	void runFor (int ms)
-	{
-		runUntil ([] { return false; }, ms);
-	}
-
-	std::size_t getNumHandlers () const { return timers.size () + events.size (); }
-
-private:
-	void runOnce (int maxWaitMs)
-	{
-		auto now = Clock::now ();
-		int wait = maxWaitMs;
-		for (auto& t : timers)
-			wait = std::min<int> (
-			    wait, std::max<int> (0, static_cast<int> (
-			                                std::chrono::duration_cast<std::chrono::milliseconds> (t.due - now).count ())));
-		std::vector<pollfd> fds;
-		for (auto& e : events)
-			fds.push_back ({e.fd, POLLIN, 0});
-		poll (fds.data (), fds.size (), wait);
-
-		// Handlers may unregister themselves (or others) while called.
-		auto stillRegistered = [this] (Steinberg::FUnknown* h) {
-			return std::any_of (events.begin (), events.end (), [h] (auto& e) { return e.handler == h; }) ||
-			       std::any_of (timers.begin (), timers.end (), [h] (auto& t) { return t.handler == h; });
-		};
-		std::vector<Event> ready;
-		for (std::size_t i = 0; i < fds.size () && i < events.size (); ++i)
-			if (fds[i].revents & (POLLIN | POLLHUP))
-				ready.push_back (events[i]);
-		for (auto& e : ready)
-		{
-			if (!stillRegistered (e.handler))
-				continue;
-			e.handler->addRef ();
-			e.handler->onFDIsSet (e.fd);
-			e.handler->release ();
-		}
-		now = Clock::now ();
-		std::vector<Steinberg::Linux::ITimerHandler*> due;
-		for (auto& t : timers)
-			if (t.due <= now)
-			{
-				t.due = now + t.interval;
-				due.push_back (t.handler);
-			}
-		for (auto* h : due)
-		{
-			if (!stillRegistered (h))
-				continue;
-			h->addRef ();
-			h->onTimer ();
-			h->release ();
-		}
-	}
-
-	struct Timer
-	{
-		Steinberg::Linux::ITimerHandler* handler;
-		std::chrono::milliseconds interval;
-		Clock::time_point due;
-	};
-	struct Event
-	{
-		Steinberg::Linux::IEventHandler* handler;
-		FileDescriptor fd;
-	};
-	std::vector<Timer> timers;
-	std::vector<Event> events;
-};
 
 //------------------------------------------------------------------------
 class CountingView : public CView
@@ -371,26 +130,9 @@ X11PlatformFrame* x11Of (CFrame* frame)
 class X11Embed : public ::testing::Test
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		server = new XvfbServer;
-		if (!server->start ())
-		{
-			delete server;
-			server = nullptr;
-		}
-	}
-	static void TearDownTestSuite ()
-	{
-		delete server;
-		server = nullptr;
-	}
-
 	void SetUp () override
 	{
-		if (!server)
-			GTEST_SKIP () << "no X server: Xvfb could not be started";
-		setenv ("DISPLAY", server->getName ().c_str (), 1);
+		TARVIK_REQUIRE_XVFB (server);
 		host = XOpenDisplay (server->getName ().c_str ());
 		ASSERT_NE (host, nullptr);
 		adapter = std::make_unique<X11HostRunLoop> (&loop);
@@ -459,14 +201,12 @@ protected:
 		return last == 0;
 	}
 
-	static XvfbServer* server;
+	XvfbServer* server {nullptr};
 	Display* host {nullptr};
 	PollRunLoop loop;
 	std::unique_ptr<X11HostRunLoop> adapter;
 	std::unique_ptr<ScopedRunLoop> scopedRunLoop;
 };
-
-XvfbServer* X11Embed::server = nullptr;
 
 } // namespace
 

@@ -9,8 +9,15 @@
 
 #include <expat.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -24,7 +31,13 @@ struct UINode
 	std::string name;
 	UIAttributes attributes;
 	std::vector<std::unique_ptr<UINode>> children;
-	std::string data; // character data, kept only for bitmap data elements
+	// Character data, kept only for bitmap data elements. Text that stands
+	// unchanged in a linked-in document is not copied: span points at it.
+	std::string data;
+	const char* span {nullptr};
+	std::size_t spanSize {0};
+
+	std::string_view text () const { return span ? std::string_view (span, spanSize) : std::string_view (data); }
 };
 
 } // namespace
@@ -59,10 +72,17 @@ struct UIDescription::Impl
 	}
 	CView* createViewFromNode (const UINode& node, const IUIDescription* description);
 
+	// Names the document in the process-wide image table; empty when the
+	// document came from memory that may go away.
+	std::string documentKey;
+
 	// parse state
 	std::vector<UINode*> stack;
 	bool rootSeen {false};
 	bool badRoot {false};
+	XML_Parser parser {nullptr};
+	const char* stableBytes {nullptr}; // the document, when it lives as long as the process
+	std::size_t stableSize {0};
 
 	~Impl ();
 	void clearDocument ();
@@ -95,6 +115,7 @@ void UIDescription::Impl::clearDocument ()
 	colors.clear ();
 	fontNodes.clear ();
 	root.reset ();
+	documentKey.clear ();
 }
 
 // Builds the lookup tables from the top-level sections.
@@ -191,9 +212,35 @@ void XMLCALL onCharacterData (void* userData, const XML_Char* s, int len)
 {
 	auto& impl = *static_cast<UIDescription::Impl*> (userData);
 	// Only bitmap data is kept; it is the bulk of the document.
-	if (impl.stack.size () >= 3 && impl.stack.back ()->name == "data" &&
-	    impl.stack[impl.stack.size () - 2]->name == "bitmap")
-		impl.stack.back ()->data.append (s, static_cast<std::size_t> (len));
+	if (impl.stack.size () < 3 || impl.stack.back ()->name != "data" ||
+	    impl.stack[impl.stack.size () - 2]->name != "bitmap" || len <= 0)
+		return;
+	UINode& node = *impl.stack.back ();
+	const auto length = static_cast<std::size_t> (len);
+	if (impl.stableBytes && node.data.empty ())
+	{
+		// The text as it stands in the document, continuing the span so far?
+		const XML_Index at = XML_GetCurrentByteIndex (impl.parser);
+		if (at >= 0 && static_cast<std::size_t> (at) <= impl.stableSize &&
+		    length <= impl.stableSize - static_cast<std::size_t> (at))
+		{
+			const char* source = impl.stableBytes + at;
+			if ((!node.span || node.span + node.spanSize == source) && std::memcmp (source, s, length) == 0)
+			{
+				if (!node.span)
+					node.span = source;
+				node.spanSize += length;
+				return;
+			}
+		}
+	}
+	if (node.span)
+	{
+		node.data.assign (node.span, node.spanSize);
+		node.span = nullptr;
+		node.spanSize = 0;
+	}
+	node.data.append (s, length);
 }
 
 } // namespace
@@ -232,6 +279,14 @@ bool UIDescription::parse ()
 	if (!parser)
 		return false;
 	XML_SetUserData (parser, impl.get ());
+	impl->parser = parser;
+	// Linked-in bytes outlive every description; memory handed to the
+	// constructor need only last until here.
+	if (!impl->resourceName.empty ())
+	{
+		impl->stableBytes = static_cast<const char*> (data);
+		impl->stableSize = size;
+	}
 	XML_SetElementHandler (parser, onStartElement, onEndElement);
 	XML_SetCharacterDataHandler (parser, onCharacterData);
 	impl->stack.clear ();
@@ -259,6 +314,9 @@ bool UIDescription::parse ()
 		}
 	} while (offset < size);
 	XML_ParserFree (parser);
+	impl->parser = nullptr;
+	impl->stableBytes = nullptr;
+	impl->stableSize = 0;
 	impl->stack.clear ();
 
 	if (!ok || !impl->root || impl->badRoot)
@@ -267,6 +325,12 @@ bool UIDescription::parse ()
 		return false;
 	}
 	impl->index ();
+	if (!impl->resourceName.empty ())
+	{
+		char key[64];
+		std::snprintf (key, sizeof (key), "uidesc:%p:%zu/", data, size);
+		impl->documentKey = key;
+	}
 	return true;
 }
 
@@ -430,12 +494,18 @@ CBitmap* UIDescription::getBitmap (const char* name) const
 		const auto* encoding = child->attributes.getAttributeValue ("encoding");
 		if (encoding && *encoding != "base64")
 			continue;
-		std::vector<uint8_t> bytes;
+		// The text stays: save() writes it back.
+		const std::string_view text = child->text ();
+		auto readPNG = [text] (std::vector<uint8_t>& png) { return base64Decode (text, png); };
 		bitmap = new CBitmap ();
-		if (base64Decode (child->data, bytes))
-			bitmap->loadPNG (bytes.data (), bytes.size ());
-		// the text is not needed any more
-		std::string ().swap (child->data);
+		if (!impl->documentKey.empty ())
+			bitmap->loadSharedPNG (impl->documentKey + name, readPNG);
+		else
+		{
+			std::vector<uint8_t> bytes;
+			if (readPNG (bytes))
+				bitmap->loadPNG (bytes.data (), bytes.size ());
+		}
 		break;
 	}
 	if (!bitmap)
@@ -526,6 +596,174 @@ CView* UIDescription::createView (const char* templateName, IController* control
 	CView* view = impl->createViewFromNode (*it->second, this);
 	impl->controllers.pop_back ();
 	return view;
+}
+
+namespace {
+
+void appendEscaped (std::string& out, std::string_view text, bool attribute)
+{
+	std::size_t plain = 0;
+	for (std::size_t i = 0; i < text.size (); ++i)
+	{
+		const char* entity = nullptr;
+		switch (text[i])
+		{
+			case '&': entity = "&amp;"; break;
+			case '<': entity = "&lt;"; break;
+			case '>': entity = "&gt;"; break;
+			case '\r': entity = "&#13;"; break;
+			// a parser turns these into blanks inside attribute values
+			case '"': entity = attribute ? "&quot;" : nullptr; break;
+			case '\n': entity = attribute ? "&#10;" : nullptr; break;
+			case '\t': entity = attribute ? "&#9;" : nullptr; break;
+			default: break;
+		}
+		if (!entity)
+			continue;
+		out.append (text.substr (plain, i - plain));
+		out.append (entity);
+		plain = i + 1;
+	}
+	out.append (text.substr (plain));
+}
+
+void writeNode (std::string& out, const UINode& node, int depth)
+{
+	out.append (static_cast<std::size_t> (depth), '\t');
+	out += '<';
+	out += node.name;
+	// A view's <attribute id value/> children were merged into its own
+	// attributes when read; they are written back as children only.
+	std::vector<std::string_view> fromChildren;
+	if (node.name == "view" || node.name == "template")
+	{
+		for (const auto& child : node.children)
+		{
+			if (child->name != "attribute")
+				continue;
+			const auto* id = child->attributes.getAttributeValue ("id");
+			if (id && child->attributes.getAttributeValue ("value"))
+				fromChildren.push_back (*id);
+		}
+	}
+	for (const auto& [name, value] : node.attributes)
+	{
+		if (std::find (fromChildren.begin (), fromChildren.end (), name) != fromChildren.end ())
+			continue;
+		out += ' ';
+		out += name;
+		out += "=\"";
+		appendEscaped (out, value, true);
+		out += '"';
+	}
+	const std::string_view text = node.text ();
+	if (node.children.empty () && text.empty ())
+	{
+		out += "/>\n";
+		return;
+	}
+	out += '>';
+	if (!text.empty ())
+		appendEscaped (out, text, false);
+	if (!node.children.empty ())
+	{
+		out += '\n';
+		for (const auto& child : node.children)
+			writeNode (out, *child, depth + 1);
+		out.append (static_cast<std::size_t> (depth), '\t');
+	}
+	out += "</";
+	out += node.name;
+	out += ">\n";
+}
+
+bool writeAll (int fd, const std::string& content)
+{
+	const char* p = content.data ();
+	std::size_t left = content.size ();
+	while (left > 0)
+	{
+		const ssize_t n = ::write (fd, p, left);
+		if (n < 0)
+		{
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		p += n;
+		left -= static_cast<std::size_t> (n);
+	}
+	return true;
+}
+
+// A path that may be replaced: missing, or a regular file (not a link).
+bool replaceable (const std::string& path, struct stat& info, bool& exists)
+{
+	exists = ::lstat (path.c_str (), &info) == 0;
+	if (!exists)
+		return errno == ENOENT;
+	return S_ISREG (info.st_mode);
+}
+
+// Writes content to a new file beside path and renames it over path.
+bool replaceFile (const std::string& path, const std::string& content)
+{
+	struct stat target {};
+	bool exists = false;
+	if (path.empty () || !replaceable (path, target, exists))
+		return false;
+
+	static std::atomic<unsigned> counter {0};
+	std::string temporary;
+	int fd = -1;
+	for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+	{
+		temporary = path + ".tmp-" + std::to_string (::getpid ()) + "-" + std::to_string (counter++);
+		fd = ::open (temporary.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if (fd < 0 && errno != EEXIST)
+			return false;
+	}
+	if (fd < 0)
+		return false;
+	bool ok = writeAll (fd, content);
+	if (ok && exists)
+		ok = ::fchmod (fd, target.st_mode & 07777) == 0;
+	ok = ok && ::fsync (fd) == 0;
+	ok = (::close (fd) == 0) && ok;
+	// the target may have changed meanwhile
+	ok = ok && replaceable (path, target, exists);
+	ok = ok && ::rename (temporary.c_str (), path.c_str ()) == 0;
+	if (!ok)
+	{
+		::unlink (temporary.c_str ());
+		return false;
+	}
+	const auto slash = path.find_last_of ('/');
+	const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr (0, slash);
+	const int dir = ::open (folder.c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir >= 0)
+	{
+		::fsync (dir);
+		::close (dir);
+	}
+	return true;
+}
+
+} // namespace
+
+bool UIDescription::save (const std::string& path) const
+{
+	if (!impl->root)
+		return false;
+	std::string out;
+	std::size_t estimate = 0;
+	for (const auto& entry : impl->bitmapNodes)
+		for (const auto& child : entry.second->children)
+			estimate += child->text ().size ();
+	out.reserve (estimate + (64 << 10));
+	out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+	writeNode (out, *impl->root, 0);
+	return replaceFile (path, out);
 }
 
 } // VSTGUI

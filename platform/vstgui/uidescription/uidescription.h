@@ -3,6 +3,10 @@
 // A parsed UI description document: fonts, colours, bitmaps (decoded when
 // first asked for), control tags, custom attribute groups and view templates,
 // and the building of a template into a view tree.
+//
+// Bitmaps of a document read from a linked-in resource are decoded once per
+// process: every description of that document shares the decoded images,
+// while each keeps bitmap objects of its own.
 
 #include "vstgui/base.h"
 #include "vstgui/resources.h"
@@ -31,6 +35,13 @@ public:
 	// Stream-parses the document; false when it is missing, not well-formed,
 	// or not a UI description.
 	bool parse ();
+
+	// Writes the parsed document as XML: every section, template, view and
+	// attribute group, bitmaps with their data as read. The file is written
+	// beside the target and renamed over it, so a failure leaves an existing
+	// file whole; a target that exists but is not a regular file (a device,
+	// FIFO, folder or link) is refused. False on any failure.
+	bool save (const std::string& path) const;
 
 	// A new view (one reference, owned by the caller) built from the template,
 	// or null when there is no such template.
