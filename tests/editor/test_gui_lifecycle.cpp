@@ -435,13 +435,19 @@ TEST_F(GuiLifecycle, OutputControlsFollowThePluginOnEveryTick)
     runLoop.advance(50);
     EXPECT_EQ(meter->getValue(), 1.f);
 
-    // In designer mode the plug-in is not asked; the frame still idles.
+    // In designer mode the plug-in is not asked; the frame still idles (a
+    // dirty view is scheduled for drawing).
+    auto* offscreen = OffscreenPlatformFrame::of(editor.getFrame());
+    offscreen->render();
+    ASSERT_FALSE(offscreen->isDirty());
     editor.designerMode = true;
     connector.normalizedValues[7] = 0.25;
     connector.calls.clear();
+    knob->setDirty(true);
     runLoop.advance(50);
     EXPECT_EQ(meter->getValue(), 1.f);
     EXPECT_EQ(connector.count("notifyGuiTimerTick"), 0);
+    EXPECT_TRUE(offscreen->isDirty());
     editor.designerMode = false;
 
     editor.removeOutputControl(meter);
