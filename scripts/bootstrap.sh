@@ -18,6 +18,7 @@ PACKAGES=(
   libexpat1-dev
   libx11-dev
   libxext-dev
+  libxtst-dev
   libfreetype-dev
   libpng-dev
   libjpeg-dev

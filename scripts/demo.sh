@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The main job: renders the built-in test signals through the built plug-in in
 # tarvik-host, at the default setting and with contrasting factory presets, into
-# $BUILD_DIR/demo/<preset>_<signal>.wav, and prints a table of the levels.
-# Skips with a message (exit 0) when the build has no plug-in bundle or no host.
+# $BUILD_DIR/demo/<preset>_<signal>.wav, and prints a table of the levels. Then
+# takes two screenshots of the plug-in's editor in an X server of its own
+# (editor_default.png, and editor_drum_buss.png after choosing DRUM BUSS in its
+# Presets menu).
+# Skips with a message (exit 0) when the build has no plug-in bundle or no host;
+# the screenshots are skipped with a message when Xvfb is missing or the
+# plug-in has no editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,4 +60,21 @@ echo "DEFAULT is the plug-in's initial setting (Drive 1.0, flat EQ). The presets
 echo "tubes harder and shape the tone: BASS_AMP lifts the lows and +13 dB of highs, DRUM_BUSS"
 echo "pushes Drive to 4.37, EL_GUITAR is a moderate crunch, SNARE_BOTTOM adds +19.4 dB below 2 kHz."
 echo "WAV files (32-bit float): $out/"
+
+echo
+rm -f "$out/editor_default.png" "$out/editor_drum_buss.png"
+if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+  echo "demo: editor screenshots skipped (no Xvfb; install xvfb and xauth)"
+elif report=$(xvfb-run -a -s "-screen 0 1024x768x24" "$host" editor "$bundle" \
+                --do "shot $out/editor_default.png" \
+                --do "menu Presets DRUM_BUSS" \
+                --do "shot $out/editor_drum_buss.png" 2>&1); then
+  echo "Editor screenshots: $out/editor_default.png (defaults), $out/editor_drum_buss.png (DRUM BUSS"
+  echo "chosen in the editor's Presets menu)"
+elif grep -q 'the plug-in offers no editor' <<<"$report"; then
+  echo "demo: editor screenshots skipped (the plug-in offers no editor yet)"
+else
+  echo "demo: editor screenshots failed: $(tail -n 1 <<<"$report")" >&2
+  status=1
+fi
 exit "$status"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tarvik-host from the command line. Bad input: every case ends with a non-zero
 # status (no crash, no hang) and exactly one line on stderr. With a bundle, the
-# three commands also run through once.
+# scan, render and state commands also run through once.
 #   cli.sh <tarvik-host> [<bundle.vst3>]
 set -u
 host=$1
@@ -48,6 +48,19 @@ expect 1 "unknown signal" -- render "$work/junk.vst3" --out "$work/o.wav" --sign
 expect 1 "unreadable WAV" -- render "$work/junk.vst3" --out "$work/o.wav" --in "$work/bad.wav"
 expect 1 "missing WAV" -- render "$work/junk.vst3" --out "$work/o.wav" --in "$work/none.wav"
 
+# The editor command's errors come before it connects to the X display, so a
+# display name that no server answers does for them; the display check itself
+# comes before the bundle is loaded.
+unset DISPLAY
+expect 1 "editor without \$DISPLAY" -- editor "$work/junk.vst3"
+export DISPLAY=:9999
+expect 2 "editor without bundle" -- editor --do "wait 1"
+expect 2 "editor: unknown action" -- editor "$work/junk.vst3" --do "jump Drive"
+expect 2 "editor: bad action arguments" -- editor "$work/junk.vst3" --do "drag Drive up"
+expect 2 "editor: diff before its grab" -- editor "$work/junk.vst3" --do "diff a Drive" --do "grab a"
+expect 2 "editor: unknown option" -- editor "$work/junk.vst3" --loud
+expect 1 "editor: bundle with junk binary" -- editor "$work/junk.vst3" --do "wait 1"
+
 if [ -n "$bundle" ]; then
   expect 1 "unknown preset" -- render "$bundle" --out "$work/o.wav" --preset NOPE
   expect 1 "preset index too large" -- render "$bundle" --out "$work/o.wav" --preset 11
@@ -59,6 +72,19 @@ if [ -n "$bundle" ]; then
   expect 1 "automation out of range" -- render "$bundle" --out "$work/o.wav" --automate 2:20:20000
   expect 1 "output folder missing" -- render "$bundle" --out "$work/no/such/o.wav"
   expect 1 "unreadable WAV with bundle" -- render "$bundle" --out "$work/o.wav" --in "$work/bad.wav"
+  expect 1 "editor: unknown control" -- editor "$bundle" --do "drag Volume 0 -10"
+  expect 1 "editor: no value field" -- editor "$bundle" --do "type Drive/text 1"
+  expect 1 "editor: unknown menu entry" -- editor "$bundle" --do "menu Presets JAZZ"
+  expect 1 "editor: value out of range" -- editor "$bundle" --do "set Drive 99"
+  expect 1 "editor: missing UI description" -- editor "$bundle" --uidesc "$work/none.uidesc"
+  expect 1 "editor: screenshot into a missing folder" -- editor "$bundle" --do "shot $work/no/such/e.png"
+  # Without an editor in the plug-in the command says so; once the plug-in has
+  # one, the same run stops at the display that no server answers.
+  expect 1 "editor: no editor, or no X server" -- editor "$bundle" --do "wait 1"
+  if ! grep -q -e 'the plug-in offers no editor' -e "cannot open the X display ':9999'" "$work/err"; then
+    echo "FAIL: editor: unexpected message: $(cat "$work/err")"
+    failures=$((failures + 1))
+  fi
   # expect_ok <description> <pattern wanted in stdout> -- <arguments...>
   expect_ok() {
     local what=$1 pattern=$2

@@ -272,7 +272,6 @@ TEST (Lifecycle, TransitionsAnswerAndChangeOnlyWhenValid)
     EXPECT_EQ (comp->initialize (nullptr), kResultFalse); // already initialised: nothing replaced
     EXPECT_EQ (plugin.controller->getParameterCount (), 12);
 
-    EXPECT_EQ (comp->setActive (false), kResultFalse); // not active
     EXPECT_EQ (proc->canProcessSampleSize (kSample32), kResultOk);
     EXPECT_EQ (proc->canProcessSampleSize (kSample64), kResultFalse);
     struct Setup { ProcessSetup setup; tresult result; };
@@ -292,7 +291,6 @@ TEST (Lifecycle, TransitionsAnswerAndChangeOnlyWhenValid)
         EXPECT_EQ (proc->setupProcessing (copy), s.result) << s.setup.sampleRate;
     }
     EXPECT_EQ (comp->setActive (true), kResultOk);
-    EXPECT_EQ (comp->setActive (true), kResultFalse);
     ProcessSetup whileActive {kRealtime, kSample32, 256, 96000.0};
     EXPECT_EQ (proc->setupProcessing (whileActive), kResultFalse);
     EXPECT_EQ (proc->getTailSamples (), kInfiniteTail);
@@ -302,7 +300,6 @@ TEST (Lifecycle, TransitionsAnswerAndChangeOnlyWhenValid)
     // Terminate, then a second terminate; a new initialise rebuilds everything.
     EXPECT_EQ (comp->terminate (), kResultOk);
     EXPECT_EQ (comp->terminate (), kResultFalse);
-    EXPECT_EQ (comp->setActive (true), kResultFalse); // no core
     EXPECT_EQ (proc->getTailSamples (), 0u);
     EXPECT_EQ (plugin.controller->getParameterCount (), 0);
     Block block (2, 2, 16);
@@ -310,6 +307,71 @@ TEST (Lifecycle, TransitionsAnswerAndChangeOnlyWhenValid)
     EXPECT_EQ (comp->initialize (nullptr), kResultOk);
     EXPECT_EQ (plugin.controller->getParameterCount (), 12);
     EXPECT_EQ (comp->getBusCount (kAudio, kInput), 1);
+}
+
+// Hosts tear down with an unconditional setActive (false) and stop their clean-up
+// on any answer but kResultOk: every order of activation calls answers kResultOk,
+// and the object still goes away with its last release (the sanitizer build
+// reports anything left behind).
+TEST (Lifecycle, ActivationAnswersOkInEveryOrder)
+{
+    enum Op { Init, Setup32, Setup64, On, Off, Process, Terminate };
+    struct Step { Op op; tresult result; };
+    struct Case { const char* name; std::vector<Step> steps; };
+    const Case cases[] = {
+        {"deactivate before any activation", {{Init, kResultOk}, {Off, kResultOk}, {Setup32, kResultOk},
+                                              {On, kResultOk}, {Process, kResultOk}}},
+        {"activate, activate", {{Init, kResultOk}, {Setup32, kResultOk}, {On, kResultOk}, {On, kResultOk},
+                                {Setup32, kResultFalse}, {Process, kResultOk}, {Off, kResultOk},
+                                {Setup32, kResultOk}}},
+        {"deactivate, deactivate", {{Init, kResultOk}, {On, kResultOk}, {Off, kResultOk}, {Off, kResultOk},
+                                    {Setup32, kResultOk}}},
+        {"activate without initialise", {{On, kResultOk}, {Process, kResultFalse}, {Off, kResultOk},
+                                         {Setup32, kResultOk}, {Init, kResultOk}, {On, kResultOk},
+                                         {Process, kResultOk}}},
+        {"activate after terminate", {{Init, kResultOk}, {On, kResultOk}, {Terminate, kResultOk},
+                                      {On, kResultOk}, {Process, kResultFalse}, {Init, kResultOk},
+                                      {Setup32, kResultOk}}},
+        {"refused 64-bit set-up, then teardown", {{Init, kResultOk}, {Setup64, kResultFalse}, {Off, kResultOk}}},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        IPluginFactory* factory = Module::get ().factory ();
+        ASSERT_NE (factory, nullptr);
+        PClassInfo info;
+        factory->getClassInfo (0, &info);
+        void* obj = nullptr;
+        ASSERT_EQ (factory->createInstance (info.cid, IComponent::iid, &obj), kResultOk);
+        factory->release ();
+        auto* comp = static_cast<IComponent*> (obj);
+        IAudioProcessor* proc = nullptr;
+        ASSERT_EQ (comp->queryInterface (IAudioProcessor::iid, reinterpret_cast<void**> (&proc)), kResultOk);
+        Block block (2, 2, 32);
+        size_t index = 0;
+        for (const Step& step : k.steps)
+        {
+            ProcessSetup setup {kRealtime, step.op == Setup64 ? kSample64 : kSample32, 512, 48000.0};
+            tresult result = kNotImplemented;
+            switch (step.op)
+            {
+                case Init: result = comp->initialize (nullptr); break;
+                case Setup32:
+                case Setup64: result = proc->setupProcessing (setup); break;
+                case On: result = comp->setActive (true); break;
+                case Off: result = comp->setActive (false); break;
+                case Process: result = proc->process (block.data); break;
+                case Terminate: result = comp->terminate (); break;
+            }
+            EXPECT_EQ (result, step.result) << "step " << index;
+            ++index;
+        }
+        // The usual teardown, whatever came before.
+        EXPECT_EQ (comp->setActive (false), kResultOk);
+        comp->terminate ();
+        proc->release ();
+        EXPECT_EQ (comp->release (), 0u);
+    }
 }
 
 TEST (Lifecycle, CallsBeforeInitialiseRefuseWithoutHarm)
@@ -334,7 +396,6 @@ TEST (Lifecycle, CallsBeforeInitialiseRefuseWithoutHarm)
     EXPECT_EQ (comp->getState (&saved), kResultFalse);
     EXPECT_TRUE (saved.bytes.empty ());
     EXPECT_EQ (c->setComponentState (&saved), kResultFalse);
-    EXPECT_EQ (comp->setActive (true), kResultFalse);
     Block block (2, 2, 32);
     EXPECT_EQ (proc->process (block.data), kResultFalse);
     // A set-up given before initialise holds for the core made later.

@@ -1,6 +1,7 @@
 // tarvik-host: loads a VST3 bundle the way a DAW does and scans it, renders
-// audio through it or round-trips its saved state. Errors are one line on
-// stderr with a non-zero exit status.
+// audio through it, round-trips its saved state or drives its editor. Errors
+// are one line on stderr with a non-zero exit status.
+#include "editor_command.h"
 #include "host_session.h"
 #include "signals.h"
 #include "wav_io.h"
@@ -34,6 +35,9 @@ const char* const helpText =
     "           input and output RMS and peak in dBFS\n"
     "  state    save the state, change every parameter, restore, save again; prints\n"
     "           the sizes and whether the re-saved state is byte-identical\n"
+    "  editor   open the plug-in's editor in a window on $DISPLAY (Xvfb will do),\n"
+    "           run the --do actions on it and print every parameter event the\n"
+    "           host receives (begin, edit, end, value, restart), then a table\n"
     "\n"
     "render options:\n"
     "  --out FILE            output WAV file (required)\n"
@@ -50,6 +54,29 @@ const char* const helpText =
     "                        or a list entry; repeatable\n"
     "  --automate ID:FROM:TO move a parameter linearly over the render; repeatable\n"
     "  --bypass              render with the plug-in's bypass on\n"
+    "\n"
+    "editor options:\n"
+    "  --uidesc FILE         the UI description that places the controls (default:\n"
+    "                        the one this build generated)\n"
+    "  --rate HZ, --block N  as for render (48000, 256)\n"
+    "  --timeout S           how long to wait for the editor's window (default 10)\n"
+    "  --do ACTION           one action, in order; repeatable. CONTROL is a parameter\n"
+    "                        name (Drive, Low_Gain, Presets, VU_IN) for its knob,\n"
+    "                        fader, menu or meter, or NAME/text for its value field:\n"
+    "      wait MS                 run the message loop for MS ms\n"
+    "      shot FILE               write the window's pixels to a PNG file\n"
+    "      grab NAME               keep the window's pixels under NAME\n"
+    "      diff NAME CONTROL       print how many pixels of CONTROL differ from NAME\n"
+    "      drag CONTROL DX DY [MODS]  drag from the centre; MODS: shift, ctrl, alt\n"
+    "                              joined by +\n"
+    "      click CONTROL [MODS]    click the centre\n"
+    "      wheel CONTROL STEPS     wheel clicks, up (positive) or down (negative)\n"
+    "      type CONTROL TEXT       click the field, clear it, type TEXT and Return\n"
+    "      menu CONTROL ENTRY      open the menu and click the entry (index or text)\n"
+    "      set PARAM VALUE         a host-side change, as automation does\n"
+    "      program NAME|INDEX      a host program change\n"
+    "      play SIGNAL|silence     process audio in real time until the editor\n"
+    "                              closes, with a built-in signal or silence\n"
     "\n"
     "  -h, --help            this text\n"
     "\n"
@@ -319,8 +346,10 @@ int run(int argc, char** argv)
         printHelp();
         return 0;
     }
+    if (command == "editor")
+        return editor::runEditorCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command != "scan" && command != "render" && command != "state")
-        throw UsageError("unknown command '" + command + "' (scan, render, state; try --help)");
+        throw UsageError("unknown command '" + command + "' (scan, render, state, editor; try --help)");
     if (args.empty() || args.peek().rfind("--", 0) == 0)
         throw UsageError(command + " needs the path of a .vst3 bundle");
     const auto bundle = args.next();

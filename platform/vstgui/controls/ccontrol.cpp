@@ -95,13 +95,16 @@ bool CControl::adjustValueByWheel (float distance, const CButtonState& buttons)
 	float step = distance * getWheelInc ();
 	if (buttons () & kZoomModifier)
 		step *= 0.1f;
+	const float before = getValue ();
 	beginEdit ();
 	setValueNormalized (getValueNormalized () + step);
-	if (isDirty ())
-	{
-		invalid ();
+	// Report every change of this step. (Comparing with the old value, the
+	// value last drawn, would miss a step back to that value made before the
+	// next redraw, leaving the listener with the value in between.)
+	if (getValue () != before)
 		valueChanged ();
-	}
+	if (isDirty ())
+		invalid ();
 	endEdit ();
 	return true;
 }

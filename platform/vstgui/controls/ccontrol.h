@@ -113,8 +113,9 @@ public:
 protected:
 	// A wheel turn on a dragged value control (knob, slider): moves the
 	// normalized value by distance times the wheel increment (a tenth of it
-	// with kZoomModifier) as one edit and reports a change. False when the
-	// mouse is disabled.
+	// with kZoomModifier) as one edit, reports the change when the step
+	// changed the value and invalidates when dirty. False when the mouse is
+	// disabled.
 	bool adjustValueByWheel (float distance, const CButtonState& buttons);
 
 	IControlListener* listener;

@@ -196,7 +196,11 @@ void CAnimKnob::updateSubPixmapCount ()
 	auto* bitmap = getDrawBackground ();
 	const CCoord h = getHeightOfOneImage ();
 	if (bitmap && h > 0.)
-		setNumSubPixmaps (static_cast<int32_t> (bitmap->getHeight () / h));
+	{
+		// saturated: a tiny image height must not overflow the count
+		const double frames = bitmap->getHeight () / h;
+		setNumSubPixmaps (frames < 2147483647. ? static_cast<int32_t> (frames) : 2147483647);
+	}
 }
 
 void CAnimKnob::setHeightOfOneImage (const CCoord& height)

@@ -67,13 +67,15 @@ CMouseEventResult CXYPad::onMouseMoved (CPoint& where, const CButtonState& butto
 	float x = w > 0. ? static_cast<float> ((where.x - size.left - r / 2.) / w) : 0.f;
 	float y = h > 0. ? static_cast<float> ((where.y - size.top - r / 2.) / h) : 0.f;
 	boundValues (x, y);
+	const float before = getValue ();
 	setValue (calculateValue (x, y));
 	lastMouseChangePoint = where;
-	if (isDirty ())
-	{
+	// Every change of this move is reported, also a move back to the value
+	// last drawn made before the next redraw.
+	if (getValue () != before || isDirty ())
 		valueChanged ();
+	if (isDirty ())
 		invalid ();
-	}
 	return kMouseEventHandled;
 }
 

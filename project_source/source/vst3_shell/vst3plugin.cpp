@@ -366,17 +366,19 @@ void VST3Plugin::resetCore ()
 
 tresult PLUGIN_API VST3Plugin::setActive (TBool state)
 {
+    // Hosts tear down with an unconditional setActive (false) and stop their
+    // clean-up on any other answer, so a call that changes nothing still answers
+    // kResultOk. Each activation resets the core with the stored set-up; without
+    // a core there is nothing to activate, and process refuses on its own.
     return hostCall ([&] () -> tresult {
         if (state)
         {
-            if (!pluginCore || active)
-                return kResultFalse;
-            active = true;
+            if (!pluginCore)
+                return kResultOk;
             resetCore ();
+            active = true;
             return kResultOk;
         }
-        if (!active)
-            return kResultFalse;
         active = false;
         return kResultOk;
     });

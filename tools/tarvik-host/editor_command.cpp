@@ -1,0 +1,1140 @@
+#include "editor_command.h"
+
+#include "signals.h"
+#include "x_display.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarvik::host::editor {
+
+namespace {
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+// One timer period of the editor is 50 ms: after an action the tool waits
+// about two of them, so the editor has painted what the action changed.
+constexpr int settleMilliseconds = 120;
+// After each single input event the tool lets the plug-in take it before the
+// next one.
+constexpr int eventMilliseconds = 15;
+constexpr int dragStepPixels = 10;
+constexpr int backSpaces = 32;
+
+std::string trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Splits off `count - 1` words at blanks; the last part is the rest of the
+// text, blanks included (trimmed at both ends).
+std::vector<std::string> splitWords(const std::string& text, std::size_t count)
+{
+    std::vector<std::string> words;
+    std::string rest = trim(text);
+    while (!rest.empty() && words.size() + 1 < count) {
+        const auto blank = rest.find_first_of(" \t");
+        if (blank == std::string::npos) {
+            words.push_back(rest);
+            rest.clear();
+            break;
+        }
+        words.push_back(rest.substr(0, blank));
+        rest = trim(rest.substr(blank));
+    }
+    if (!rest.empty())
+        words.push_back(rest);
+    return words;
+}
+
+std::vector<std::string> allWords(const std::string& text)
+{
+    return splitWords(text, std::string::npos);
+}
+
+std::optional<long> wholeNumber(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || v < -1000000 || v > 1000000)
+        return std::nullopt;
+    return v;
+}
+
+int intArgument(const std::string& text, const std::string& what, const std::string& action)
+{
+    const auto v = wholeNumber(text);
+    if (!v)
+        throw CommandLineError(what + " '" + text + "' in '" + action + "' is not a whole number");
+    return static_cast<int>(*v);
+}
+
+bool isSignalName(const std::string& name)
+{
+    if (name == "silence")
+        return true;
+    for (const auto& s : builtInSignals())
+        if (s.name == name)
+            return true;
+    return false;
+}
+
+double parseOptionNumber(const std::string& text, const std::string& what)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v))
+        throw CommandLineError(what + " '" + text + "' is not a number");
+    return v;
+}
+
+}  // namespace
+
+std::string looseName(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '_' || c == '-')
+            continue;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+unsigned parseModifiers(const std::string& text)
+{
+    unsigned mods = 0;
+    std::size_t start = 0;
+    while (true) {
+        const auto plus = text.find('+', start);
+        const auto word = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        if (word == "shift")
+            mods |= ModShift;
+        else if (word == "ctrl")
+            mods |= ModCtrl;
+        else if (word == "alt")
+            mods |= ModAlt;
+        else
+            throw CommandLineError("unknown modifier '" + word + "' in '" + text + "' (shift, ctrl, alt joined by +)");
+        if (plus == std::string::npos)
+            break;
+        start = plus + 1;
+    }
+    return mods;
+}
+
+Action parseAction(const std::string& text)
+{
+    Action a;
+    a.text = trim(text);
+    const auto verb = splitWords(a.text, 2);
+    if (verb.empty())
+        throw CommandLineError("empty --do action");
+    const std::string& name = verb[0];
+    auto need = [&](const std::vector<std::string>& words, std::size_t min, std::size_t max, const char* usage) {
+        if (words.size() < min || words.size() > max)
+            throw CommandLineError("'" + a.text + "': usage is " + usage);
+    };
+
+    if (name == "wait") {
+        const auto w = allWords(a.text);
+        need(w, 2, 2, "wait MS");
+        a.kind = ActionKind::Wait;
+        a.milliseconds = intArgument(w[1], "time", a.text);
+        if (a.milliseconds < 0 || a.milliseconds > 600000)
+            throw CommandLineError("'" + a.text + "': the time must be 0 to 600000 ms");
+    } else if (name == "shot") {
+        const auto w = splitWords(a.text, 2);
+        need(w, 2, 2, "shot FILE");
+        a.kind = ActionKind::Shot;
+        a.argument = w[1];
+    } else if (name == "grab") {
+        const auto w = allWords(a.text);
+        need(w, 2, 2, "grab NAME");
+        a.kind = ActionKind::Grab;
+        a.argument = w[1];
+    } else if (name == "diff") {
+        const auto w = allWords(a.text);
+        need(w, 3, 3, "diff NAME CONTROL");
+        a.kind = ActionKind::Diff;
+        a.argument = w[1];
+        a.control = w[2];
+    } else if (name == "drag") {
+        const auto w = allWords(a.text);
+        need(w, 4, 5, "drag CONTROL DX DY [MODS]");
+        a.kind = ActionKind::Drag;
+        a.control = w[1];
+        a.dx = intArgument(w[2], "DX", a.text);
+        a.dy = intArgument(w[3], "DY", a.text);
+        if (std::abs(a.dx) > 10000 || std::abs(a.dy) > 10000)
+            throw CommandLineError("'" + a.text + "': a drag moves at most 10000 px");
+        if (w.size() == 5)
+            a.modifiers = parseModifiers(w[4]);
+    } else if (name == "click") {
+        const auto w = allWords(a.text);
+        need(w, 2, 3, "click CONTROL [MODS]");
+        a.kind = ActionKind::Click;
+        a.control = w[1];
+        if (w.size() == 3)
+            a.modifiers = parseModifiers(w[2]);
+    } else if (name == "wheel") {
+        const auto w = allWords(a.text);
+        need(w, 3, 3, "wheel CONTROL STEPS");
+        a.kind = ActionKind::Wheel;
+        a.control = w[1];
+        a.steps = intArgument(w[2], "STEPS", a.text);
+        if (a.steps == 0 || std::abs(a.steps) > 1000)
+            throw CommandLineError("'" + a.text + "': STEPS must be 1 to 1000 clicks up or down (negative)");
+    } else if (name == "type") {
+        const auto w = splitWords(a.text, 3);
+        need(w, 2, 3, "type CONTROL TEXT");
+        a.kind = ActionKind::Type;
+        a.control = w[1];
+        a.argument = w.size() == 3 ? w[2] : std::string();
+        for (char c : a.argument)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+                throw CommandLineError("'" + a.text + "': only printable ASCII characters can be typed");
+    } else if (name == "menu") {
+        const auto w = splitWords(a.text, 3);
+        need(w, 3, 3, "menu CONTROL ENTRY");
+        a.kind = ActionKind::Menu;
+        a.control = w[1];
+        a.argument = w[2];
+    } else if (name == "set") {
+        const auto w = splitWords(a.text, 3);
+        need(w, 3, 3, "set PARAM VALUE");
+        a.kind = ActionKind::Set;
+        a.argument = w[1];
+        a.value = w[2];
+    } else if (name == "program") {
+        const auto w = splitWords(a.text, 2);
+        need(w, 2, 2, "program NAME|INDEX");
+        a.kind = ActionKind::Program;
+        a.argument = w[1];
+    } else if (name == "play") {
+        const auto w = allWords(a.text);
+        need(w, 2, 2, "play SIGNAL (or play silence)");
+        a.kind = ActionKind::Play;
+        a.argument = w[1];
+        if (!isSignalName(a.argument))
+            throw CommandLineError("'" + a.text + "': unknown signal '" + a.argument + "' (see --help)");
+    } else {
+        throw CommandLineError("unknown action '" + name
+                               + "' (wait, shot, grab, diff, drag, click, wheel, type, menu, set, program, play)");
+    }
+    return a;
+}
+
+EditorOptions parseCommandLine(const std::vector<std::string>& args)
+{
+    EditorOptions options;
+    std::size_t i = 0;
+    if (args.empty() || args[0].rfind("--", 0) == 0)
+        throw CommandLineError("editor needs the path of a .vst3 bundle");
+    options.bundle = args[i++];
+    auto value = [&](const std::string& option) -> const std::string& {
+        if (i >= args.size())
+            throw CommandLineError("option " + option + " needs a value");
+        return args[i++];
+    };
+    std::set<std::string> grabs;
+    while (i < args.size()) {
+        const auto option = args[i++];
+        if (option == "--uidesc")
+            options.uidesc = value(option);
+        else if (option == "--rate")
+            options.sampleRate = parseOptionNumber(value(option), "rate");
+        else if (option == "--block") {
+            const auto& text = value(option);
+            const auto v = wholeNumber(text);
+            if (!v)
+                throw CommandLineError("block size '" + text + "' is not a whole number");
+            options.blockSize = static_cast<int>(*v);
+        } else if (option == "--timeout")
+            options.timeoutSeconds = parseOptionNumber(value(option), "timeout");
+        else if (option == "--do") {
+            auto action = parseAction(value(option));
+            if (action.kind == ActionKind::Grab)
+                grabs.insert(action.argument);
+            if (action.kind == ActionKind::Diff && grabs.count(action.argument) == 0)
+                throw CommandLineError("'" + action.text + "': no grab named '" + action.argument + "' before it");
+            options.actions.push_back(std::move(action));
+        } else
+            throw CommandLineError("unknown editor option '" + option + "'");
+    }
+    if (options.blockSize < 1 || options.blockSize > 65536)
+        throw CommandLineError("block size must be 1 to 65536");
+    if (!(options.sampleRate >= 1000.0 && options.sampleRate <= 768000.0))
+        throw CommandLineError("rate must be 1000 to 768000 Hz");
+    if (!(options.timeoutSeconds > 0.0 && options.timeoutSeconds <= 600.0))
+        throw CommandLineError("timeout must be more than 0 and at most 600 s");
+    return options;
+}
+
+// ---------------------------------------------------------------------------
+// The UI description
+
+bool LayoutView::isValueField() const
+{
+    return viewClass == "CTextEdit" || viewClass == "CTextLabel" || viewClass == "CParamDisplay";
+}
+
+namespace {
+
+// "526 ,24" -> 526, 24.
+bool parsePair(const juce::String& text, int& a, int& b)
+{
+    const auto comma = text.indexOfChar(',');
+    if (comma < 0)
+        return false;
+    const auto first = text.substring(0, comma).trim();
+    const auto second = text.substring(comma + 1).trim();
+    if (first.isEmpty() || second.isEmpty() || !first.containsOnly("-+0123456789.")
+        || !second.containsOnly("-+0123456789."))
+        return false;
+    a = static_cast<int>(std::lround(first.getDoubleValue()));
+    b = static_cast<int>(std::lround(second.getDoubleValue()));
+    return true;
+}
+
+void collectViews(const juce::XmlElement& container, int originX, int originY,
+                  const std::map<std::string, int>& tags, std::vector<LayoutView>& out)
+{
+    for (const auto* child : container.getChildWithTagNameIterator("view")) {
+        LayoutView view;
+        view.viewClass = child->getStringAttribute("class").toStdString();
+        int x = 0, y = 0, w = 0, h = 0;
+        parsePair(child->getStringAttribute("origin", "0, 0"), x, y);
+        parsePair(child->getStringAttribute("size", "0, 0"), w, h);
+        view.bounds = {originX + x, originY + y, w, h};
+        const auto tagName = child->getStringAttribute("control-tag").trim().toStdString();
+        if (!tagName.empty()) {
+            if (const auto it = tags.find(tagName); it != tags.end())
+                view.tag = it->second;
+            else if (const auto number = wholeNumber(tagName))
+                view.tag = static_cast<int>(*number);
+        }
+        out.push_back(view);
+        // A container's children are placed relative to it.
+        collectViews(*child, view.bounds.x, view.bounds.y, tags, out);
+    }
+}
+
+}  // namespace
+
+EditorLayout EditorLayout::parse(const std::string& document, const std::string& where)
+{
+    juce::XmlDocument parser(juce::String::fromUTF8(document.data(), static_cast<int>(document.size())));
+    const auto root = parser.getDocumentElement();
+    if (root == nullptr)
+        throw HostError("cannot parse the UI description " + where + ": " + parser.getLastParseError().toStdString());
+    if (!root->hasTagName("vstgui-ui-description"))
+        throw HostError("not a UI description: " + where);
+
+    std::map<std::string, int> tags;
+    if (const auto* list = root->getChildByName("control-tags"))
+        for (const auto* tag : list->getChildWithTagNameIterator("control-tag")) {
+            const auto number = wholeNumber(tag->getStringAttribute("tag").trim().toStdString());
+            if (number)
+                tags[tag->getStringAttribute("name").toStdString()] = static_cast<int>(*number);
+        }
+
+    for (const auto* t : root->getChildWithTagNameIterator("template")) {
+        if (t->getStringAttribute("name") != "Editor")
+            continue;
+        EditorLayout layout;
+        if (!parsePair(t->getStringAttribute("size"), layout.width, layout.height) || layout.width <= 0
+            || layout.height <= 0)
+            throw HostError("the \"Editor\" template of " + where + " has no size");
+        collectViews(*t, 0, 0, tags, layout.views);
+        return layout;
+    }
+    throw HostError("the UI description " + where + " has no \"Editor\" template");
+}
+
+EditorLayout EditorLayout::load(const std::string& path)
+{
+    if (path.empty())
+        throw HostError("no UI description known to this build (give --uidesc FILE)");
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    if (!file.existsAsFile())
+        throw HostError("no UI description at " + path + " (give --uidesc FILE)");
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        throw HostError("cannot read the UI description " + path);
+    return parse(bytes.toString().toStdString(), path);
+}
+
+std::string defaultUidescPath()
+{
+#ifdef TARVIK_DEFAULT_UIDESC
+    return TARVIK_DEFAULT_UIDESC;
+#else
+    return {};
+#endif
+}
+
+ControlTarget findControl(const EditorLayout& layout, const std::vector<ParameterName>& parameters,
+                          const std::string& control)
+{
+    std::string key = control;
+    bool valueField = false;
+    const std::string suffix = "/text";
+    if (key.size() > suffix.size() && looseName(key.substr(key.size() - suffix.size())) == "/text") {
+        valueField = true;
+        key.resize(key.size() - suffix.size());
+    }
+
+    const ParameterName* parameter = nullptr;
+    for (const auto& p : parameters)
+        if (looseName(p.name) == looseName(key) && !looseName(key).empty()) {
+            parameter = &p;
+            break;
+        }
+    if (parameter == nullptr)
+        if (const auto id = wholeNumber(key); id && *id >= 0)
+            for (const auto& p : parameters)
+                if (p.id == static_cast<std::uint32_t>(*id)) {
+                    parameter = &p;
+                    break;
+                }
+    if (parameter == nullptr)
+        throw HostError("unknown control '" + control + "': the plug-in has no parameter of that name");
+
+    const LayoutView* found = nullptr;
+    for (const auto& view : layout.views)
+        if (view.tag >= 0 && static_cast<std::uint32_t>(view.tag) == parameter->id && view.isValueField() == valueField) {
+            found = &view;
+            break;
+        }
+    if (found == nullptr && !valueField)
+        for (const auto& view : layout.views)
+            if (view.tag >= 0 && static_cast<std::uint32_t>(view.tag) == parameter->id) {
+                found = &view;
+                break;
+            }
+    if (found == nullptr)
+        throw HostError("unknown control '" + control + "': the editor has no " + (valueField ? "value field" : "view")
+                        + " for " + parameter->name);
+    return {parameter->id, parameter->name, valueField, *found};
+}
+
+int findEntry(const std::vector<std::string>& entries, const std::string& key)
+{
+    const auto count = static_cast<long>(entries.size());
+    if (const auto index = wholeNumber(key)) {
+        if (*index < 0 || *index >= count)
+            throw HostError("entry " + key + " does not exist (0 to " + std::to_string(count - 1) + ")");
+        return static_cast<int>(*index);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (looseName(entries[i]) == looseName(key))
+            return static_cast<int>(i);
+    throw HostError("no entry '" + key + "' in the list");
+}
+
+Point menuRowPoint(const EditorLayout& layout, const Rect& menu, int entry, int entryCount)
+{
+    if (entry < 0 || entry >= entryCount)
+        throw HostError("entry " + std::to_string(entry) + " is not in the list");
+    const double top = menu.bottom();
+    if (top + popupRowHeight * entryCount > layout.height)
+        throw HostError("the list of " + std::to_string(entryCount) + " entries would not fit below the menu");
+    return {menu.x + std::max(1, menu.width) / 2,
+            static_cast<int>(std::floor(top + popupRowHeight * (entry + 0.5)))};
+}
+
+// ---------------------------------------------------------------------------
+// Running the editor
+
+namespace {
+
+std::string displayName(juce::AudioProcessorParameter& p)
+{
+    std::string name = p.getName(128).toStdString();
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+std::string formatNormalized(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+// The host side's record of what the plug-in told it, printed as it happens.
+//
+// A value change reaches the host as a change of JUCE's parameter, whether
+// the plug-in sent it with performEdit or the host re-read it after the
+// plug-in asked for a restart; JUCE re-reads every parameter in list order,
+// then reports the restart. Changes are therefore held back until the next
+// gesture, restart or step of the tool, and a run of all parameters in order
+// that ends in a restart is printed as re-read values.
+class EventLog : public juce::AudioProcessorListener {
+public:
+    EventLog(HostSession& s) : session(s)
+    {
+        const auto& params = session.plugin().getParameters();
+        counts.resize(static_cast<std::size_t>(params.size()));
+        open.resize(static_cast<std::size_t>(params.size()), 0);
+        session.plugin().addListener(this);
+    }
+
+    ~EventLog() override { session.plugin().removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!valid(index))
+            return;
+        pending.push_back({index, value, open[static_cast<std::size_t>(index)] > 0});
+    }
+
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (!details.parameterInfoChanged && !details.programChanged)
+            return;
+        const std::lock_guard<std::mutex> lock(mutex);
+        markReread();
+        flushLocked();
+        std::printf("restart\n");
+        std::fflush(stdout);
+    }
+
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!valid(index))
+            return;
+        flushLocked();
+        ++open[static_cast<std::size_t>(index)];
+        ++counts[static_cast<std::size_t>(index)].begins;
+        printGesture("begin", index);
+    }
+
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!valid(index))
+            return;
+        flushLocked();
+        auto& n = open[static_cast<std::size_t>(index)];
+        n = std::max(0, n - 1);
+        ++counts[static_cast<std::size_t>(index)].ends;
+        printGesture("end", index);
+    }
+
+    void flush()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        flushLocked();
+    }
+
+    // The table of every parameter; true when every begin has its end.
+    bool printSummary()
+    {
+        flush();
+        const auto& params = session.plugin().getParameters();
+        bool balanced = true;
+        std::printf("parameters:\n");
+        std::printf("  %-10s  %-16s  %-12s  %-16s  %6s  %6s  %6s\n", "id", "name", "normalized", "text", "begins",
+                    "edits", "ends");
+        for (int i = 0; i < params.size(); ++i) {
+            auto* p = params[i];
+            const auto& c = counts[static_cast<std::size_t>(i)];
+            balanced = balanced && c.begins == c.ends;
+            const auto id = session.parameterId(*p);
+            char idText[32];
+            std::snprintf(idText, sizeof idText, id > 0xFFFF ? "0x%X" : "%u", id);
+            std::printf("  %-10s  %-16s  %-12s  %-16s  %6d  %6d  %6d\n", idText, displayName(*p).c_str(),
+                        formatNormalized(p->getValue()).c_str(), session.valueText(*p).c_str(), c.begins, c.edits,
+                        c.ends);
+        }
+        std::printf("gestures balanced: %s\n", balanced ? "yes" : "no");
+        std::fflush(stdout);
+        return balanced;
+    }
+
+private:
+    struct Change {
+        int index;
+        float value;
+        bool inGesture;
+        bool reread = false;
+    };
+    struct Counts {
+        int begins = 0;
+        int edits = 0;
+        int ends = 0;
+    };
+
+    bool valid(int index) const { return index >= 0 && static_cast<std::size_t>(index) < counts.size(); }
+
+    void markReread()
+    {
+        const auto n = counts.size();
+        if (pending.size() < n)
+            return;
+        const auto first = pending.size() - n;
+        for (std::size_t k = 0; k < n; ++k)
+            if (pending[first + k].index != static_cast<int>(k))
+                return;
+        for (std::size_t k = first; k < pending.size(); ++k)
+            pending[k].reread = true;
+    }
+
+    void flushLocked()
+    {
+        const auto& params = session.plugin().getParameters();
+        for (const auto& c : pending) {
+            auto* p = params[c.index];
+            const bool edit = c.inGesture && !c.reread;
+            if (edit)
+                ++counts[static_cast<std::size_t>(c.index)].edits;
+            std::printf("%s %u %s %s %s\n", edit ? "edit" : "value", session.parameterId(*p),
+                        displayName(*p).c_str(), formatNormalized(c.value).c_str(),
+                        p->getText(c.value, 64).toStdString().c_str());
+        }
+        pending.clear();
+        std::fflush(stdout);
+    }
+
+    void printGesture(const char* word, int index)
+    {
+        auto* p = session.plugin().getParameters()[index];
+        std::printf("%s %u %s\n", word, session.parameterId(*p), displayName(*p).c_str());
+        std::fflush(stdout);
+    }
+
+    HostSession& session;
+    std::mutex mutex;
+    std::vector<Change> pending;
+    std::vector<Counts> counts;
+    std::vector<int> open;
+};
+
+// The "engine": an audio thread of the tool's own that processes block after
+// block in real time (paced by the clock, no sound device) with a looping
+// signal or silence, from the first play action until the editor closes.
+class AudioEngine {
+public:
+    AudioEngine(HostSession& s, double rate, int block) : session(s), sampleRate(rate), blockSize(block) {}
+    ~AudioEngine() { stop(); }
+
+    void play(const std::string& signal)
+    {
+        auto it = signals.find(signal);
+        if (it == signals.end()) {
+            juce::AudioBuffer<float> buffer;
+            if (signal == "silence") {
+                buffer.setSize(1, blockSize);
+                buffer.clear();
+            } else {
+                buffer = makeSignal(signal, sampleRate);
+            }
+            it = signals.emplace(signal, std::make_unique<juce::AudioBuffer<float>>(std::move(buffer))).first;
+        }
+        current.store(it->second.get());
+        if (!thread.joinable())
+            thread = std::thread([this] { run(); });
+    }
+
+    void stop()
+    {
+        stopping.store(true);
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void run()
+    {
+        using clock = std::chrono::steady_clock;
+        juce::AudioBuffer<float> work(2, blockSize);
+        const juce::AudioBuffer<float>* source = nullptr;
+        int position = 0;
+        const auto period = std::chrono::duration<double>(blockSize / sampleRate);
+        auto next = clock::now();
+        while (!stopping.load()) {
+            const auto* wanted = current.load();
+            if (wanted != source) {
+                source = wanted;
+                position = 0;
+            }
+            const int length = source->getNumSamples();
+            for (int i = 0; i < blockSize; ++i) {
+                const float x = length > 0 ? source->getSample(0, position) : 0.0f;
+                work.setSample(0, i, x);
+                work.setSample(1, i, x);
+                position = length > 0 ? (position + 1) % length : 0;
+            }
+            session.processBlock(work, false);
+            next += std::chrono::duration_cast<clock::duration>(period);
+            const auto now = clock::now();
+            if (next < now - std::chrono::seconds(1))
+                next = now;  // far behind (a stalled machine): start the clock again
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    HostSession& session;
+    double sampleRate;
+    int blockSize;
+    std::map<std::string, std::unique_ptr<juce::AudioBuffer<float>>> signals;
+    std::atomic<const juce::AudioBuffer<float>*> current{nullptr};
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+// A plain top-level window without decorations that holds the plug-in's
+// editor and takes its size.
+class EditorWindow : public juce::Component {
+public:
+    explicit EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e) : editor(std::move(e))
+    {
+        setOpaque(true);
+        addAndMakeVisible(*editor);
+        editor->setTopLeftPosition(0, 0);
+        setSize(std::max(1, editor->getWidth()), std::max(1, editor->getHeight()));
+        setTopLeftPosition(0, 0);
+        addToDesktop(0);
+        setVisible(true);
+    }
+
+    ~EditorWindow() override
+    {
+        // The editor goes first: its host window calls the view's removed().
+        removeChildComponent(editor.get());
+        editor.reset();
+        removeFromDesktop();
+    }
+
+    void childBoundsChanged(juce::Component* child) override
+    {
+        if (child == editor.get())
+            setSize(std::max(1, child->getWidth()), std::max(1, child->getHeight()));
+    }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+
+    unsigned long nativeWindow() const
+    {
+        return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(getWindowHandle()));
+    }
+
+private:
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// One action with everything it names looked up before the editor opens.
+struct Step {
+    Action action;
+    std::optional<ControlTarget> target;
+    Point menuRow;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    float normalized = 0.0f;
+    int program = 0;
+};
+
+void checkShotTarget(const std::string& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    struct stat st {};
+    if (::lstat(file.getFullPathName().toRawUTF8(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw HostError("cannot write " + path + ": it exists and is not a regular file");
+    if (!file.getParentDirectory().isDirectory())
+        throw HostError("cannot write " + path + ": no folder " + file.getParentDirectory().getFullPathName().toStdString());
+}
+
+// Writes the PNG to a temporary file beside the target, then renames it over
+// the target, so a failure leaves an existing file whole.
+void writePng(const std::string& path, const ScreenImage& pixels)
+{
+    checkShotTarget(path);
+    juce::Image image(juce::Image::RGB, std::max(1, pixels.width), std::max(1, pixels.height), true);
+    {
+        juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                data.setPixelColour(x, y, juce::Colour(0xff000000u | pixels.at(x, y)));
+    }
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+    if (!format.writeImageToStream(image, png))
+        throw HostError("cannot encode the screenshot for " + path);
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    std::string temp = file.getParentDirectory().getChildFile("." + file.getFileName() + ".XXXXXX")
+                           .getFullPathName().toStdString();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw HostError("cannot write " + path + ": " + std::strerror(errno));
+    const auto* bytes = static_cast<const char*>(png.getData());
+    std::size_t left = png.getDataSize();
+    bool ok = true;
+    while (left > 0 && ok) {
+        const auto n = ::write(fd, bytes, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            bytes += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    const int savedErrno = errno;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    // The target is checked again just before the rename.
+    struct stat st {};
+    const auto target = file.getFullPathName().toStdString();
+    if (ok && ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::unlink(temp.c_str());
+        throw HostError("cannot write " + path + ": it exists and is not a regular file");
+    }
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        const int e = ok ? errno : savedErrno;
+        ::unlink(temp.c_str());
+        throw HostError("cannot write " + path + ": " + std::strerror(e != 0 ? e : EIO));
+    }
+}
+
+class EditorRun {
+public:
+    EditorRun(HostSession& s, const EditorOptions& o, const EditorLayout& l)
+        : session(s), options(o), layout(l)
+    {
+    }
+
+    std::vector<Step> resolve()
+    {
+        std::vector<ParameterName> names;
+        for (auto* p : session.plugin().getParameters())
+            names.push_back({session.parameterId(*p), p->getName(128).toStdString()});
+
+        std::vector<Step> steps;
+        for (const auto& action : options.actions) {
+            Step step;
+            step.action = action;
+            switch (action.kind) {
+            case ActionKind::Drag:
+            case ActionKind::Click:
+            case ActionKind::Wheel:
+            case ActionKind::Type:
+            case ActionKind::Menu:
+            case ActionKind::Diff:
+                step.target = findControl(layout, names, action.control);
+                break;
+            default:
+                break;
+            }
+            if (action.kind == ActionKind::Menu) {
+                auto* p = session.findParameter(std::to_string(step.target->id));
+                const auto entries = listEntries(*p);
+                if (entries.empty())
+                    throw HostError("'" + action.text + "': " + step.target->parameterName + " is not a list");
+                try {
+                    step.menuRow = menuRowPoint(layout, step.target->view.bounds,
+                                                findEntry(entries, action.argument), static_cast<int>(entries.size()));
+                } catch (const HostError& e) {
+                    throw HostError("'" + action.text + "': " + e.what() + " of " + step.target->parameterName);
+                }
+            } else if (action.kind == ActionKind::Set) {
+                step.parameter = session.findParameter(action.argument);
+                step.normalized = session.normalizedFor(*step.parameter, action.value);
+            } else if (action.kind == ActionKind::Program) {
+                const auto program = session.findProgram(action.argument);
+                step.program = program.value_or(0);
+            } else if (action.kind == ActionKind::Shot) {
+                checkShotTarget(action.argument);
+            }
+            steps.push_back(std::move(step));
+        }
+        return steps;
+    }
+
+    void run(const std::vector<Step>& steps, XDisplay& x, EventLog& log)
+    {
+        AudioEngine engine(session, options.sampleRate, options.blockSize);
+        open(x);
+        log.flush();
+        for (const auto& step : steps) {
+            perform(step, x, engine);
+            log.flush();
+        }
+        window.reset();  // the host closes the editor
+        engine.stop();   // the engine runs until the editor has closed
+        log.flush();
+    }
+
+private:
+    // The texts of a list parameter's entries; empty when it is not a list.
+    std::vector<std::string> listEntries(juce::AudioProcessorParameter& p)
+    {
+        std::vector<std::string> entries;
+        const int steps = p.getNumSteps();
+        if (!p.isDiscrete() || steps < 2 || steps > 1000)
+            return entries;
+        for (int k = 0; k < steps; ++k)
+            entries.push_back(p.getText(static_cast<float>(k) / static_cast<float>(steps - 1), 128).toStdString());
+        return entries;
+    }
+
+    void loop(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+    void open(XDisplay& x)
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
+        std::unique_ptr<juce::AudioProcessorEditor> editor(session.plugin().createEditorIfNeeded());
+        if (editor == nullptr)
+            throw HostError("the plug-in offers no editor");
+        window = std::make_unique<EditorWindow>(std::move(editor));
+
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + options.timeoutSeconds * 1000.0;
+        bool mapped = false;
+        while (juce::Time::getMillisecondCounterHiRes() < deadline) {
+            loop(20);
+            x.sync();
+            if (window->getPeer() != nullptr && x.hasForeignViewableDescendant(window->nativeWindow())) {
+                mapped = true;
+                break;
+            }
+        }
+        if (!mapped)
+            throw HostError("the editor's window did not appear within " + juce::String(options.timeoutSeconds).toStdString()
+                            + " s");
+        // Mapped; an unpainted window shows one colour. Painting is waited for
+        // within the same time limit, and a panel that stays one colour is
+        // taken as it is.
+        while (juce::Time::getMillisecondCounterHiRes() < deadline) {
+            loop(20);
+            if (!capture(x).isUniform())
+                break;
+        }
+        loop(settleMilliseconds);
+    }
+
+    Rect windowRect(XDisplay& x)
+    {
+        int wx = 0, wy = 0;
+        x.sync();
+        x.windowOrigin(window->nativeWindow(), wx, wy);
+        return {wx, wy, window->getWidth(), window->getHeight()};
+    }
+
+    ScreenImage capture(XDisplay& x)
+    {
+        const auto r = windowRect(x);
+        return x.grab(r.x, r.y, r.width, r.height);
+    }
+
+    void settleEvent(XDisplay& x)
+    {
+        x.sync();
+        loop(eventMilliseconds);
+    }
+
+    void modifiers(XDisplay& x, unsigned mods, bool down)
+    {
+        const std::pair<unsigned, Key> keys[] = {{ModShift, Key::Shift}, {ModCtrl, Key::Control}, {ModAlt, Key::Alt}};
+        for (const auto& [bit, key] : keys)
+            if ((mods & bit) != 0)
+                x.key(key, down);
+        settleEvent(x);
+    }
+
+    void click(XDisplay& x, int sx, int sy, unsigned mods)
+    {
+        x.movePointer(sx, sy);
+        settleEvent(x);
+        modifiers(x, mods, true);
+        x.button(1, true);
+        settleEvent(x);
+        x.button(1, false);
+        settleEvent(x);
+        modifiers(x, mods, false);
+    }
+
+    void perform(const Step& step, XDisplay& x, AudioEngine& engine)
+    {
+        const auto& a = step.action;
+        const auto origin = windowRect(x);
+        const auto centre = [&] {
+            const auto& b = step.target->view.bounds;
+            return Point{origin.x + b.centreX(), origin.y + b.centreY()};
+        };
+        switch (a.kind) {
+        case ActionKind::Wait:
+            loop(a.milliseconds);
+            return;
+        case ActionKind::Shot:
+            writePng(a.argument, capture(x));
+            return;
+        case ActionKind::Grab:
+            grabs[a.argument] = capture(x);
+            return;
+        case ActionKind::Diff: {
+            const auto now = capture(x);
+            const auto& before = grabs.at(a.argument);
+            const auto& b = step.target->view.bounds;
+            long count = 0;
+            for (int yy = std::max(0, b.y); yy < std::min(b.bottom(), std::min(now.height, before.height)); ++yy)
+                for (int xx = std::max(0, b.x); xx < std::min(b.right(), std::min(now.width, before.width)); ++xx)
+                    if (now.at(xx, yy) != before.at(xx, yy))
+                        ++count;
+            std::printf("diff %s %s %ld\n", a.argument.c_str(), a.control.c_str(), count);
+            std::fflush(stdout);
+            return;
+        }
+        case ActionKind::Drag: {
+            const auto c = centre();
+            x.movePointer(c.x, c.y);
+            settleEvent(x);
+            modifiers(x, a.modifiers, true);
+            x.button(1, true);
+            settleEvent(x);
+            const int distance = std::max(std::abs(a.dx), std::abs(a.dy));
+            const int count = std::max(1, (distance + dragStepPixels - 1) / dragStepPixels);
+            for (int i = 1; i <= count; ++i) {
+                x.movePointer(c.x + static_cast<int>(std::lround(static_cast<double>(a.dx) * i / count)),
+                              c.y + static_cast<int>(std::lround(static_cast<double>(a.dy) * i / count)));
+                settleEvent(x);
+            }
+            x.button(1, false);
+            settleEvent(x);
+            modifiers(x, a.modifiers, false);
+            break;
+        }
+        case ActionKind::Click: {
+            const auto c = centre();
+            click(x, c.x, c.y, a.modifiers);
+            break;
+        }
+        case ActionKind::Wheel: {
+            const auto c = centre();
+            x.movePointer(c.x, c.y);
+            settleEvent(x);
+            const int buttonNumber = a.steps > 0 ? 4 : 5;
+            for (int i = 0; i < std::abs(a.steps); ++i) {
+                x.button(buttonNumber, true);
+                settleEvent(x);
+                x.button(buttonNumber, false);
+                settleEvent(x);
+            }
+            break;
+        }
+        case ActionKind::Type: {
+            const auto c = centre();
+            click(x, c.x, c.y, 0);
+            for (int i = 0; i < backSpaces; ++i) {
+                x.key(Key::BackSpace, true);
+                x.key(Key::BackSpace, false);
+                settleEvent(x);
+            }
+            for (char ch : a.argument) {
+                if (!x.canType(ch))
+                    throw HostError("'" + a.text + "': the keyboard cannot type '" + std::string(1, ch) + "'");
+                const bool shift = x.needsShift(ch);
+                if (shift)
+                    x.key(Key::Shift, true);
+                x.characterKey(ch, true);
+                x.characterKey(ch, false);
+                if (shift)
+                    x.key(Key::Shift, false);
+                settleEvent(x);
+            }
+            x.key(Key::Return, true);
+            x.key(Key::Return, false);
+            settleEvent(x);
+            break;
+        }
+        case ActionKind::Menu: {
+            const auto c = centre();
+            click(x, c.x, c.y, 0);
+            loop(settleMilliseconds);
+            click(x, origin.x + step.menuRow.x, origin.y + step.menuRow.y, 0);
+            break;
+        }
+        case ActionKind::Set:
+            // As automation does: the value only, no listener call.
+            step.parameter->setValue(step.normalized);
+            break;
+        case ActionKind::Program:
+            session.plugin().setCurrentProgram(step.program);
+            break;
+        case ActionKind::Play:
+            engine.play(a.argument);
+            break;
+        }
+        loop(settleMilliseconds);
+    }
+
+    HostSession& session;
+    const EditorOptions& options;
+    const EditorLayout& layout;
+    std::unique_ptr<EditorWindow> window;
+    std::map<std::string, ScreenImage> grabs;
+};
+
+int runEditor(const EditorOptions& options)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        throw HostError("no $DISPLAY: the editor needs an X display (try xvfb-run -a)");
+
+    HostSession session(options.bundle);
+    const auto layout = EditorLayout::load(options.uidesc.empty() ? defaultUidescPath() : options.uidesc);
+    EditorRun run(session, options, layout);
+    const auto steps = run.resolve();
+
+    session.prepare(options.sampleRate, options.blockSize, Layout::Stereo);
+    session.plugin().setNonRealtime(false);
+    if (!session.plugin().hasEditor())
+        throw HostError("the plug-in offers no editor");
+
+    XDisplay x(display);
+    EventLog log(session);
+    run.run(steps, x, log);
+    const bool balanced = log.printSummary();
+    session.release();
+    return balanced ? 0 : exitFailure;
+}
+
+}  // namespace
+
+int runEditorCommand(const std::vector<std::string>& args)
+{
+    try {
+        return runEditor(parseCommandLine(args));
+    } catch (const CommandLineError& e) {
+        std::fprintf(stderr, "tarvik-host: %s\n", e.what());
+        return exitUsage;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarvik-host: %s\n", e.what());
+        return exitFailure;
+    }
+}
+
+}  // namespace tarvik::host::editor
