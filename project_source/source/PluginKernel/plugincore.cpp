@@ -302,13 +302,7 @@ bool PluginCore::processFrame(FrameContext& frame)
 {
     if (frame.midiQueue)
         frame.midiQueue->deliverEventsAt(frame.frameIndex);
-    bool moved = false;
-    return processFrameAfterMidi(frame, moved);
-}
-
-inline bool PluginCore::processFrameAfterMidi(FrameContext& frame, bool& moved)
-{
-    moved = smoothParameters(*this);
+    smoothParameters(*this);
 
     if (frame.inputChannelCount == 0 || frame.outputChannelCount == 0)
         return false;
@@ -395,18 +389,6 @@ bool PluginCore::processBuffer(BufferContext& buffer)
     std::memset(auxInputFrameData, 0, sizeof(auxInputFrameData));
     std::memset(auxOutputFrameData, 0, sizeof(auxOutputFrameData));
     const double step = 1.0 / sampleRate;
-
-    FrameContext frame;
-    frame.inputFrame = inputFrameData;
-    frame.outputFrame = outputFrameData;
-    frame.auxInputFrame = auxInputFrameData;
-    frame.auxOutputFrame = auxOutputFrameData;
-    frame.inputChannelCount = inputs;
-    frame.outputChannelCount = outputs;
-    frame.mainFormats = buffer.mainFormats;
-    frame.auxFormats = buffer.auxFormats;
-    frame.transport = buffer.transport;
-    frame.midiQueue = buffer.midiQueue;
 
     beginBuffer(buffer);
 

@@ -111,9 +111,6 @@ private:
     // Whether a watched target has changed since the watch was filled.
     static bool targetsMoved(const RestWatch& watch);
 
-    // processFrame after the MIDI delivery of the frame; `moved` tells whether the
-    // smoothing pass gave some parameter a new value.
-    inline bool processFrameAfterMidi(FrameContext& frame, bool& moved);
     // This frame's settings from the bound variables.
     inline TubePreSettings boundSettings() const;
 
