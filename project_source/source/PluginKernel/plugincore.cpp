@@ -362,7 +362,7 @@ bool PluginCore::controlsAtRest(RestWatch& watch) const
     return true;
 }
 
-bool PluginCore::targetsMoved(const RestWatch& watch)
+TARVIK_ALWAYS_INLINE bool PluginCore::targetsMoved(const RestWatch& watch)
 {
     uint32_t difference = 0;
     for (uint32_t k = 0; k < watch.count; ++k)

@@ -109,7 +109,7 @@ private:
     // (the smoothing pass would change nothing); fills the watch when so.
     bool controlsAtRest(RestWatch& watch) const;
     // Whether a watched target has changed since the watch was filled.
-    static bool targetsMoved(const RestWatch& watch);
+    static inline bool targetsMoved(const RestWatch& watch);
 
     // This frame's settings from the bound variables.
     inline TubePreSettings boundSettings() const;
