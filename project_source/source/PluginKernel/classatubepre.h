@@ -2,6 +2,8 @@
 // shelving filter, a fourth triode stage and an output gain.
 #pragma once
 
+#include <cmath>
+
 #include "iaudiosignalprocessor.h"
 #include "triodeclassa.h"
 #include "twobandshelvingfilter.h"
@@ -99,7 +101,11 @@ private:
         double gain = 1.0;
     };
     // 10^(0.05 dB), or the gain `designed` computed from the very same dB value.
-    static LevelGain levelGain(double dB, const ClassATubePre* designed, LevelGain ClassATubePre::*which);
+    static LevelGain levelGain(double dB, const ClassATubePre* designed, LevelGain ClassATubePre::*which) {
+        if (designed && AudioFilter::sameBits((designed->*which).fromDB, dB))
+            return designed->*which;
+        return LevelGain{dB, std::pow(10.0, 0.05 * dB)};
+    }
 
     LevelGain inputLevel;
     LevelGain outputLevel;
