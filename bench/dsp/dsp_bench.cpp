@@ -5,8 +5,11 @@
 //       and two preamps fed in the same frame, run in step as the core runs them).
 //   (b) PluginCore::processBuffer, stereo 48 kHz blocks of 512 frames, ns per
 //       channel-sample, controls still and all seven smoothed controls moving.
+//   (m) the same on mono blocks (mono in, mono out), controls still and moving.
 //   (c) the floor, both channels of a frame in one loop iteration.
-// After the runs the ratios to (c) are printed.
+// Every benchmark runs several times (interleaved) and the fastest run of each
+// counts: after the runs the table gives the ratios (to (c), and for (m) also to
+// (a)) with their targets, and marks a figure over its target.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -107,15 +110,16 @@ void BM_PreampStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_PreampStereo);
 
-// (b) PluginCore::processBuffer on stereo blocks, controls still or all seven
-// smoothed controls moving all the time (a new far-off target every block).
+// (b) PluginCore::processBuffer on stereo blocks, and (m) on mono blocks, controls
+// still or all seven smoothed controls moving all the time (a new far-off target
+// every block).
 class SilentMidiQueue final : public IMidiEventQueue {
 public:
     uint32_t countEvents() override { return 0; }
     bool deliverEventsAt(uint32_t) override { return true; }
 };
 
-void coreBench(benchmark::State& state, bool moving, const char* name) {
+void coreBench(benchmark::State& state, bool stereo, bool moving, const char* name) {
     PluginCore core;
     ResetSettings reset{kRate, 32};
     core.resetProcessing(reset);
@@ -132,10 +136,12 @@ void coreBench(benchmark::State& state, bool moving, const char* name) {
     BufferContext buffer;
     buffer.inputBuffers = inputs;
     buffer.outputBuffers = outputs;
-    buffer.inputChannelCount = 2;
-    buffer.outputChannelCount = 2;
+    const uint32_t channels = stereo ? 2 : 1;
+    const uint32_t format = stereo ? ChannelFormat::Stereo : ChannelFormat::Mono;
+    buffer.inputChannelCount = channels;
+    buffer.outputChannelCount = channels;
     buffer.frameCount = kFrames;
-    buffer.mainFormats = {ChannelFormat::Stereo, ChannelFormat::Stereo};
+    buffer.mainFormats = {format, format};
     buffer.transport = &transport;
     buffer.midiQueue = &midi;
 
@@ -166,12 +172,16 @@ void coreBench(benchmark::State& state, bool moving, const char* name) {
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
     }
-    setPerSample(state, name, 2.0 * kFrames);
+    setPerSample(state, name, static_cast<double>(channels) * kFrames);
 }
-void BM_CoreStill(benchmark::State& state) { coreBench(state, false, "BM_CoreStill"); }
-void BM_CoreMoving(benchmark::State& state) { coreBench(state, true, "BM_CoreMoving"); }
+void BM_CoreStill(benchmark::State& state) { coreBench(state, true, false, "BM_CoreStill"); }
+void BM_CoreMoving(benchmark::State& state) { coreBench(state, true, true, "BM_CoreMoving"); }
+void BM_CoreMonoStill(benchmark::State& state) { coreBench(state, false, false, "BM_CoreMonoStill"); }
+void BM_CoreMonoMoving(benchmark::State& state) { coreBench(state, false, true, "BM_CoreMonoMoving"); }
 BENCHMARK(BM_CoreStill);
 BENCHMARK(BM_CoreMoving);
+BENCHMARK(BM_CoreMonoStill);
+BENCHMARK(BM_CoreMonoMoving);
 
 // (c) the floor: per channel-sample four exp() calls and six first-order
 // recurrences, both channels of a frame in one loop iteration.
@@ -282,6 +292,7 @@ public:
             if (it == samplesPerIteration().end())
                 continue;
             const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations) / it->second;
+            ++runCount[it->first];
             const auto known = nsPerSample.find(it->first);
             if (known == nsPerSample.end() || ns < known->second)
                 nsPerSample[it->first] = ns;
@@ -292,26 +303,59 @@ public:
         const auto floor = nsPerSample.find("BM_Floor");
         if (floor == nsPerSample.end())
             return;
-        std::printf("\nns per channel-sample, and ratio to the floor (c) = %.3f ns:\n", floor->second);
+        const auto one = nsPerSample.find("BM_PreampSample");
+        std::printf("\nns per channel-sample (fastest of %d runs each), and ratio to the floor (c) = %.3f ns:\n",
+                    runsOf("BM_Floor"), floor->second);
+        // Targets: the ratio to the floor, and for (m) the ratio to (a); 0 for none.
         const struct {
             const char* name;
             const char* label;
+            double floorTarget;
+            double preampTarget;
         } rows[] = {
-            {"BM_PreampSample", "(a)  ClassATubePre::processSample, one preamp"},
-            {"BM_PreampStereo", "(a') ClassATubePre::processPair, two preamps per frame"},
-            {"BM_CoreStill", "(b)  PluginCore::processBuffer, controls still"},
-            {"BM_CoreMoving", "(b') PluginCore::processBuffer, controls moving"},
+            {"BM_PreampSample", "(a)  ClassATubePre::processSample, one preamp", 1.5, 0.0},
+            {"BM_PreampStereo", "(a') ClassATubePre::processPair, two preamps per frame", 0.0, 0.0},
+            {"BM_CoreStill", "(b)  PluginCore::processBuffer, controls still", 1.2, 0.0},
+            {"BM_CoreMoving", "(b') PluginCore::processBuffer, controls moving", 2.2, 0.0},
+            {"BM_CoreMonoStill", "(m)  PluginCore::processBuffer mono, controls still", 0.0, 1.15},
+            {"BM_CoreMonoMoving", "(m') PluginCore::processBuffer mono, controls moving", 3.0, 0.0},
         };
+        int over = 0;
         for (const auto& row : rows) {
             const auto it = nsPerSample.find(row.name);
-            if (it != nsPerSample.end())
-                std::printf("  %-58s %8.3f ns  ratio %.3f\n", row.label, it->second, it->second / floor->second);
+            if (it == nsPerSample.end())
+                continue;
+            const double ratio = it->second / floor->second;
+            std::printf("  %-58s %8.3f ns  ratio %.3f", row.label, it->second, ratio);
+            if (row.floorTarget > 0.0) {
+                std::printf("  (target at most %.2f)", row.floorTarget);
+                over += mark(ratio > row.floorTarget);
+            }
+            if (row.preampTarget > 0.0 && one != nsPerSample.end()) {
+                const double toPreamp = it->second / one->second;
+                std::printf("  ratio to (a) %.3f (target at most %.2f)", toPreamp, row.preampTarget);
+                over += mark(toPreamp > row.preampTarget);
+            }
+            std::printf("\n");
         }
+        if (over > 0)
+            std::printf("%d figure(s) over target\n", over);
         std::fflush(stdout);
     }
 
 private:
+    static int mark(bool overTarget) {
+        if (overTarget)
+            std::printf("  OVER TARGET");
+        return overTarget ? 1 : 0;
+    }
+    int runsOf(const std::string& name) const {
+        const auto it = runCount.find(name);
+        return it == runCount.end() ? 0 : it->second;
+    }
+
     std::map<std::string, double> nsPerSample;
+    std::map<std::string, int> runCount;
 };
 
 } // namespace

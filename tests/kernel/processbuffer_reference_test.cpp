@@ -252,12 +252,22 @@ struct BlockModel {
         meterIn = static_cast<float>(0.5 * (xL + xR));
         meterOut = static_cast<float>(0.5 * (yL + yR));
     }
+    // A target that arrives in the middle of a block, before the smoothing of frame
+    // `at` (as one stored by another thread would); none when `at` is beyond the block.
+    struct LateTarget {
+        uint32_t at = ~0u;
+        int control = 0;
+        float value = 0.0f;
+    } late;
+
     void block(const BufferContext& buffer)
     {
         inFrame[0] = inFrame[1] = outFrame[0] = outFrame[1] = 0.0f;
         for (int i = 0; i < 7; ++i)
             controls.bound[i] = controls.value[i];
         for (uint32_t f = 0; f < buffer.frameCount; ++f) {
+            if (f == late.at)
+                controls.target[late.control] = late.value;
             for (uint32_t c = 0; c < buffer.inputChannelCount; ++c)
                 inFrame[c] = buffer.inputBuffers[c][f];
             frame(buffer.inputChannelCount, buffer.outputChannelCount, buffer.mainFormats);
@@ -471,4 +481,154 @@ TEST(ProcessBufferReference, MatchesPlainModelAcrossLayoutsResetsAndOddValues)
         }
     }
     EXPECT_GT(framesCompared, 150000u);
+}
+
+namespace {
+
+// Counts the MIDI deliveries (every frame once, in order) and, at one frame of the
+// block, stores a new target into the core as its delivery runs: the store lands
+// between two frames of a block, as one from another thread can.
+class TargetStoringMidi : public IMidiEventQueue {
+public:
+    explicit TargetStoringMidi(PluginCore& c) : core(c) {}
+    uint32_t countEvents() override { return 0; }
+    bool deliverEventsAt(uint32_t offset) override
+    {
+        if (offset != expected++)
+            outOfOrder = true;
+        if (offset == storeAt)
+            core.setParameterValue(control, value);
+        return false;
+    }
+    PluginCore& core;
+    uint32_t expected = 0;
+    bool outOfOrder = false;
+    uint32_t storeAt = ~0u;
+    uint32_t control = 0;
+    double value = 0.0;
+};
+
+} // namespace
+
+// Mono blocks (mono in with mono or stereo out) under automation, beside stereo
+// ones: all seven controls gliding at once, single controls gliding, stretches
+// where the controls come to rest inside a block and stand still for whole blocks,
+// and targets that arrive between two frames of a block, during a stretch at rest
+// or while the controls glide. Outputs, meters, bound values and the transport
+// agree with the plain model; every frame's MIDI delivery happens once, in order.
+TEST(ProcessBufferReference, MonoBlocksUnderAutomationMatchPlainModel)
+{
+    constexpr double lo[7] = {-70.0, 0.0, -5.0, -24.0, 900.0, -24.0, -70.0};
+    constexpr double hi[7] = {15.0, 4.5, 2500.0, 24.0, 30000.0, 24.0, 15.0};
+    const ChannelFormatPair layouts[] = {{ChannelFormat::Mono, ChannelFormat::Mono},
+                                         {ChannelFormat::Mono, ChannelFormat::Stereo},
+                                         {ChannelFormat::Stereo, ChannelFormat::Stereo}};
+
+    constexpr uint32_t maxFrames = 1024;
+    std::vector<float> inL(maxFrames), inR(maxFrames), outL(maxFrames), outR(maxFrames);
+    std::vector<float> modelL(maxFrames), modelR(maxFrames);
+    float* inputs[] = {inL.data(), inR.data()};
+    float* outputs[] = {outL.data(), outR.data()};
+    float* modelOutputs[] = {modelL.data(), modelR.data()};
+
+    PluginCore core;
+    BlockModel model;
+    HostTransport transport;
+    std::mt19937 random(1512);
+    std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+
+    uint64_t framesCompared = 0;
+    uint64_t monoFrames = 0;
+    uint64_t samplePosition = 0;
+    double timeSeconds = 0.0;
+    for (const double rate : {48000.0, 44100.0}) {
+        ResetSettings reset{rate, 32};
+        ASSERT_TRUE(core.resetProcessing(reset));
+        model.reset(rate);
+        for (int b = 0; b < 400; ++b) {
+            // Phases of 40 blocks: all seven gliding, then still, then one control
+            // at a time, then still again.
+            const int phase = (b / 40) % 4;
+            if (phase == 0 || (phase == 2 && b % 3 == 0)) {
+                for (uint32_t c = 0; c < 7; ++c) {
+                    if (phase == 2 && c != static_cast<uint32_t>(b / 3) % 7)
+                        continue;
+                    const double v = lo[c] + (hi[c] - lo[c]) * unit(random);
+                    core.setParameterValue(c, v);
+                    model.controls.target[c] = static_cast<float>(v);
+                }
+            }
+
+            BufferContext buffer;
+            const double pick = unit(random);
+            buffer.mainFormats = layouts[pick < 0.6 ? 0 : (pick < 0.8 ? 1 : 2)];
+            buffer.inputChannelCount = channelCountOf(buffer.mainFormats.inputFormat);
+            buffer.outputChannelCount = channelCountOf(buffer.mainFormats.outputFormat);
+            buffer.frameCount = 1 + static_cast<uint32_t>(unit(random) * (maxFrames - 1));
+            buffer.inputBuffers = inputs;
+            buffer.outputBuffers = outputs;
+            buffer.transport = &transport;
+            for (uint32_t i = 0; i < buffer.frameCount; ++i) {
+                inL[i] = noise(random);
+                inR[i] = noise(random);
+            }
+
+            // Now and then a target stored between two frames of the block.
+            TargetStoringMidi midi(core);
+            model.late = {};
+            if (unit(random) < 0.3) {
+                midi.storeAt = static_cast<uint32_t>(unit(random) * buffer.frameCount);
+                midi.control = static_cast<uint32_t>(unit(random) * 7);
+                midi.value = lo[midi.control] + (hi[midi.control] - lo[midi.control]) * unit(random);
+                model.late = {midi.storeAt, static_cast<int>(midi.control), static_cast<float>(midi.value)};
+            }
+            buffer.midiQueue = &midi;
+
+            ASSERT_TRUE(core.processBuffer(buffer));
+            EXPECT_FALSE(midi.outOfOrder) << "block " << b;
+            EXPECT_EQ(midi.expected, buffer.frameCount) << "block " << b;
+            buffer.outputBuffers = modelOutputs;
+            model.block(buffer);
+
+            for (uint32_t i = 0; i < buffer.frameCount; ++i) {
+                for (uint32_t c = 0; c < buffer.outputChannelCount; ++c) {
+                    ASSERT_EQ(std::bit_cast<uint32_t>(outputs[c][i]), std::bit_cast<uint32_t>(modelOutputs[c][i]))
+                        << rate << " Hz, block " << b << ", frame " << i << ", channel " << c << ", layout "
+                        << buffer.mainFormats.inputFormat << "/" << buffer.mainFormats.outputFormat;
+                }
+            }
+            ASSERT_EQ(std::bit_cast<uint32_t>(core.parameterById(controlID::leftVUMeterIn)->getValue()),
+                      std::bit_cast<uint32_t>(model.meterIn))
+                << rate << " Hz, block " << b;
+            ASSERT_EQ(std::bit_cast<uint32_t>(core.parameterById(controlID::leftVUMeterOut)->getValue()),
+                      std::bit_cast<uint32_t>(model.meterOut))
+                << rate << " Hz, block " << b;
+            const double bound[7] = {core.inputLevel_dB,       core.saturation,   core.lowShelf_fc,
+                                     core.lowShelfBoostCut_dB, core.highShelf_fc, core.highShelfBoostCut_dB,
+                                     core.outputLevel_dB};
+            for (int c = 0; c < 7; ++c)
+                ASSERT_EQ(std::bit_cast<uint64_t>(bound[c]), std::bit_cast<uint64_t>(model.controls.bound[c]))
+                    << rate << " Hz, block " << b << ", control " << c;
+            // The frame arrays hold the block's last frame.
+            const uint32_t last = buffer.frameCount - 1;
+            for (uint32_t c = 0; c < buffer.inputChannelCount; ++c)
+                ASSERT_EQ(std::bit_cast<uint32_t>(core.inputFrameData[c]), std::bit_cast<uint32_t>(inputs[c][last]));
+            for (uint32_t c = 0; c < 2; ++c)
+                ASSERT_EQ(std::bit_cast<uint32_t>(core.outputFrameData[c]),
+                          std::bit_cast<uint32_t>(c < buffer.outputChannelCount ? outputs[c][last] : 0.0f));
+
+            for (uint32_t i = 0; i < buffer.frameCount; ++i) {
+                samplePosition += 1;
+                timeSeconds += 1.0 / rate;
+            }
+            ASSERT_EQ(transport.samplePosition, samplePosition);
+            ASSERT_EQ(std::bit_cast<uint64_t>(transport.timeSeconds), std::bit_cast<uint64_t>(timeSeconds));
+
+            framesCompared += buffer.frameCount;
+            if (buffer.mainFormats.inputFormat == ChannelFormat::Mono)
+                monoFrames += buffer.frameCount;
+        }
+    }
+    EXPECT_GT(monoFrames, 250000u) << "of " << framesCompared << " frames";
 }

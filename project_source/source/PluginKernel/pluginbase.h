@@ -95,9 +95,10 @@ public:
     // bound variable and is reported to onParameterUpdated.
     void updateSmoothedParameters() { smoothParameters(*this); }
     // The same pass, reporting to owner.onParameterUpdated: a derived class whose
-    // overrider is final passes itself and pays no virtual call per update.
+    // overrider is final passes itself and pays no virtual call per update. True
+    // when some parameter took a new value.
     template <class Owner>
-    void smoothParameters(Owner& owner);
+    bool smoothParameters(Owner& owner);
     void writeAllBoundVariables();
     bool readOutputParameters();
 
@@ -143,8 +144,9 @@ public:
 };
 
 template <class Owner>
-inline void PluginBase::smoothParameters(Owner& owner)
+inline bool PluginBase::smoothParameters(Owner& owner)
 {
+    bool updated = false;
     for (uint32_t i = 0; i < smoothableParameterCount; ++i) {
         PluginParameter* parameter = smoothableParameters[i];
         if (apiIds.sampleAccurateAutomation && parameter->updateQueue && parameter->useUpdateQueue) [[unlikely]] {
@@ -157,12 +159,15 @@ inline void PluginBase::smoothParameters(Owner& owner)
                 UpdateFlags flags{false, true, false, parameter->writeBoundVariable(), false, true};
                 owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(),
                                          flags);
+                updated = true;
                 continue;
             }
         }
         if (parameter->smoothingOn && parameter->smootherStep()) {
             UpdateFlags flags{true, false, false, parameter->writeBoundVariable(), false, true};
             owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(), flags);
+            updated = true;
         }
     }
+    return updated;
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -239,15 +240,8 @@ inline void PluginCore::applyPreampSettings(const TubePreSettings& s)
     preampsInStep = true;
 }
 
-bool PluginCore::processFrame(FrameContext& frame)
+inline TubePreSettings PluginCore::boundSettings() const
 {
-    if (frame.midiQueue)
-        frame.midiQueue->deliverEventsAt(frame.frameIndex);
-    smoothParameters(*this);
-
-    if (frame.inputChannelCount == 0 || frame.outputChannelCount == 0)
-        return false;
-
     TubePreSettings s;
     s.inputLevel_dB = boundValue(inputLevel_dB);
     s.saturation = boundValue(saturation);
@@ -257,7 +251,25 @@ bool PluginCore::processFrame(FrameContext& frame)
     s.lowShelfBoostCut_dB = boundValue(lowShelfBoostCut_dB);
     s.highShelf_fc = boundValue(highShelf_fc);
     s.highShelfBoostCut_dB = boundValue(highShelfBoostCut_dB);
-    applyPreampSettings(s);
+    return s;
+}
+
+bool PluginCore::processFrame(FrameContext& frame)
+{
+    if (frame.midiQueue)
+        frame.midiQueue->deliverEventsAt(frame.frameIndex);
+    bool moved = false;
+    return processFrameAfterMidi(frame, moved);
+}
+
+inline bool PluginCore::processFrameAfterMidi(FrameContext& frame, bool& moved)
+{
+    moved = smoothParameters(*this);
+
+    if (frame.inputChannelCount == 0 || frame.outputChannelCount == 0)
+        return false;
+
+    applyPreampSettings(boundSettings());
 
     const uint32_t in = frame.mainFormats.inputFormat;
     const uint32_t out = frame.mainFormats.outputFormat;
@@ -291,6 +303,169 @@ bool PluginCore::processFrame(FrameContext& frame)
         return true;
     }
     return false;
+}
+
+bool PluginCore::controlsAtRest(RestWatch& watch) const
+{
+    if (smoothableParameterCount > maxWatched)
+        return false;
+    watch.count = 0;
+    for (uint32_t i = 0; i < smoothableParameterCount; ++i) {
+        const PluginParameter* parameter = smoothableParameters[i];
+        if (!parameter->smoothingOn)
+            continue; // the smoothing pass leaves it alone
+        const float target = parameter->getTargetValue();
+        if (!parameter->smootherAtRest(target))
+            return false;
+        watch.target[watch.count] = &parameter->targetValue;
+        watch.bits[watch.count] = std::bit_cast<uint32_t>(target);
+        ++watch.count;
+    }
+    return true;
+}
+
+bool PluginCore::targetsMoved(const RestWatch& watch)
+{
+    uint32_t difference = 0;
+    for (uint32_t k = 0; k < watch.count; ++k)
+        difference |= std::bit_cast<uint32_t>(watch.target[k]->load()) ^ watch.bits[k];
+    return difference != 0;
+}
+
+bool PluginCore::processBuffer(BufferContext& buffer)
+{
+    const uint32_t in = buffer.mainFormats.inputFormat;
+    const uint32_t out = buffer.mainFormats.outputFormat;
+    const bool stereo = in == ChannelFormat::Stereo && out == ChannelFormat::Stereo;
+    const bool monoIn = in == ChannelFormat::Mono && (out == ChannelFormat::Mono || out == ChannelFormat::Stereo);
+    const uint32_t inputs = buffer.inputBuffers ? buffer.inputChannelCount : 0;
+    const uint32_t outputs = buffer.outputBuffers ? buffer.outputChannelCount : 0;
+    const bool auxBuses = (buffer.auxInputBuffers && buffer.auxInputChannelCount > 0) ||
+                          (buffer.auxOutputBuffers && buffer.auxOutputChannelCount > 0);
+    if (!frameLoopEnabled || apiIds.sampleAccurateAutomation || !(stereo || monoIn) || auxBuses ||
+        inputs != channelCountOf(in) || outputs != channelCountOf(out))
+        return PluginBase::processBuffer(buffer);
+
+    std::memset(inputFrameData, 0, sizeof(inputFrameData));
+    std::memset(outputFrameData, 0, sizeof(outputFrameData));
+    std::memset(auxInputFrameData, 0, sizeof(auxInputFrameData));
+    std::memset(auxOutputFrameData, 0, sizeof(auxOutputFrameData));
+    const double step = 1.0 / sampleRate;
+
+    FrameContext frame;
+    frame.inputFrame = inputFrameData;
+    frame.outputFrame = outputFrameData;
+    frame.auxInputFrame = auxInputFrameData;
+    frame.auxOutputFrame = auxOutputFrameData;
+    frame.inputChannelCount = inputs;
+    frame.outputChannelCount = outputs;
+    frame.mainFormats = buffer.mainFormats;
+    frame.auxFormats = buffer.auxFormats;
+    frame.transport = buffer.transport;
+    frame.midiQueue = buffer.midiQueue;
+
+    beginBuffer(buffer);
+
+    float* const* const inBuffers = buffer.inputBuffers;
+    float* const* const outBuffers = buffer.outputBuffers;
+    HostTransport* const transport = buffer.transport;
+    IMidiEventQueue* const midi = buffer.midiQueue;
+    const uint32_t frameCount = buffer.frameCount;
+    auto advanceTransport = [transport, step] {
+        if (transport) {
+            transport->samplePosition += 1;
+            transport->timeSeconds += step;
+        }
+    };
+
+    RestWatch watch;
+    bool midiDelivered = false; // for frame i
+    bool tryRest = true;        // whether frame i may start a stretch at rest
+    uint32_t i = 0;
+    while (i < frameCount) {
+        if (tryRest && controlsAtRest(watch)) {
+            // Every smoothing pass of the stretch would change nothing: the bound
+            // variables, and so the settings, stay as they are. The settings are
+            // applied once, in the first frame of the stretch, where the frame by
+            // frame run applies them first.
+            const uint32_t first = i;
+            float lastIn[2] = {};
+            double lastOutL = 0.0;
+            double lastOutR = 0.0;
+            for (; i < frameCount; ++i) {
+                if (midi && !midiDelivered)
+                    midi->deliverEventsAt(i);
+                midiDelivered = false;
+                if (targetsMoved(watch)) [[unlikely]] {
+                    midiDelivered = true;
+                    break;
+                }
+                if (i == first)
+                    applyPreampSettings(boundSettings());
+                if (stereo) {
+                    const float inL = inBuffers[0][i];
+                    const float inR = inBuffers[1][i];
+                    double yL = 0.0;
+                    double yR = 0.0;
+                    ClassATubePre::processPair(leftPreamp, inL, rightPreamp, inR, yL, yR);
+                    outBuffers[0][i] = static_cast<float>(yL);
+                    outBuffers[1][i] = static_cast<float>(yR);
+                    lastIn[0] = inL;
+                    lastIn[1] = inR;
+                    lastOutL = yL;
+                    lastOutR = yR;
+                } else {
+                    const float inL = inBuffers[0][i];
+                    const double yL = leftPreamp.processSample(inL);
+                    outBuffers[0][i] = static_cast<float>(yL);
+                    if (outputs == 2)
+                        outBuffers[1][i] = static_cast<float>(yL);
+                    lastIn[0] = inL;
+                    lastOutL = yL;
+                }
+                advanceTransport();
+            }
+            if (i > first) {
+                // The last frame's samples and meters, as a frame by frame run leaves them.
+                if (stereo) {
+                    inputFrameData[0] = lastIn[0];
+                    inputFrameData[1] = lastIn[1];
+                    outputFrameData[0] = static_cast<float>(lastOutL);
+                    outputFrameData[1] = static_cast<float>(lastOutR);
+                    leftVUMeterIn = static_cast<float>(0.5 * (static_cast<double>(lastIn[0]) + lastIn[1]));
+                    leftVUMeterOut = static_cast<float>(0.5 * (lastOutL + lastOutR));
+                } else {
+                    inputFrameData[0] = lastIn[0];
+                    outputFrameData[0] = static_cast<float>(lastOutL);
+                    if (outputs == 2)
+                        outputFrameData[1] = outputFrameData[0];
+                    leftVUMeterIn = lastIn[0];
+                    leftVUMeterOut = outputFrameData[0];
+                }
+            }
+            tryRest = false;
+            continue;
+        }
+
+        // A frame in which some control may move: the frame as processFrame runs it.
+        for (uint32_t j = 0; j < inputs; ++j)
+            inputFrameData[j] = inBuffers[j][i];
+        frame.frameIndex = i;
+        if (midi && !midiDelivered)
+            midi->deliverEventsAt(i);
+        midiDelivered = false;
+        bool moved = false;
+        processFrameAfterMidi(frame, moved);
+        for (uint32_t k = 0; k < outputs; ++k)
+            outBuffers[k][i] = outputFrameData[k];
+        advanceTransport();
+        ++i;
+        // A pass that changed nothing may have reached rest; one that moved a value has not.
+        tryRest = !moved;
+    }
+
+    endBuffer(buffer);
+    return true;
 }
 
 bool PluginCore::resetProcessing(ResetSettings& settings)

@@ -28,6 +28,12 @@ public:
     ~PluginCore() override;
 
     bool processFrame(FrameContext& frame) override;
+    // The base's frame loop, frame for frame the same calls and results, with the
+    // frame's work done in place for the three supported layouts: stretches of
+    // frames in which no smoothed control moves apply the settings once and run
+    // the preamps alone. Other layouts, channel counts that do not match the
+    // layout, aux buses and sample-accurate automation take the base's loop.
+    bool processBuffer(BufferContext& buffer) override;
     bool setParameterActual(uint32_t controlID, double actual, UpdateFlags& flags) override;
     bool setParameterNormalized(uint32_t controlID, double normalized, UpdateFlags& flags) override;
     // Does nothing (false). Final and inline, so that the per-frame smoothing pass
@@ -91,6 +97,26 @@ public:
     float leftVUMeterOut = 0.0f; // last frame's output sample (stereo: mean of both)
 
 private:
+    // Smoothed parameters watched while the controls stand still: the target each
+    // was at rest for.
+    static constexpr uint32_t maxWatched = 16;
+    struct RestWatch {
+        const std::atomic<float>* target[maxWatched];
+        uint32_t bits[maxWatched];
+        uint32_t count = 0;
+    };
+    // Whether every smoothed parameter is at rest for the target it holds now
+    // (the smoothing pass would change nothing); fills the watch when so.
+    bool controlsAtRest(RestWatch& watch) const;
+    // Whether a watched target has changed since the watch was filled.
+    static bool targetsMoved(const RestWatch& watch);
+
+    // processFrame after the MIDI delivery of the frame; `moved` tells whether the
+    // smoothing pass gave some parameter a new value.
+    inline bool processFrameAfterMidi(FrameContext& frame, bool& moved);
+    // This frame's settings from the bound variables.
+    inline TubePreSettings boundSettings() const;
+
     // Gives both preamps this frame's settings. Applying the same settings twice
     // changes nothing, so while the controls stand still (the settings equal, bit
     // for bit, those both preamps last received, and no reset came in between) the

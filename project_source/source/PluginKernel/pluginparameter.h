@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -140,6 +141,13 @@ public:
     // One smoother step toward targetValue. False when the smoother is converged
     // (nothing stored); true when value was updated. Runs per frame: kept inline.
     inline bool smootherStep();
+    // Whether a smoother step toward this target would change nothing: no new
+    // value, and the state stays as it is, bit for bit. A smoother at rest stays at
+    // rest, step after step, for as long as its target and coefficients stay.
+    inline bool smootherAtRest(float target) const;
+    // The one-pole step's next state: the one expression both the step and the
+    // test for rest use.
+    double onePoleNext(double target, double z) const { return target * smootherA0 + z * smootherB1; }
     // Value of the first bound slot (uint32, int32, float, double); false when none.
     bool readBoundVariable(double& out) const;
 
@@ -219,7 +227,7 @@ inline bool PluginParameter::smootherStep()
     const double target = getTargetValue();
     double z = smootherState;
     if (smootherKind == SmootherKind::OnePole) [[likely]] {
-        z = target * smootherA0 + z * smootherB1;
+        z = onePoleNext(target, z);
         smootherState = z;
         // Converged: the step reproduced the value handed out last.
         if (z == smootherLast)
@@ -236,4 +244,15 @@ inline bool PluginParameter::smootherStep()
     }
     setValueDirect(static_cast<float>(z));
     return true;
+}
+
+inline bool PluginParameter::smootherAtRest(float target) const
+{
+    const double t = target;
+    const double z = smootherState;
+    if (smootherKind == SmootherKind::OnePole) [[likely]] {
+        const double next = onePoleNext(t, z);
+        return std::bit_cast<uint64_t>(next) == std::bit_cast<uint64_t>(z) && next == smootherLast;
+    }
+    return z == t;
 }

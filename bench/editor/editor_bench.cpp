@@ -1,0 +1,225 @@
+// The editor on the shipped description, offscreen. Each figure is reported as
+// the fastest of five repetitions ("_min" rows); the resident memory rows give
+// what the first and each further open editor add to the process.
+#include "plugincore.h"
+#include "plugingui.h"
+#include "pluginparameter.h"
+
+#include "vstgui/vstgui.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace VSTGUI;
+
+namespace {
+
+constexpr int32 kMeterInTag = 7;
+constexpr int32 kMeterOutTag = 8;
+
+class BenchConnector final : public IGUIPluginConnector
+{
+public:
+    bool attachCustomView(std::string, ICustomView*) override { return true; }
+    bool detachCustomView(ICustomView*) override { return true; }
+    bool notifyGuiOpened() override { return true; }
+    bool notifyGuiClosing() override { return true; }
+    bool notifyGuiTimerTick() override { return true; }
+    double getNormalizedParameterValue(int32_t tag) override
+    {
+        return tag == kMeterInTag || tag == kMeterOutTag ? level : 0.0;
+    }
+    double level = 0.0;
+};
+
+// The editor with the two meters on its output list (what the bindings do).
+class BenchEditor : public PluginGUI
+{
+public:
+    BenchEditor() : PluginGUI("PluginGUI.uidesc") {}
+    void addMeters()
+    {
+        auto* root = dynamic_cast<CViewContainer*>(getFrame()->getView(0));
+        for (uint32 i = 0; root && i < root->getNbViews(); ++i)
+        {
+            if (auto* meter = dynamic_cast<CVuMeter*>(root->getView(i)))
+                addOutputControl(findParameterCopy(meter->getTag()), meter);
+        }
+    }
+};
+
+struct Parameters
+{
+    Parameters()
+    {
+        PluginCore core;
+        list.reset(core.cloneParameters(true));
+    }
+    ~Parameters()
+    {
+        for (PluginParameter* parameter : *list)
+            delete parameter;
+    }
+    std::unique_ptr<std::vector<PluginParameter*>> list;
+};
+
+double fastest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+// Construction (parse), opening and the first full render.
+std::unique_ptr<BenchEditor> openEditor(Parameters& parameters, BenchConnector& connector)
+{
+    auto editor = std::make_unique<BenchEditor>();
+    const int32 platformType = kDefaultNative;
+    if (!editor->openGUI("Editor", nullptr, parameters.list.get(), platformType, &connector, nullptr))
+        return nullptr;
+    OffscreenPlatformFrame::of(editor->getFrame())->renderAll();
+    return editor;
+}
+
+long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_Open(benchmark::State& state)
+{
+    ManualRunLoop runLoop;
+    ScopedRunLoop scoped(&runLoop);
+    Parameters parameters;
+    BenchConnector connector;
+    for (auto _ : state)
+    {
+        auto editor = openEditor(parameters, connector);
+        if (!editor)
+        {
+            state.SkipWithError("the editor did not open");
+            break;
+        }
+        state.PauseTiming();
+        editor->closeGUI();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Reopen(benchmark::State& state)
+{
+    ManualRunLoop runLoop;
+    ScopedRunLoop scoped(&runLoop);
+    Parameters parameters;
+    BenchConnector connector;
+    auto first = openEditor(parameters, connector);
+    for (auto _ : state)
+    {
+        auto editor = openEditor(parameters, connector);
+        if (!editor)
+        {
+            state.SkipWithError("the editor did not open");
+            break;
+        }
+        state.PauseTiming();
+        editor->closeGUI();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    if (first)
+        first->closeGUI();
+}
+
+void BM_Tick(benchmark::State& state)
+{
+    ManualRunLoop runLoop;
+    ScopedRunLoop scoped(&runLoop);
+    Parameters parameters;
+    BenchConnector connector;
+    auto editor = openEditor(parameters, connector);
+    if (!editor)
+    {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    editor->addMeters();
+    auto* offscreen = OffscreenPlatformFrame::of(editor->getFrame());
+    int step = 0;
+    for (auto _ : state)
+    {
+        // Both meters keep moving: the level swings between 0 and 1.
+        connector.level = (step++ % 40) < 20 ? 1.0 : 0.0;
+        runLoop.advance(50);
+        offscreen->render();
+    }
+    editor->closeGUI();
+}
+
+void BM_FullRedraw(benchmark::State& state)
+{
+    ManualRunLoop runLoop;
+    ScopedRunLoop scoped(&runLoop);
+    Parameters parameters;
+    BenchConnector connector;
+    auto editor = openEditor(parameters, connector);
+    if (!editor)
+    {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    editor->applyScale(static_cast<uint32>(state.range(0)));
+    auto* offscreen = OffscreenPlatformFrame::of(editor->getFrame());
+    offscreen->renderAll();
+    for (auto _ : state)
+        offscreen->renderAll();
+    editor->closeGUI();
+}
+
+// What each open editor adds to the resident memory (one run).
+void BM_ResidentMemory(benchmark::State& state)
+{
+    ManualRunLoop runLoop;
+    ScopedRunLoop scoped(&runLoop);
+    Parameters parameters;
+    BenchConnector connector;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<BenchEditor>> editors;
+        long before = residentKiB();
+        const char* names[] = {"first_editor_KiB", "second_editor_KiB", "third_editor_KiB", "fourth_editor_KiB"};
+        for (const char* name : names)
+        {
+            editors.push_back(openEditor(parameters, connector));
+            const long now = residentKiB();
+            state.counters[name] = static_cast<double>(now - before);
+            before = now;
+        }
+        for (auto& editor : editors)
+        {
+            if (editor)
+                editor->closeGUI();
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullRedraw)->Arg(3)->Arg(5)->ArgName("scale_index")->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,200 @@
+#pragma once
+// The editor controller shared by both plug-in modules. It parses the embedded
+// UI description, builds a template of it into a frame placed in the host's
+// window, is the controller of every view built from the description (custom
+// views come from its view factory), keeps its own copies of the plug-in's
+// parameters, and runs a 50 ms timer that drives the output controls.
+//
+// Everything here runs on the host's UI thread. The layer never reference-counts
+// the editor: the timer, the frame and the controls hold it by raw pointer.
+
+#include "guiinterfaces.h"
+
+#include "vstgui/vstgui.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class PluginParameter;
+
+namespace VSTGUI {
+
+class CVuMeterEx;
+class ControlBinding;
+
+// Tags of the editor-only controls (within 0x20000 to 0x2039F).
+enum EditorControlTag : int32
+{
+    XY_TRACKPAD = 0x20001,
+    VECTOR_JOYSTICK = 0x20002,
+    PRESET_NAME = 0x20003,
+    WRITE_PRESET_FILE = 0x20004,
+    SCALE_GUI_SIZE = 0x20005,
+};
+
+class PluginGUI : public IController,
+                  public IViewAddedRemovedObserver,
+                  public IMouseObserver,
+                  public IKeyboardHook,
+                  public VSTGUIEditorInterface,
+                  public CBaseObject,
+                  public ICommandMenuItemTarget,
+                  public IGUIView
+{
+public:
+    // Parses the description resource of that name. A document that does not
+    // parse leaves the editor without a description; openGUI then refuses.
+    explicit PluginGUI(const char* descriptionName);
+    ~PluginGUI() override;
+
+    PluginGUI(const PluginGUI&) = delete;
+    PluginGUI& operator=(const PluginGUI&) = delete;
+
+    //--- IController (with IControlListener) ---------------------------------
+    void valueChanged(CControl* control) override { handleControlChange(control); }
+    int32 controlModifierClicked(CControl*, CButtonState) override { return 0; }
+    void controlBeginEdit(CControl* control) override { handleBeginEdit(control); }
+    void controlEndEdit(CControl* control) override { handleEndEdit(control); }
+    void controlTagWillChange(CControl* control) override { unregisterControl(control); }
+    void controlTagDidChange(CControl* control) override { registerControl(control); }
+    CView* createView(const UIAttributes& attributes, const IUIDescription* description) override
+    {
+        return buildCustomView(attributes, description);
+    }
+    IController* createSubController(const char* name, const IUIDescription* description) override
+    {
+        return buildSubController(name, description);
+    }
+    // One timer tick: the connector's tick, the output controls, the frame's idle.
+    virtual void idleUpdate();
+
+    //--- IViewAddedRemovedObserver --------------------------------------------
+    void onViewAdded(CFrame*, CView*) override {}
+    void onViewRemoved(CFrame*, CView* view) override { handleViewRemoved(view); }
+
+    //--- IMouseObserver --------------------------------------------------------
+    void onMouseEntered(CView*, CFrame*) override {}
+    void onMouseExited(CView*, CFrame*) override {}
+    CMouseEventResult onMouseMoved(CFrame* eventFrame, const CPoint& where, const CButtonState& buttons) override
+    {
+        return handleFrameMouseMoved(eventFrame, where, buttons);
+    }
+    CMouseEventResult onMouseDown(CFrame* eventFrame, const CPoint& where, const CButtonState& buttons) override
+    {
+        return handleFrameMouseDown(eventFrame, where, buttons);
+    }
+
+    //--- IKeyboardHook (never registered) ---------------------------------------
+    int32 onKeyDown(const VstKeyCode&, CFrame*) override { return -1; }
+    int32 onKeyUp(const VstKeyCode&, CFrame*) override { return -1; }
+
+    //--- VSTGUIEditorInterface --------------------------------------------------
+    void doIdleStuff() override {}
+    int32 getKnobMode() const override { return reportKnobMode(); }
+    void beginEdit(int32) override {}
+    void endEdit(int32) override {}
+    bool beforeSizeChange(const CRect&, const CRect&) override { return true; }
+    CFrame* getFrame() const override { return frame; }
+
+    //--- CBaseObject --------------------------------------------------------------
+    CMessageResult notify(CBaseObject* sender, IdStringPtr message) override
+    {
+        return handleTimerMessage(sender, message);
+    }
+
+    //--- ICommandMenuItemTarget ---------------------------------------------------
+    bool validateCommandMenuItem(CCommandMenuItem*) override { return false; }
+    bool onCommandMenuItemSelected(CCommandMenuItem*) override { return false; }
+
+    //--- IGUIView -------------------------------------------------------------------
+    void setWindowFrame(IGUIWindowFrame* newWindowFrame) override { windowFrame = newWindowFrame; }
+
+    //--- Lifecycle ------------------------------------------------------------------
+    // Opens the editor in parentWindow (null: offscreen). The editor keeps its
+    // own copies of the parameters; the caller frees its list. An open editor is
+    // closed first. False when there is no description or list, when the window
+    // cannot take the frame, or when the template cannot be built; nothing is
+    // left behind then.
+    bool openGUI(const char* templateName, void* parentWindow, std::vector<PluginParameter*>* parameters,
+                 const int32& platformType, IGUIPluginConnector* connector, void* spare);
+    // (Re)builds the frame's content from the template.
+    bool buildEditor();
+    // Notifies the connector, then releases everything that openGUI made.
+    void closeGUI();
+
+    // GUI scale from a scale index (65, 75, 85, 100, 125, 150 %).
+    void applyScale(uint32 index);
+    // 0 circular, 1 relative circular, 2 linear.
+    int32 reportKnobMode() const;
+    CMessageResult handleTimerMessage(CBaseObject* sender, IdStringPtr message);
+    // Width and height of the frame's view size (0 without a frame).
+    void getGUISize(float& width, float& height) const;
+    PluginParameter* findParameterCopy(int32 id) const;
+    void deleteParameterCopies();
+    // Two whole numbers "x,y": x from the whole text, y from the text after the
+    // first ',' (each the leading integer, as strtol reads it). False for an
+    // empty text or one without ','.
+    static bool parsePoint(const std::string& text, double point[2]);
+    static bool isCustomView(CView* view);
+    static void setupMeterDetector(CVuMeterEx* meter, float updateRate, float attackMs, float releaseMs,
+                                   bool analogTimeConstant, int32 meterMode, bool dbOutput);
+
+    // Output controls: refreshed from the plug-in on every tick. Each listed
+    // control carries one reference of the list.
+    void addOutputControl(PluginParameter* copy, CControl* control);
+    void removeOutputControl(CControl* control);
+
+    //--- Controls and bindings --------------------------------------------------------
+    virtual void registerControl(CControl* control);
+    virtual void unregisterControl(CControl* control);
+    virtual void handleControlChange(CControl* control);
+    virtual void handleViewRemoved(CView* view);
+    virtual CMouseEventResult handleFrameMouseDown(CFrame* eventFrame, const CPoint& where, const CButtonState& buttons);
+    virtual CMouseEventResult handleFrameMouseMoved(CFrame* eventFrame, const CPoint& where, const CButtonState& buttons);
+    virtual void handleBeginEdit(CControl* control);
+    virtual void handleEndEdit(CControl* control);
+    ControlBinding* findBinding(int32 tag) const;
+
+    //--- View factory (plugingui_factory.cpp) -------------------------------------------
+    CView* buildCustomView(const UIAttributes& attributes, const IUIDescription* description);
+    IController* buildSubController(const char* name, const IUIDescription* description);
+
+    //--- Preset source export -----------------------------------------------------------
+    void writePresetSource();
+
+    //--- Designer support (acts only in designer mode) ------------------------------------
+    // Stores the path and the editor size in the description and saves it to a
+    // file chosen in a save dialog. False when nothing was saved.
+    bool saveDescription();
+    // "0,0,<width>,<height>" of editorSize; empty outside designer mode.
+    std::string editorSizeText() const;
+    // A WaveView for the names "CustomWaveView" and "CustomSpectrumView", else null.
+    CView* buildDesignerWaveView(const UIAttributes& attributes, const IUIDescription* description);
+
+protected:
+    // Everything openGUI made, released in closing order: mouse observer,
+    // bindings, output controls, copies, timer, frame.
+    void releaseOpenState();
+    void releaseBindings();
+
+    IGUIPluginConnector* guiConnector = nullptr;
+    UIDescription* uiDescription = nullptr;
+    std::string templateName;
+    std::string descriptionName;
+    double scaleFactor = 1.0;
+    CVSTGUITimer* idleTimer = nullptr;
+    bool designerMode = false;
+    bool rebuildPending = true;
+    double editorSize[2] = {1024.0, 768.0};
+    float templateSize[2] = {400.f, 200.f};
+    IGUIWindowFrame* windowFrame = nullptr;
+    CFrame* guiFrame = nullptr;
+    int32 knobMode = 2;
+    std::map<int32, ControlBinding*> bindingsByTag;
+    std::vector<CControl*> outputControls;
+    std::vector<PluginParameter*> parameterCopies;
+};
+
+} // namespace VSTGUI
