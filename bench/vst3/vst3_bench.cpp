@@ -1,5 +1,6 @@
 // Cost of a host process call against the core's processBuffer alone, on the
-// same stereo blocks; prints the ratio (host call / core).
+// same stereo blocks; prints the ratio (host call / core) of the fastest of
+// several repetitions.
 #include "vst3plugin.h"
 
 #include "plugincore.h"
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -175,8 +177,20 @@ void BM_CoreProcessBuffer (benchmark::State& state)
     _mm_setcsr (saved);
 }
 
-BENCHMARK (BM_CoreProcessBuffer)->ArgName ("flushToZero")->Arg (0)->Arg (1)->MinTime (1.0);
-BENCHMARK (BM_HostProcessCall)->MinTime (1.0);
+// The fastest of several repetitions: on a shared machine the other runs only
+// add other programs' noise.
+double fastest (const std::vector<double>& values)
+{
+    return values.empty () ? 0.0 : *std::min_element (values.begin (), values.end ());
+}
+
+BENCHMARK (BM_CoreProcessBuffer)
+    ->ArgName ("flushToZero")
+    ->Arg (0)
+    ->Arg (1)
+    ->MinTime (0.3)
+    ->ComputeStatistics ("min", fastest);
+BENCHMARK (BM_HostProcessCall)->MinTime (0.3)->ComputeStatistics ("min", fastest);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -185,9 +199,9 @@ public:
     {
         for (const Run& run : runs)
         {
-            // Single runs, or the median when repetitions are asked for.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred)
+            // Single runs, or the fastest repetition when there are several.
+            const bool fastestRun = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if ((run.run_type == Run::RT_Iteration || fastestRun) && !run.error_occurred)
                 times[run.run_name.str ()] = run.GetAdjustedCPUTime ();
         }
         ConsoleReporter::ReportRuns (runs);
@@ -199,7 +213,18 @@ public:
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    // By default five repetitions of each benchmark, shown as their statistics;
+    // options given on the command line come later and win.
+    std::vector<char*> args {argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
+    args.push_back (repetitions);
+    args.push_back (aggregatesOnly);
+    for (int i = 1; i < argc; ++i)
+        args.push_back (argv[i]);
+    int count = static_cast<int> (args.size ());
+    args.push_back (nullptr);
+    benchmark::Initialize (&count, args.data ());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     double host = 0.0, coreFtz = 0.0, corePlain = 0.0;
@@ -214,9 +239,10 @@ int main (int argc, char** argv)
     }
     if (host > 0.0 && coreFtz > 0.0 && corePlain > 0.0)
     {
-        std::printf ("host process call / core processBuffer (same flush-to-zero mode): %.3f (target at most 1.05)\n",
+        std::printf ("host process call / core processBuffer (same flush-to-zero mode, fastest runs): %.3f "
+                     "(target at most 1.05)\n",
                      host / coreFtz);
-        std::printf ("host process call / core processBuffer (core without flush-to-zero): %.3f\n",
+        std::printf ("host process call / core processBuffer (core without flush-to-zero, fastest runs): %.3f\n",
                      host / corePlain);
     }
     benchmark::Shutdown ();

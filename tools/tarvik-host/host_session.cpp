@@ -121,32 +121,42 @@ std::optional<Layout> parseLayout(const std::string& text)
     return std::nullopt;
 }
 
-Levels measure(const juce::AudioBuffer<float>& buffer)
+void LevelMeter::add(const juce::AudioBuffer<float>& buffer, int channels, int n)
 {
-    Levels levels;
-    double sum = 0.0;
-    double peak = 0.0;
-    std::int64_t count = 0;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch) {
+    for (int ch = 0; ch < channels; ++ch) {
         const float* data = buffer.getReadPointer(ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i) {
+        for (int i = 0; i < n; ++i) {
             const float x = data[i];
             if (!std::isfinite(x)) {
-                ++levels.nonFinite;
+                ++nonFinite;
                 continue;
             }
             if (std::fpclassify(x) == FP_SUBNORMAL)
-                ++levels.subnormal;
+                ++subnormal;
             sum += static_cast<double>(x) * x;
             peak = std::max(peak, static_cast<double>(std::fabs(x)));
             ++count;
         }
     }
+}
+
+Levels LevelMeter::levels() const
+{
+    Levels levels;
+    levels.nonFinite = nonFinite;
+    levels.subnormal = subnormal;
     const double rms = count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
     const double minusInf = -std::numeric_limits<double>::infinity();
     levels.rmsDb = rms > 0.0 ? 20.0 * std::log10(rms) : minusInf;
     levels.peakDb = peak > 0.0 ? 20.0 * std::log10(peak) : minusInf;
     return levels;
+}
+
+Levels measure(const juce::AudioBuffer<float>& buffer)
+{
+    LevelMeter meter;
+    meter.add(buffer, buffer.getNumChannels(), buffer.getNumSamples());
+    return meter.levels();
 }
 
 std::string formatDb(double db)
@@ -408,52 +418,101 @@ void HostSession::release()
     }
 }
 
+void HostSession::settle()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation(state);
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+}
+
 RenderResult HostSession::render(const juce::AudioBuffer<float>& input, const RenderOptions& options)
 {
-    if (input.getNumChannels() < 1)
-        throw HostError("the input has no channels");
+    // The whole buffer in, the whole output kept.
+    struct Memory : RenderIO {
+        const juce::AudioBuffer<float>& input;
+        juce::AudioBuffer<float>& output;
+        int in = 0;
+        int out = 0;
+        Memory(const juce::AudioBuffer<float>& i, juce::AudioBuffer<float>& o) : input(i), output(o) {}
+        void start(Layout layout) override
+        {
+            output.setSize(channelsOf(layout).outputs, input.getNumSamples());
+            output.clear();
+        }
+        void readInput(juce::AudioBuffer<float>& block, int n) override
+        {
+            for (int c = 0; c < input.getNumChannels(); ++c)
+                block.copyFrom(c, 0, input, c, in, n);
+            in += n;
+        }
+        void writeOutput(const juce::AudioBuffer<float>& block, int n) override
+        {
+            for (int c = 0; c < output.getNumChannels(); ++c)
+                output.copyFrom(c, out, block, c, 0, n);
+            out += n;
+        }
+    };
+    if (input.getNumChannels() < 1 || input.getNumChannels() > 2)
+        throw HostError("the input has " + std::to_string(input.getNumChannels()) + " channels; 1 or 2 are rendered");
+    juce::AudioBuffer<float> output;
+    Memory io(input, output);
+    auto result = render(input.getNumSamples(), input.getNumChannels(), io, options);
+    result.output = std::move(output);
+    return result;
+}
+
+RenderResult HostSession::render(std::int64_t total, int inputChannels, RenderIO& io, const RenderOptions& options)
+{
+    if (inputChannels < 1 || inputChannels > 2)
+        throw HostError("the input has " + std::to_string(inputChannels) + " channels; 1 or 2 are rendered");
+    if (total < 0)
+        throw HostError("internal: negative length");
     RenderResult result;
     result.layout = prepare(options.sampleRate, options.blockSize, options.layout, &result.layoutNote);
 
+    // Program, fixed values and the automations' start values are in force from
+    // the first sample: set, then saved and restored, which the plug-in applies
+    // without its parameter glide.
     if (options.program)
         selectProgram(*options.program);
     for (const auto& [parameter, value] : options.sets)
         setParameter(*parameter, value);
+    for (const auto& a : options.automations)
+        setParameter(*a.parameter, a.fromNormalized);
+    if (options.program || !options.sets.empty() || !options.automations.empty())
+        settle();
 
+    io.start(result.layout);
     const auto ch = channelsOf(result.layout);
-    const int total = input.getNumSamples();
     const int block = options.blockSize;
     const int width = std::max(ch.inputs, ch.outputs);
-    result.output.setSize(ch.outputs, total);
-    result.output.clear();
-
+    juce::AudioBuffer<float> in(inputChannels, block);
     juce::AudioBuffer<float> work(width, block);
-    const int blocks = (total + block - 1) / block;
-    for (int b = 0; b < blocks; ++b) {
-        const int start = b * block;
-        const int n = std::min(block, total - start);
+    const std::int64_t blocks = (total + block - 1) / block;
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const std::int64_t start = b * block;
+        const int n = static_cast<int>(std::min<std::int64_t>(block, total - start));
 
         // Linear automation: the first block gets FROM, the last TO.
-        const float t = blocks > 1 ? static_cast<float>(b) / static_cast<float>(blocks - 1) : 0.0f;
+        const float t = blocks > 1 ? static_cast<float>(static_cast<double>(b) / static_cast<double>(blocks - 1)) : 0.0f;
         for (const auto& a : options.automations)
             setParameter(*a.parameter, a.fromNormalized + (a.toNormalized - a.fromNormalized) * t);
 
+        io.readInput(in, n);
         work.setSize(width, n, false, false, true);
         work.clear();
         if (ch.inputs == 1) {
             // Mono input: the mean of the source channels.
-            const float scale = 1.0f / static_cast<float>(input.getNumChannels());
-            for (int c = 0; c < input.getNumChannels(); ++c)
-                work.addFrom(0, 0, input, c, start, n, scale);
+            const float scale = 1.0f / static_cast<float>(inputChannels);
+            for (int c = 0; c < inputChannels; ++c)
+                work.addFrom(0, 0, in, c, 0, n, scale);
         } else {
-            work.copyFrom(0, 0, input, 0, start, n);
-            work.copyFrom(1, 0, input, std::min(1, input.getNumChannels() - 1), start, n);
+            work.copyFrom(0, 0, in, 0, 0, n);
+            work.copyFrom(1, 0, in, std::min(1, inputChannels - 1), 0, n);
         }
 
         processBlock(work, options.bypass);
-
-        for (int c = 0; c < ch.outputs; ++c)
-            result.output.copyFrom(c, start, work, c, 0, n);
+        io.writeOutput(work, n);
     }
     release();
     return result;

@@ -108,8 +108,35 @@ struct Levels {
     std::int64_t subnormal = 0;
 };
 
+// Levels over a stream of blocks.
+class LevelMeter {
+public:
+    // The first n samples of channels 0 .. channels-1.
+    void add(const juce::AudioBuffer<float>& buffer, int channels, int n);
+    Levels levels() const;
+
+private:
+    double sum = 0.0;
+    double peak = 0.0;
+    std::int64_t count = 0;
+    std::int64_t nonFinite = 0;
+    std::int64_t subnormal = 0;
+};
+
 Levels measure(const juce::AudioBuffer<float>& buffer);
 std::string formatDb(double db);
+
+// Where a streamed render takes its input and puts its output, block by block.
+class RenderIO {
+public:
+    virtual ~RenderIO() = default;
+    // The layout that will run, once known and before the first block.
+    virtual void start(Layout) {}
+    // Fills the first n samples of channels 0 .. inputChannels-1.
+    virtual void readInput(juce::AudioBuffer<float>& block, int n) = 0;
+    // The first n samples of the output channels of the running layout.
+    virtual void writeOutput(const juce::AudioBuffer<float>& block, int n) = 0;
+};
 
 struct RenderResult {
     juce::AudioBuffer<float> output;
@@ -165,6 +192,13 @@ public:
 
     // Renders the whole input (1 or 2 channels, adapted to the layout) in blocks.
     RenderResult render(const juce::AudioBuffer<float>& input, const RenderOptions& options);
+    // The same, streamed: frames of inputChannels (1 or 2) through io. The
+    // result holds the layout and its note; its output stays empty.
+    RenderResult render(std::int64_t frames, int inputChannels, RenderIO& io, const RenderOptions& options);
+
+    // Brings the plug-in onto its current parameter values before the next
+    // block, without a glide: the state is saved and restored.
+    void settle();
 
     StateReport stateRoundTrip();
 

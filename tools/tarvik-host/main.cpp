@@ -2,15 +2,18 @@
 // audio through it, round-trips its saved state or drives its editor. Errors
 // are one line on stderr with a non-zero exit status.
 #include "editor_command.h"
+#include "file_render.h"
 #include "host_session.h"
 #include "signals.h"
 #include "wav_io.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +139,17 @@ int parseInt(const std::string& text, const std::string& what)
     return static_cast<int>(v);
 }
 
+// Left-aligned in a column of the given width, counted in displayed characters
+// (UTF-8 code points), so that texts such as "−∞" line up.
+std::string column(const std::string& text, std::size_t width)
+{
+    std::size_t shown = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++shown;
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
 int runScan(const std::string& bundle)
 {
     HostSession session(bundle);
@@ -161,8 +175,13 @@ int runScan(const std::string& bundle)
                     ok ? "supported" : "refused");
     }
     std::printf("parameters: %zu\n", info.parameters.size());
-    std::printf("  %-10s  %-16s  %-6s  %-14s  %-14s  %-14s  %s\n", "id", "name", "units", "default", "min", "max",
-                "flags");
+    auto row = [](const std::string& id, const std::string& name, const std::string& units, const std::string& def,
+                  const std::string& min, const std::string& max, const std::string& flags) {
+        std::printf("  %s  %s  %s  %s  %s  %s  %s\n", column(id, 10).c_str(), column(name, 16).c_str(),
+                    column(units, 6).c_str(), column(def, 14).c_str(), column(min, 14).c_str(),
+                    column(max, 14).c_str(), flags.c_str());
+    };
+    row("id", "name", "units", "default", "min", "max", "flags");
     for (const auto& p : info.parameters) {
         std::vector<std::string> words;
         if (p.automatable)
@@ -185,8 +204,7 @@ int runScan(const std::string& bundle)
         }
         char id[32];
         std::snprintf(id, sizeof id, p.id > 0xFFFF ? "0x%X" : "%u", p.id);
-        std::printf("  %-10s  %-16s  %-6s  %-14s  %-14s  %-14s  %s\n", id, p.name.c_str(), p.units.c_str(),
-                    p.defaultText.c_str(), p.minText.c_str(), p.maxText.c_str(), flags.c_str());
+        row(id, p.name, p.units, p.defaultText, p.minText, p.maxText, flags);
     }
     std::printf("programs: %zu\n", info.programs.size());
     for (std::size_t i = 0; i < info.programs.size(); ++i)
@@ -255,25 +273,44 @@ int runRender(const std::string& bundle, Arguments& args)
     if (rate && !(*rate >= 1000.0 && *rate <= 768000.0))
         throw UsageError("rate must be 1000 to 768000 Hz");
 
-    // Files first: a bad path is reported before the plug-in is loaded.
-    checkWritable(outPath);
-    WavData input;
+    // Files first: a bad output target or input is reported before the plug-in
+    // is loaded. The output is written beside the target under a temporary name
+    // and replaces it only when complete.
+    WavWriter writer(outPath);
+    std::unique_ptr<WavReader> reader;
+    juce::AudioBuffer<float> generated;
     std::string inputName;
+    double sampleRate = 0.0;
+    std::int64_t frames = 0;
+    int inputChannels = 0;
     if (!inPath.empty()) {
-        input = readWav(inPath);
+        reader = std::make_unique<WavReader>(inPath);
+        const auto& format = reader->format();
+        if (format.channels > 2)
+            throw HostError("cannot render " + inPath + ": it has " + std::to_string(format.channels)
+                            + " channels; tarvik-host renders mono or stereo input (1 or 2 channels)");
+        if (reader->truncated())
+            std::fprintf(stderr, "tarvik-host: warning: %s: header says %lld frames, the file holds %lld; rendering %lld\n",
+                         inPath.c_str(), static_cast<long long>(format.headerFrames),
+                         static_cast<long long>(format.frames), static_cast<long long>(format.frames));
         inputName = inPath;
-        if (rate && *rate != input.sampleRate)
+        sampleRate = format.sampleRate;
+        frames = format.frames;
+        inputChannels = format.channels;
+        if (rate && *rate != sampleRate)
             std::fprintf(stderr, "tarvik-host: note: %s is at %g Hz; rendering at that rate\n", inPath.c_str(),
-                         input.sampleRate);
+                         sampleRate);
     } else {
-        input.sampleRate = rate.value_or(48000.0);
+        sampleRate = rate.value_or(48000.0);
         inputName = signal.empty() ? "sine" : signal;
-        input.audio = makeSignal(inputName, input.sampleRate);
+        generated = makeSignal(inputName, sampleRate);
+        frames = generated.getNumSamples();
+        inputChannels = generated.getNumChannels();
     }
 
     HostSession session(bundle);
     RenderOptions options;
-    options.sampleRate = input.sampleRate;
+    options.sampleRate = sampleRate;
     options.blockSize = block;
     options.layout = layout;
     options.bypass = bypass;
@@ -288,11 +325,12 @@ int runRender(const std::string& bundle, Arguments& args)
         options.automations.push_back({p, session.normalizedFor(*p, a[1]), session.normalizedFor(*p, a[2])});
     }
 
-    const auto result = session.render(input.audio, options);
-    writeWav(outPath, result.output, input.sampleRate);
+    FileRenderIO io(reader.get(), generated, writer, sampleRate, frames);
+    const auto result = session.render(frames, inputChannels, io, options);
+    writer.commit();
 
-    const auto in = measure(input.audio);
-    const auto out = measure(result.output);
+    const auto in = io.inputLevels();
+    const auto out = io.outputLevels();
     const auto ch = channelsOf(result.layout);
     if (!result.layoutNote.empty())
         std::printf("note:    %s\n", result.layoutNote.c_str());
@@ -300,7 +338,7 @@ int runRender(const std::string& bundle, Arguments& args)
                 options.program ? session.plugin().getProgramName(*options.program).toRawUTF8() : "DEFAULT",
                 bypass ? " (bypassed)" : "");
     std::printf("layout:  %s in, %s out; %g Hz, block %d\n", ch.inputs == 1 ? "mono" : "stereo",
-                ch.outputs == 1 ? "mono" : "stereo", input.sampleRate, block);
+                ch.outputs == 1 ? "mono" : "stereo", sampleRate, block);
     std::printf("input:   %s: RMS %s dBFS, peak %s dBFS\n", inputName.c_str(), formatDb(in.rmsDb).c_str(),
                 formatDb(in.peakDb).c_str());
     std::printf("output:  %s: RMS %s dBFS, peak %s dBFS\n", outPath.c_str(), formatDb(out.rmsDb).c_str(),
@@ -365,6 +403,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write fails instead of ending the process, so the
+    // temporary output file is removed and the error reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const JuceScope juce;
         return run(argc, argv);

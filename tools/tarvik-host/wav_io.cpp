@@ -2,84 +2,419 @@
 
 #include "host_session.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <memory>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace tarvik::host {
 
 namespace {
 
-juce::File resolve(const std::string& path)
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t le32(const unsigned char* p)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+           | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void put16(std::vector<unsigned char>& out, std::uint32_t v)
+{
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+}
+
+void put32(std::vector<unsigned char>& out, std::uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+void putTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+std::string errorText(int error) { return std::strerror(error); }
+
+// The tail of the KSDATAFORMAT_SUBTYPE GUIDs of an extensible format chunk;
+// the first two bytes are the plain format code.
+constexpr unsigned char subformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+constexpr std::uint16_t formatPcm = 1;
+constexpr std::uint16_t formatFloat = 3;
+constexpr std::uint16_t formatExtensible = 0xFFFE;
+
+// Header of the files written here: RIFF, fmt (18 bytes), fact, data.
+constexpr std::uint32_t riffOverhead = 4 + (8 + 18) + (8 + 4) + 8;
+constexpr std::int64_t maxDataBytes = 0xFFFFFFFFll - riffOverhead;
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
+//==============================================================================
+// Reading
+
+WavReader::WavReader(const std::string& p) : path(p)
+{
+    auto fail = [&](const std::string& reason) -> void {
+        throw HostError("cannot read WAV file " + path + ": " + reason);
+    };
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        fail(errno == ENOENT ? "no such file" : errorText(errno));
+    if (!S_ISREG(st.st_mode))
+        fail("not a regular file");
+    const std::int64_t fileSize = st.st_size;
+    file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        fail(errorText(errno));
+
+    auto readAt = [&](std::int64_t offset, unsigned char* dest, std::size_t bytes) {
+        return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(dest, 1, bytes, file) == bytes;
+    };
+
+    // Close the file again on every failure below.
+    try {
+        unsigned char head[12];
+        if (fileSize < 12 || !readAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0
+            || std::memcmp(head + 8, "WAVE", 4) != 0)
+            fail("not a RIFF/WAVE file");
+
+        bool haveFormat = false;
+        bool haveData = false;
+        unsigned char fmtChunk[40] = {};
+        std::uint32_t fmtSize = 0;
+        std::int64_t dataOffset = 0;
+        std::int64_t dataSize = 0;
+        for (std::int64_t offset = 12; offset + 8 <= fileSize;) {
+            unsigned char chunk[8];
+            if (!readAt(offset, chunk, 8))
+                fail("read error");
+            const std::uint32_t size = le32(chunk + 4);
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                if (size < 16)
+                    fail("format chunk too short");
+                fmtSize = size;
+                const std::size_t want = std::min<std::size_t>(size, sizeof fmtChunk);
+                if (!readAt(offset + 8, fmtChunk, want))
+                    fail("format chunk cut short");
+                haveFormat = true;
+            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                if (!haveFormat)
+                    fail("no format chunk before the data");
+                dataOffset = offset + 8;
+                dataSize = size;
+                haveData = true;
+                break;
+            }
+            offset += 8 + static_cast<std::int64_t>(size) + (size & 1);
+        }
+        if (!haveFormat)
+            fail("no format chunk");
+        if (!haveData)
+            fail("no data chunk");
+
+        std::uint16_t code = le16(fmtChunk);
+        const int channels = le16(fmtChunk + 2);
+        const std::uint32_t rate = le32(fmtChunk + 4);
+        const int align = le16(fmtChunk + 12);
+        const int bits = le16(fmtChunk + 14);
+        if (code == formatExtensible) {
+            if (fmtSize < 40 || le16(fmtChunk + 16) < 22)
+                fail("extensible format chunk too short");
+            code = le16(fmtChunk + 24);
+            if (std::memcmp(fmtChunk + 26, subformatTail, sizeof subformatTail) != 0
+                || (code != formatPcm && code != formatFloat))
+                fail("unsupported extensible subformat (PCM and IEEE float are read)");
+        }
+        if (code != formatPcm && code != formatFloat) {
+            char text[96];
+            std::snprintf(text, sizeof text, "unsupported format code 0x%04X (PCM and IEEE float are read)", code);
+            fail(text);
+        }
+        const bool isFloat = code == formatFloat;
+        if (channels == 0)
+            fail("no channels");
+        if (rate == 0)
+            fail("sample rate is 0");
+        if (rate < 1000 || rate > 768000)
+            fail("unsupported sample rate " + std::to_string(rate) + " Hz (1000 to 768000 Hz are read)");
+        const bool bitsOk = isFloat ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        if (!bitsOk)
+            fail("unsupported bit depth " + std::to_string(bits) + " for " + (isFloat ? "IEEE float (32 and 64 are read)" : "PCM (8, 16, 24 and 32 are read)"));
+        if (align != channels * (bits / 8))
+            fail("inconsistent frame size (" + std::to_string(align) + " bytes for " + std::to_string(channels)
+                 + " channels of " + std::to_string(bits) + " bits)");
+
+        fmt.channels = channels;
+        fmt.sampleRate = rate;
+        fmt.bitsPerSample = bits;
+        fmt.isFloat = isFloat;
+        fmt.headerFrames = dataSize / align;
+        fmt.frames = std::min(fmt.headerFrames, std::max<std::int64_t>(0, fileSize - dataOffset) / align);
+        blockAlign = align;
+        if (fmt.headerFrames == 0)
+            fail("no samples");
+        if (fmt.frames == 0)
+            fail("header says " + std::to_string(fmt.headerFrames) + " frames, the file holds none");
+        if (::fseeko(file, static_cast<off_t>(dataOffset), SEEK_SET) != 0)
+            fail(errorText(errno));
+    } catch (...) {
+        std::fclose(file);
+        file = nullptr;
+        throw;
+    }
+}
+
+WavReader::~WavReader()
+{
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+void WavReader::read(juce::AudioBuffer<float>& dest, int n)
+{
+    if (n < 0 || n > remaining() || dest.getNumChannels() < fmt.channels || dest.getNumSamples() < n)
+        throw HostError("internal: bad read of " + path);
+    const std::size_t bytes = static_cast<std::size_t>(n) * static_cast<std::size_t>(blockAlign);
+    raw.resize(bytes);
+    if (std::fread(raw.data(), 1, bytes, file) != bytes)
+        throw HostError("cannot read WAV file " + path + ": " + (std::ferror(file) ? errorText(errno) : "the file ended early"));
+    position += n;
+
+    const int width = fmt.bitsPerSample / 8;
+    for (int c = 0; c < fmt.channels; ++c) {
+        float* out = dest.getWritePointer(c);
+        const unsigned char* p = raw.data() + static_cast<std::size_t>(c * width);
+        for (int i = 0; i < n; ++i, p += blockAlign) {
+            float v = 0.0f;
+            if (fmt.isFloat) {
+                if (width == 4) {
+                    std::memcpy(&v, p, 4);
+                } else {
+                    double d = 0.0;
+                    std::memcpy(&d, p, 8);
+                    v = static_cast<float>(d);
+                }
+            } else {
+                switch (width) {
+                case 1: v = static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f); break;
+                case 2: v = static_cast<float>(static_cast<std::int16_t>(le16(p))) * (1.0f / 32768.0f); break;
+                case 3: {
+                    const auto u = static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]) << 16
+                                   | static_cast<std::uint32_t>(p[2]) << 24;
+                    v = static_cast<float>(static_cast<std::int32_t>(u) / 2147483648.0);
+                    break;
+                }
+                default: v = static_cast<float>(static_cast<std::int32_t>(le32(p)) / 2147483648.0); break;
+                }
+            }
+            out[i] = v;
+        }
+    }
+}
+
 WavData readWav(const std::string& path)
 {
-    const auto file = resolve(path);
-    if (!file.existsAsFile())
-        throw HostError("cannot read WAV file " + path + ": no such file");
-    auto stream = std::make_unique<juce::FileInputStream>(file);
-    if (!stream->openedOk())
-        throw HostError("cannot read WAV file " + path + ": " + stream->getStatus().getErrorMessage().toStdString());
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(stream.release(), true));
-    if (reader == nullptr)
-        throw HostError("cannot read WAV file " + path + ": not a WAV file");
-    if (reader->numChannels < 1 || reader->numChannels > 64)
-        throw HostError("cannot read WAV file " + path + ": unsupported channel count");
-    if (!(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
-        throw HostError("cannot read WAV file " + path + ": unsupported sample rate");
-    if (reader->lengthInSamples < 1)
-        throw HostError("cannot read WAV file " + path + ": no samples");
-    // At most 2^28 samples over all channels (1 GiB of floats).
-    if (reader->lengthInSamples > (static_cast<juce::int64>(1) << 28) / reader->numChannels)
-        throw HostError("cannot read WAV file " + path + ": too long");
-
+    WavReader reader(path);
+    const auto& f = reader.format();
+    if (f.frames > std::numeric_limits<int>::max())
+        throw HostError("cannot read WAV file " + path + ": too long to hold in memory");
     WavData data;
-    data.sampleRate = reader->sampleRate;
-    const int n = static_cast<int>(reader->lengthInSamples);
-    data.audio.setSize(static_cast<int>(reader->numChannels), n);
-    data.audio.clear();
-    if (!reader->read(&data.audio, 0, n, 0, true, true))
-        throw HostError("cannot read WAV file " + path + ": read error");
+    data.sampleRate = f.sampleRate;
+    data.headerFrames = f.headerFrames;
+    data.audio.setSize(f.channels, static_cast<int>(f.frames));
+    reader.read(data.audio, static_cast<int>(f.frames));
     return data;
 }
 
-void checkWritable(const std::string& path)
+//==============================================================================
+// Writing
+
+WavWriter::WavWriter(const std::string& p) : path(p), targetPath(p)
 {
-    const auto file = resolve(path);
-    if (file.isDirectory())
-        throw HostError("cannot write " + path + ": it is a folder");
-    if (!file.getParentDirectory().isDirectory())
-        throw HostError("cannot write " + path + ": no folder " + file.getParentDirectory().getFullPathName().toStdString());
+    if (path.empty())
+        fail("no file name");
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // The link stays; the file it points to is replaced.
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (real == nullptr)
+                fail(errno == ENOENT ? "a symbolic link to a missing file" : errorText(errno));
+            targetPath = real;
+            std::free(real);
+            if (::stat(targetPath.c_str(), &st) != 0)
+                fail(errorText(errno));
+        }
+        if (!S_ISREG(st.st_mode))
+            fail("not a regular file");
+        if (::access(targetPath.c_str(), W_OK) != 0)
+            fail(errorText(errno));
+        targetExists = true;
+        targetMode = st.st_mode & 07777;
+        targetUser = st.st_uid;
+        targetGroup = st.st_gid;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        fail(errorText(errno));
+    }
+
+    const std::string folder = folderOf(targetPath);
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+        fail("no folder " + folder);
+
+    std::string name = (folder == "/" ? "" : folder) + "/." + nameOf(targetPath) + ".tarvik-XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());  // O_CREAT | O_EXCL
+    if (fd < 0)
+        fail("cannot create a file in " + folder + ": " + errorText(errno));
+    tempPath = buffer.data();
+    file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        fail(errorText(error));
+    }
 }
 
-void writeWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate)
+WavWriter::~WavWriter()
 {
-    checkWritable(path);
-    const auto file = resolve(path);
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk())
-        throw HostError("cannot write " + path + ": " + stream->getStatus().getErrorMessage().toStdString());
+    if (committed)
+        return;
+    if (file != nullptr)
+        std::fclose(file);
+    if (!tempPath.empty())
+        ::unlink(tempPath.c_str());
+}
 
-    juce::WavAudioFormat format;
-    // 32 bits per sample selects IEEE float data in this writer.
-    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
-    if (writer == nullptr)
-        throw HostError("cannot write " + path + ": no WAV writer for this format");
-    stream.release();  // the writer owns the stream now
-    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-        throw HostError("cannot write " + path + ": write error");
-    writer.reset();
-    if (!file.existsAsFile())
-        throw HostError("cannot write " + path);
+void WavWriter::fail(const std::string& reason)
+{
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    if (!tempPath.empty()) {
+        ::unlink(tempPath.c_str());
+        tempPath.clear();
+    }
+    throw HostError("cannot write " + path + ": " + reason);
+}
+
+std::int64_t WavWriter::maxFrames(int channels)
+{
+    return channels < 1 ? 0 : maxDataBytes / (static_cast<std::int64_t>(channels) * 4);
+}
+
+void WavWriter::begin(int channelCount, double rate, std::int64_t frames)
+{
+    if (file == nullptr || channels != 0)
+        throw HostError("internal: WAV writer used out of order");
+    if (channelCount < 1 || channelCount > 64)
+        fail("unsupported channel count " + std::to_string(channelCount));
+    if (!(rate >= 1.0 && rate <= 4294967295.0))
+        fail("unsupported sample rate");
+    if (frames > maxFrames(channelCount))
+        fail(std::to_string(frames) + " frames of " + std::to_string(channelCount) + " channel"
+             + (channelCount == 1 ? "" : "s") + " are more than a WAV file holds (4 GiB of data)");
+    channels = channelCount;
+    sampleRate = rate;
+    writeHeader();
+}
+
+void WavWriter::writeHeader()
+{
+    const auto dataBytes = static_cast<std::uint32_t>(framesWritten * channels * 4);
+    const auto rate = static_cast<std::uint32_t>(std::llround(sampleRate));
+    std::vector<unsigned char> h;
+    putTag(h, "RIFF");
+    put32(h, riffOverhead + dataBytes);
+    putTag(h, "WAVE");
+    putTag(h, "fmt ");
+    put32(h, 18);
+    put16(h, formatFloat);
+    put16(h, static_cast<std::uint32_t>(channels));
+    put32(h, rate);
+    put32(h, rate * static_cast<std::uint32_t>(channels) * 4);
+    put16(h, static_cast<std::uint32_t>(channels) * 4);
+    put16(h, 32);
+    put16(h, 0);
+    putTag(h, "fact");
+    put32(h, 4);
+    put32(h, static_cast<std::uint32_t>(framesWritten));
+    putTag(h, "data");
+    put32(h, dataBytes);
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file) != h.size())
+        fail(errorText(errno));
+}
+
+void WavWriter::write(const juce::AudioBuffer<float>& block, int n)
+{
+    if (file == nullptr || channels == 0 || n < 0 || block.getNumChannels() < channels || block.getNumSamples() < n)
+        throw HostError("internal: WAV writer used out of order");
+    if (framesWritten + n > maxFrames(channels))
+        fail("more than a WAV file holds (4 GiB of data)");
+    interleaved.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+        const float* in = block.getReadPointer(c);
+        for (int i = 0; i < n; ++i)
+            interleaved[static_cast<std::size_t>(i * channels + c)] = in[i];
+    }
+    errno = 0;
+    if (std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), file) != interleaved.size())
+        fail(errno != 0 ? errorText(errno) : "write error");
+    framesWritten += n;
+}
+
+void WavWriter::commit()
+{
+    if (file == nullptr || channels == 0)
+        throw HostError("internal: WAV writer used out of order");
+    errno = 0;
+    if (std::fflush(file) != 0)
+        fail(errorText(errno));
+    writeHeader();
+    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)
+        fail(errorText(errno));
+    // The new file takes the old one's owner (where allowed) and permissions, or
+    // the usual permissions of a new file.
+    mode_t mode = static_cast<mode_t>(targetMode);
+    if (targetExists) {
+        if (::fchown(::fileno(file), static_cast<uid_t>(targetUser), static_cast<gid_t>(targetGroup)) != 0)
+            mode &= 0777;  // no set-id bits on a file of another owner
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(::fileno(file), mode) != 0)
+        fail(errorText(errno));
+    const int closed = std::fclose(file);
+    file = nullptr;
+    if (closed != 0)
+        fail(errorText(errno));
+    if (std::rename(tempPath.c_str(), targetPath.c_str()) != 0)
+        fail(errorText(errno));
+    committed = true;
 }
 
 }  // namespace tarvik::host

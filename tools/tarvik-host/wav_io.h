@@ -1,24 +1,106 @@
-// WAV files in and out (any PCM or float WAV in, 32-bit float WAV out).
+// WAV files in and out, streamed block by block.
+//
+// In: PCM (8, 16, 24, 32 bits) and IEEE float (32, 64 bits), plain or
+// WAVE_FORMAT_EXTENSIBLE. A data chunk that claims more than the file holds is
+// read up to the last whole frame present; the reader says so.
+//
+// Out: 32-bit float. The file is written beside the target under a temporary
+// name and renamed over it only when complete, so a failure leaves an existing
+// target as it was; anything at the target but a regular file is refused.
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tarvik::host {
 
+struct WavFormat {
+    int channels = 0;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;          // container bits
+    bool isFloat = false;
+    std::int64_t headerFrames = 0;  // what the data chunk's size says
+    std::int64_t frames = 0;        // whole frames the file holds (at most headerFrames)
+};
+
+class WavReader {
+public:
+    // Opens the file and reads its header; throws HostError with the reason.
+    explicit WavReader(const std::string& path);
+    ~WavReader();
+    WavReader(const WavReader&) = delete;
+    WavReader& operator=(const WavReader&) = delete;
+
+    const WavFormat& format() const { return fmt; }
+    bool truncated() const { return fmt.frames < fmt.headerFrames; }
+    std::int64_t remaining() const { return fmt.frames - position; }
+
+    // Reads the next n frames (at most remaining()) into the first n samples of
+    // channels 0 .. channels-1 of dest; throws HostError on a read error.
+    void read(juce::AudioBuffer<float>& dest, int n);
+
+private:
+    std::string path;
+    std::FILE* file = nullptr;
+    WavFormat fmt;
+    int blockAlign = 0;
+    std::int64_t position = 0;
+    std::vector<unsigned char> raw;
+};
+
+class WavWriter {
+public:
+    // Checks the target (absent, or a regular file the user may write, also
+    // through a symbolic link) and creates the temporary file beside it; throws
+    // HostError ("cannot write PATH: ...").
+    explicit WavWriter(const std::string& path);
+    // Removes the temporary file unless commit() succeeded.
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    // The most frames of the given channel count a WAV file can hold.
+    static std::int64_t maxFrames(int channels);
+
+    // Sets the format; frames is the length to come, refused when a WAV file
+    // cannot hold it. Call once, before write().
+    void begin(int channels, double sampleRate, std::int64_t frames);
+    // Appends the first n samples of channels 0 .. channels-1.
+    void write(const juce::AudioBuffer<float>& block, int n);
+    // Completes the header, flushes, closes and renames over the target.
+    void commit();
+
+    const std::string& temporaryPath() const { return tempPath; }
+
+private:
+    [[noreturn]] void fail(const std::string& reason);
+    void writeHeader();
+
+    std::string path;        // as the user gave it, for messages
+    std::string targetPath;  // the file that is replaced (a link's destination)
+    std::string tempPath;
+    std::FILE* file = nullptr;
+    bool committed = false;
+    bool targetExists = false;
+    unsigned targetMode = 0;
+    unsigned targetUser = 0;
+    unsigned targetGroup = 0;
+    int channels = 0;
+    double sampleRate = 0.0;
+    std::int64_t framesWritten = 0;
+    std::vector<float> interleaved;
+};
+
+// A whole file in memory (tests and short files).
 struct WavData {
     juce::AudioBuffer<float> audio;
     double sampleRate = 0.0;
+    std::int64_t headerFrames = 0;
 };
-
-// Throws HostError when the file cannot be read as a WAV file.
 WavData readWav(const std::string& path);
-
-// Throws HostError when the path cannot take a file (no such folder, a folder).
-void checkWritable(const std::string& path);
-
-// Throws HostError when the file cannot be written.
-void writeWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate);
 
 }  // namespace tarvik::host

@@ -1,0 +1,480 @@
+// tarvik-host through its command line: what happens to an existing output
+// target, which inputs are read (and how a damaged one is reported), that
+// chosen settings hold from the first rendered sample, and the scan table.
+#include "signals.h"
+#include "wav_io.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tarvik::host;
+
+// A fresh folder per test, removed at the end.
+class Folder {
+public:
+    Folder()
+    {
+        char name[] = "/tmp/tarvik-host-files-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    // Entries other than . and .., sorted.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(path.c_str())) {
+            while (auto* e = ::readdir(d)) {
+                const std::string n = e->d_name;
+                if (n != "." && n != "..")
+                    names.push_back(n);
+            }
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string path;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A tarvik-host command on the bundle with the given arguments; shellPrefix
+// runs first in the same shell (limits, traps).
+Run host(const std::string& verb, const Folder& folder, const std::string& arguments, const std::string& shellPrefix = "")
+{
+    // The time limit turns a hang (say, on a FIFO) into a failure.
+    const std::string command = shellPrefix + " timeout 60 '" + TARVIK_HOST_BINARY + "' " + verb + " '" + TARVIK_VST3_BUNDLE + "' "
+                                + arguments + " >'" + (folder / "stdout.txt") + "' 2>'" + (folder / "stderr.txt") + "'";
+    Run run;
+    const int raw = std::system(("(" + command + ")").c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = slurp(folder / "stdout.txt");
+    run.err = slurp(folder / "stderr.txt");
+    ::unlink((folder / "stdout.txt").c_str());
+    ::unlink((folder / "stderr.txt").c_str());
+    return run;
+}
+
+Run render(const Folder& folder, const std::string& arguments, const std::string& shellPrefix = "")
+{
+    return host("render", folder, arguments, shellPrefix);
+}
+
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// A WAV file's bytes. Samples are interleaved, in -1 .. 1, and stored in the
+// given format; dataBytes overrides the data chunk's size field.
+struct WavSpec {
+    int code = 3;             // 1 PCM, 3 float, or any other code
+    int bits = 32;
+    int channels = 2;
+    std::uint32_t rate = 48000;
+    bool extensible = false;
+    std::int64_t dataBytes = -1;
+};
+
+void put(std::string& out, std::uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string wavBytes(const WavSpec& spec, const std::vector<double>& samples)
+{
+    std::string data;
+    for (double x : samples) {
+        if (spec.code == 3 && spec.bits == 32) {
+            const float f = static_cast<float>(x);
+            data.append(reinterpret_cast<const char*>(&f), 4);
+        } else if (spec.code == 3 && spec.bits == 64) {
+            data.append(reinterpret_cast<const char*>(&x), 8);
+        } else {
+            const double scale = std::ldexp(1.0, spec.bits - 1);
+            const auto v = static_cast<std::int64_t>(std::lround(std::min(x * scale, scale - 1)));
+            put(data, static_cast<std::uint64_t>(spec.bits == 8 ? v + 128 : v), spec.bits / 8);
+        }
+    }
+    const int align = spec.channels * spec.bits / 8;
+    std::string fmt;
+    put(fmt, spec.extensible ? 0xFFFE : static_cast<std::uint64_t>(spec.code), 2);
+    put(fmt, static_cast<std::uint64_t>(spec.channels), 2);
+    put(fmt, spec.rate, 4);
+    put(fmt, static_cast<std::uint64_t>(spec.rate) * static_cast<std::uint64_t>(align), 4);
+    put(fmt, static_cast<std::uint64_t>(align), 2);
+    put(fmt, static_cast<std::uint64_t>(spec.bits), 2);
+    if (spec.extensible) {
+        put(fmt, 22, 2);
+        put(fmt, static_cast<std::uint64_t>(spec.bits), 2);  // valid bits
+        put(fmt, spec.channels == 2 ? 3 : 4, 4);              // channel mask
+        put(fmt, static_cast<std::uint64_t>(spec.code), 2);
+        fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    }
+    const std::uint64_t dataSize = spec.dataBytes >= 0 ? static_cast<std::uint64_t>(spec.dataBytes) : data.size();
+    std::string out = "RIFF";
+    put(out, 4 + 8 + fmt.size() + 8 + data.size(), 4);
+    out += "WAVEfmt ";
+    put(out, fmt.size(), 4);
+    out += fmt;
+    out += "data";
+    put(out, dataSize, 4);
+    return out + data;
+}
+
+// Two different channels, interleaved: drum hits and the bass pluck.
+std::vector<double> stereoSamples(int frames)
+{
+    const auto left = makeSignal("drums", 48000.0);
+    const auto right = makeSignal("pluck", 48000.0);
+    std::vector<double> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back(i < left.getNumSamples() ? std::sin(0.37 * i) * 0.1 + 0.5 * left.getSample(0, i) : 0.0);
+        samples.push_back(i < right.getNumSamples() ? 0.5 * right.getSample(0, i) : 0.0);
+    }
+    return samples;
+}
+
+double maxDifference(const juce::AudioBuffer<float>& a, int offsetA, const juce::AudioBuffer<float>& b, int offsetB,
+                     int frames)
+{
+    double worst = 0.0;
+    for (int c = 0; c < std::min(a.getNumChannels(), b.getNumChannels()); ++c)
+        for (int i = 0; i < frames; ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(a.getSample(c, offsetA + i)) - b.getSample(c, offsetB + i)));
+    return worst;
+}
+
+bool isFifo(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool isLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
+{
+    const std::string old = "old contents, not a WAV file\n";
+    struct Case {
+        const char* name;
+        std::function<void(const Folder&)> setUp;
+        std::string out;         // the --out argument, in the folder
+        std::string shellPrefix;
+        int status;
+        const char* message;     // in stderr when refused
+        std::function<void(const Folder&)> check;
+    };
+    auto renderedWav = [](const std::string& path) {
+        const auto wav = readWav(path);
+        EXPECT_EQ(wav.audio.getNumChannels(), 2) << path;
+        EXPECT_EQ(wav.audio.getNumSamples(), 96000) << path;  // the 2 s sine
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [](const Folder& f) { ::mkfifo((f / "o.wav").c_str(), 0644); }, "o.wav", "", 1,
+         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFifo(f / "o.wav")); }},
+        {"folder", [](const Folder& f) { ::mkdir((f / "o.wav").c_str(), 0755); }, "o.wav", "", 1,
+         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFolder(f / "o.wav")); }},
+        {"regular file", [&](const Folder& f) { spit(f / "o.wav", old); }, "o.wav", "", 0, nullptr,
+         [&](const Folder& f) { renderedWav(f / "o.wav"); }},
+        {"symbolic link to a regular file",
+         [&](const Folder& f) {
+             spit(f / "real.wav", old);
+             ASSERT_EQ(::symlink("real.wav", (f / "o.wav").c_str()), 0);
+         },
+         "o.wav", "", 0, nullptr,
+         [&](const Folder& f) {
+             EXPECT_TRUE(isLink(f / "o.wav"));
+             renderedWav(f / "real.wav");
+         }},
+        {"folder that does not exist", [](const Folder&) {}, "no/such/o.wav", "", 1, "no folder", nullptr},
+        // Fails after the temporary file exists: the old file stays byte for byte.
+        {"file-size limit", [&](const Folder& f) { spit(f / "o.wav", old); }, "o.wav", "trap '' XFSZ; ulimit -f 64;", 1,
+         "File too large", [&](const Folder& f) { EXPECT_EQ(slurp(f / "o.wav"), old); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        c.setUp(folder);
+        const auto before = folder.entries();
+        const auto run = render(folder, "--signal sine --out '" + (folder / c.out) + "'", c.shellPrefix);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.message != nullptr) {
+            EXPECT_EQ(lines(run.err), 1) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.rfind("tarvik-host: cannot write " + (folder / c.out) + ": ", 0), 0u) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        if (c.check)
+            c.check(folder);
+        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";  // no temporary file left
+    }
+
+    // A file the user may not write is refused before rendering (root may write any).
+    if (::geteuid() != 0) {
+        Folder folder;
+        spit(folder / "o.wav", old);
+        ::chmod((folder / "o.wav").c_str(), 0444);
+        const auto run = render(folder, "--signal sine --out '" + (folder / "o.wav") + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(slurp(folder / "o.wav"), old);
+    }
+}
+
+TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
+{
+    const auto samples = stereoSamples(2400);
+    Folder folder;
+    auto renderFile = [&](const std::string& name, const std::string& bytes, const std::string& extra = "") {
+        spit(folder / name, bytes);
+        return render(folder, "--in '" + (folder / name) + "' --out '" + (folder / (name + ".out.wav")) + "' " + extra);
+    };
+
+    // The reference: 32-bit float, as written.
+    ASSERT_EQ(renderFile("float32.wav", wavBytes({}, samples)).status, 0);
+    const auto reference = readWav(folder / "float32.wav.out.wav");
+    ASSERT_EQ(reference.audio.getNumSamples(), 2400);
+
+    // Formats that are read give the reference's output (their samples are the
+    // same floats: 64-bit values rounded, 24-bit integers exactly).
+    std::vector<double> quantised24;
+    for (double x : samples)
+        quantised24.push_back(std::lround(x * 8388608.0) / 8388608.0);
+    ASSERT_EQ(renderFile("float32-24.wav", wavBytes({}, quantised24)).status, 0);
+    const auto reference24 = readWav(folder / "float32-24.wav.out.wav");
+    struct Good {
+        const char* name;
+        WavSpec spec;
+        const std::vector<double>* samples;
+        const WavData* expected;
+    };
+    WavSpec f64;
+    f64.bits = 64;
+    WavSpec ext24;
+    ext24.code = 1;
+    ext24.bits = 24;
+    ext24.extensible = true;
+    WavSpec extFloat;
+    extFloat.extensible = true;
+    for (const auto& g : {Good{"float64", f64, &samples, &reference}, Good{"extensible PCM 24", ext24, &quantised24, &reference24},
+                          Good{"extensible float", extFloat, &samples, &reference}}) {
+        SCOPED_TRACE(g.name);
+        const auto run = renderFile(std::string(g.name) + ".wav", wavBytes(g.spec, *g.samples));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const auto out = readWav(folder / (std::string(g.name) + ".wav.out.wav"));
+        ASSERT_EQ(out.audio.getNumSamples(), 2400);
+        EXPECT_EQ(maxDifference(out.audio, 0, g.expected->audio, 0, 2400), 0.0);
+    }
+
+    // Truncated data: the whole frames present are rendered, with one warning.
+    struct Short {
+        const char* name;
+        std::int64_t claimedBytes;
+        std::size_t keptBytes;   // data bytes actually in the file
+        long long headerFrames;
+        int frames;
+    };
+    const std::string full = wavBytes({}, samples);
+    const std::size_t header = full.size() - samples.size() * 4;
+    for (const auto& s : {Short{"cut short", 2400 * 8, 1000 * 8 + 5, 2400, 1000},
+                          Short{"size larger than the file", 0xFFFFFFF8ll, 2400 * 8, 0xFFFFFFF8ll / 8, 2400}}) {
+        SCOPED_TRACE(s.name);
+        WavSpec spec;
+        spec.dataBytes = s.claimedBytes;
+        const auto bytes = wavBytes(spec, samples).substr(0, header + s.keptBytes);
+        const auto run = renderFile("short.wav", bytes);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string warning = "tarvik-host: warning: " + (folder / "short.wav") + ": header says "
+                                    + std::to_string(s.headerFrames) + " frames, the file holds "
+                                    + std::to_string(s.frames) + "; rendering " + std::to_string(s.frames) + "\n";
+        EXPECT_EQ(run.err, warning);
+        const auto out = readWav(folder / "short.wav.out.wav");
+        EXPECT_EQ(out.audio.getNumSamples(), s.frames);
+        EXPECT_EQ(out.headerFrames, s.frames);
+        EXPECT_EQ(maxDifference(out.audio, 0, reference.audio, 0, s.frames), 0.0);
+    }
+
+    // Refused, each with its own message, before anything is written.
+    struct Bad {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    auto with = [&](auto change) {
+        WavSpec spec;
+        change(spec);
+        return wavBytes(spec, std::vector<double>(static_cast<std::size_t>(spec.channels) * 100, 0.25));
+    };
+    const std::vector<Bad> bad = {
+        {"6 channels", with([](WavSpec& s) { s.channels = 6; }), "has 6 channels; tarvik-host renders mono or stereo"},
+        {"rate 0", with([](WavSpec& s) { s.rate = 0; }), "sample rate is 0"},
+        {"ADPCM", with([](WavSpec& s) { s.code = 2; s.bits = 16; }), "unsupported format code 0x0002"},
+        {"12-bit PCM", with([](WavSpec& s) { s.code = 1; s.bits = 12; }), "unsupported bit depth 12"},
+        {"not RIFF", "RIFX and then some bytes that are no WAV file", "not a RIFF/WAVE file"},
+        {"no data", with([](WavSpec&) {}).substr(0, 36), "no data chunk"},  // RIFF header and format chunk only
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.name);
+        spit(folder / "kept.wav", "kept");
+        spit(folder / "bad.wav", b.bytes);
+        const auto run = render(folder, "--in '" + (folder / "bad.wav") + "' --out '" + (folder / "kept.wav") + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+        EXPECT_EQ(slurp(folder / "kept.wav"), "kept");
+    }
+
+    // Longer than a WAV file can take as 32-bit float output: refused before
+    // rendering (a sparse input file, its data never read).
+    {
+        WavSpec spec;
+        spec.code = 1;
+        spec.bits = 16;
+        spec.dataBytes = 0xFFFFFF00ll;
+        const auto head = wavBytes(spec, {});
+        spit(folder / "huge.wav", head);
+        ASSERT_EQ(::truncate((folder / "huge.wav").c_str(), static_cast<off_t>(head.size() + 0xFFFFFF00ll)), 0);
+        spit(folder / "kept.wav", "kept");
+        const auto run = render(folder, "--in '" + (folder / "huge.wav") + "' --out '" + (folder / "kept.wav") + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("more than a WAV file holds"), std::string::npos) << run.err;
+        EXPECT_EQ(slurp(folder / "kept.wav"), "kept");
+        ::unlink((folder / "huge.wav").c_str());
+    }
+    const auto left = folder.entries();
+    for (const auto& name : left)
+        EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
+}
+
+// A preset or fixed values hold from the first sample: the start of a render
+// equals, sample for sample, the same input rendered after one second of
+// silence under the same settings (by then any glide is long over).
+TEST(HostFiles, SettingsAreInForceFromTheFirstSample)
+{
+    const auto samples = stereoSamples(4800);
+    std::vector<double> delayed(48000 * 2, 0.0);
+    delayed.insert(delayed.end(), samples.begin(), samples.end());
+    Folder folder;
+    spit(folder / "in.wav", wavBytes({}, samples));
+    spit(folder / "delayed.wav", wavBytes({}, delayed));
+    for (const char* settings : {"--preset DRUM_BUSS", "--set Drive=2.6 --set 'Low Gain=9' --set Output=-4",
+                                 "--preset KICK_IN --set Input=-6 --block 64"}) {
+        SCOPED_TRACE(settings);
+        for (const char* name : {"in", "delayed"}) {
+            const auto run = render(folder, "--in '" + (folder / name) + ".wav' --out '" + (folder / name) + ".out.wav' "
+                                                + settings);
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        const auto direct = readWav(folder / "in.out.wav");
+        const auto late = readWav(folder / "delayed.out.wav");
+        ASSERT_EQ(late.audio.getNumSamples(), 48000 + 4800);
+        juce::AudioBuffer<float> silence(2, 480);
+        silence.clear();
+        EXPECT_GT(maxDifference(direct.audio, 0, silence, 0, 480), 1e-3);  // not silence
+        EXPECT_EQ(maxDifference(direct.audio, 0, late.audio, 48000, 480), 0.0);  // the first 10 ms
+    }
+}
+
+// Every row of the parameter table starts its columns at the same displayed
+// position, also where a text holds characters of more than one byte ("-inf"
+// written with the minus and infinity signs).
+TEST(HostCommandLine, ScanColumnsLineUpWithNonAsciiTexts)
+{
+    Folder folder;
+    const auto run = host("scan", folder, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    bool inTable = false;
+    std::vector<std::size_t> header;
+    int rows = 0;
+    int nonAscii = 0;
+    // Displayed positions where a column starts: a non-space after two spaces.
+    auto starts = [](const std::string& text) {
+        std::vector<std::size_t> at;
+        std::size_t shown = 0;
+        int spaces = 0;
+        for (unsigned char c : text) {
+            if ((c & 0xC0) == 0x80)
+                continue;
+            if (c == ' ') {
+                ++spaces;
+            } else {
+                if (spaces >= 2)
+                    at.push_back(shown);
+                spaces = 0;
+            }
+            ++shown;
+        }
+        return at;
+    };
+    while (std::getline(lines, line)) {
+        if (line.rfind("parameters:", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.rfind("  ", 0) != 0)
+            break;
+        if (header.empty()) {
+            header = starts(line);
+            continue;
+        }
+        if (line.find("\xE2\x88\x9E") != std::string::npos)  // the infinity sign
+            ++nonAscii;
+        // Empty cells (no units) leave a start out; every start a row has is one of the header's.
+        for (std::size_t at : starts(line))
+            EXPECT_TRUE(std::find(header.begin(), header.end(), at) != header.end()) << "column at " << at << ": " << line;
+        ++rows;
+    }
+    EXPECT_EQ(header.size(), 7u);
+    EXPECT_EQ(rows, 12);
+    EXPECT_EQ(nonAscii, 2);
+}
+
+}  // namespace
