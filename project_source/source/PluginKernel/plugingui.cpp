@@ -385,8 +385,6 @@ IController* PluginGUI::buildSubController(const char* /*name*/, const IUIDescri
     return nullptr;
 }
 
-void PluginGUI::writePresetSource() {}
-
 //------------------------------------------------------------------------
 // Designer support
 //------------------------------------------------------------------------
