@@ -402,3 +402,21 @@ bool PluginBase::readOutputParameters()
     }
     return outputParameterCount > 0;
 }
+
+void PluginBase::snapSmoother(PluginParameter& parameter)
+{
+    if (!parameter.isSmoothable() || !parameter.smoothingOn)
+        return;
+    const float target = parameter.getTargetValue();
+    parameter.smootherState = target;
+    parameter.smootherLast = target;
+    parameter.setValueDirect(target);
+    parameter.writeBoundVariable();
+}
+
+void PluginBase::snapAllSmoothers()
+{
+    for (PluginParameter* parameter : parameterList)
+        if (parameter)
+            snapSmoother(*parameter);
+}
