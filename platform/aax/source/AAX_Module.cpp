@@ -11,7 +11,11 @@ namespace {
 std::atomic<AAX_IHostServices*> gHostServices{nullptr};
 std::atomic<int32_t> gStartups{0};
 std::atomic<int64_t> gLiveObjects{0};
-std::atomic<uint32_t> gFaults{0};
+struct FaultPlan {
+    std::atomic<int32_t> skip{0};
+    std::atomic<int32_t> times{0};
+};
+FaultPlan gFaults[static_cast<size_t>(AAX_Fault::Count)];
 
 // Registration state; touched on the host's main thread only (the mutex guards
 // against a host that registers from two threads at once).
@@ -62,20 +66,32 @@ int64_t CACFUnknown::LiveObjects()
     return gLiveObjects.load(std::memory_order_relaxed);
 }
 
-void AAX_FailNext(AAX_Fault fault) noexcept
+void AAX_FailNext(AAX_Fault fault, int32_t skip, int32_t times) noexcept
 {
-    gFaults.fetch_or(1u << static_cast<uint32_t>(fault), std::memory_order_relaxed);
+    FaultPlan& plan = gFaults[static_cast<size_t>(fault)];
+    plan.skip.store(skip, std::memory_order_relaxed);
+    plan.times.store(times, std::memory_order_relaxed);
 }
 
 void AAX_ClearFaults() noexcept
 {
-    gFaults.store(0, std::memory_order_relaxed);
+    for (FaultPlan& plan : gFaults) {
+        plan.skip.store(0, std::memory_order_relaxed);
+        plan.times.store(0, std::memory_order_relaxed);
+    }
 }
 
 bool AAX_TakeFault(AAX_Fault fault) noexcept
 {
-    const uint32_t bit = 1u << static_cast<uint32_t>(fault);
-    return (gFaults.fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
+    FaultPlan& plan = gFaults[static_cast<size_t>(fault)];
+    if (plan.times.load(std::memory_order_relaxed) <= 0)
+        return false;
+    if (plan.skip.load(std::memory_order_relaxed) > 0) {
+        plan.skip.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    plan.times.fetch_sub(1, std::memory_order_relaxed);
+    return true;
 }
 
 AAX_LAYER_EXPORT int32_t ACFStartup(AAX_IHostServices* services)

@@ -84,7 +84,8 @@ private:
 using AAX_CreateObjectProc = AAX_IACFUnknown* (*)();
 
 // --- fault switch (tests) ---------------------------------------------------
-// Makes the next call of one kind fail as if the layer had run out of room.
+// Makes calls of one kind fail as if the layer had run out of room: after `skip`
+// calls that succeed, the next `times` calls fail.
 enum class AAX_Fault : int32_t {
     NewEffectDescriptor,
     AddEffect,
@@ -97,9 +98,9 @@ enum class AAX_Fault : int32_t {
     FieldDeclaration,
     Count
 };
-void AAX_FailNext(AAX_Fault fault) noexcept;
+void AAX_FailNext(AAX_Fault fault, int32_t skip = 0, int32_t times = 1) noexcept;
 void AAX_ClearFaults() noexcept;
-// True (and disarmed) when the fault was armed.
+// True when this call is to fail (counts the call).
 bool AAX_TakeFault(AAX_Fault fault) noexcept;
 
 // --- the plug-in's describe function (defined by the plug-in) -------------------
