@@ -1,6 +1,9 @@
 // The AAX shell linked in directly: description seams, delegates, connectors, the
 // MIDI queue, and publication and render units.
+#include "AAXGUIPluginConnector.h"
+#include "AAXMIDIEventQueue.h"
 #include "AAXPluginDescribe.h"
+#include "AAXPluginHostConnector.h"
 #include "AAXPluginParameters.h"
 #include "AAXTaperDelegates.h"
 #include "plugincore.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -245,6 +249,209 @@ TEST(AaxTaperDelegates, CurvesEndsInversesAndClones)
     }
     EXPECT_EQ(voltOctave.NormalizedToReal(0.5), 632.456);
     EXPECT_GT(voltOctave.RealToNormalized(40000.0), 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Connectors and MIDI queue
+
+class RecordingCore final : public PluginCore {
+public:
+    bool handleMidiEvent(MidiEventData& event) override
+    {
+        events.push_back(event);
+        return true;
+    }
+    bool handleMessage(CoreMessage& message) override
+    {
+        messages.push_back(std::to_string(message.code) + " " + message.inText +
+                           (message.inData ? " data" : ""));
+        return true;
+    }
+    std::vector<MidiEventData> events;
+    std::vector<std::string> messages;
+};
+
+class Controller final : public AAX_IController {
+public:
+    int32_t GetSampleRate(float* r) const override
+    {
+        if (rateAnswer != AAX_SUCCESS)
+            return rateAnswer;
+        *r = rate;
+        return AAX_SUCCESS;
+    }
+    int32_t GetInputStemFormat(uint32_t* s) const override
+    {
+        *s = inputStem;
+        return 0;
+    }
+    int32_t GetOutputStemFormat(uint32_t* s) const override
+    {
+        *s = outputStem;
+        return 0;
+    }
+    int32_t SetSignalLatency(int32_t samples) override
+    {
+        latency = samples;
+        return 0;
+    }
+    int32_t PostPacket(uint32_t, const void* data, uint32_t) override
+    {
+        std::memcpy(&port, data, sizeof(port));
+        return 0;
+    }
+    int32_t RequestParameterNormalizedValue(const char* id, double n) override
+    {
+        log.push_back(std::string("request ") + id + " " + std::to_string(n));
+        return 0;
+    }
+    int32_t TouchParameter(const char* id) override
+    {
+        log.push_back(std::string("touch ") + id);
+        return 0;
+    }
+    int32_t ReleaseParameter(const char* id) override
+    {
+        log.push_back(std::string("release ") + id);
+        return 0;
+    }
+    float rate = 48000.0f;
+    int32_t rateAnswer = AAX_SUCCESS;
+    uint32_t inputStem = 0x10002;
+    uint32_t outputStem = 0x10002;
+    int32_t latency = -1;
+    int64_t port = -1;
+    std::vector<std::string> log;
+};
+
+// A parameters object made and initialised in this process.
+struct Object {
+    explicit Object(bool init = true)
+    {
+        parameters = new AAXPluginParameters;
+        if (init) {
+            EXPECT_EQ(parameters->Initialize(&controller), AAX_SUCCESS);
+        }
+    }
+    ~Object()
+    {
+        parameters->Uninitialize();
+        parameters->Release();
+    }
+    Controller controller;
+    AAXPluginParameters* parameters;
+};
+
+class AaxConnectors : public WithReports {};
+
+TEST_F(AaxConnectors, ValueOperationsNameTheParameterOfTagPlusOne)
+{
+    Object object;
+    GUIPluginConnector& gui = *object.parameters->editorConnector();
+    object.parameters->UpdateParameterNormalizedValue("4", 0.25, 0);
+    EXPECT_EQ(gui.getNormalizedParameterValue(3), 0.25);
+    EXPECT_EQ(gui.getNormalizedParameterValue(9), 0.0);  // "10": none
+    EXPECT_EQ(gui.getNormalizedParameterValue(-1), 0.0); // "0": none
+    EXPECT_EQ(gui.getNormalizedParameterValue(INT32_MAX), 0.0);
+    gui.beginParameterGesture(0);
+    gui.setNormalizedParameterValue(0, 0.5);
+    gui.endParameterGesture(11);
+    gui.beginParameterGesture(9); // no parameter: passed over
+    EXPECT_EQ(object.controller.log,
+              (std::vector<std::string>{"touch 1", "request 1 0.500000", "release 12"}));
+    EXPECT_EQ(gui.getActualParameterValue(0), 0.0);
+    EXPECT_FALSE(gui.interceptControlChange(0, 0.5f));
+}
+
+TEST_F(AaxConnectors, ViewsAndEditorEventsBecomeCoreMessages)
+{
+    RecordingCore core;
+    GUIPluginConnector gui(&core, nullptr);
+    struct View final : ICustomView {
+        void refreshView() override { ++refreshed; }
+        void pushValue(double v) override { pushed.push_back(v); }
+        int refreshed = 0;
+        std::vector<double> pushed;
+    } a, b;
+    EXPECT_TRUE(gui.attachCustomView("meter", &a));
+    EXPECT_TRUE(gui.attachCustomView("meter", &b)); // same name: the proxy follows
+    CustomViewController* proxy = gui.views.customViews.at("meter");
+    proxy->pushValue(0.5);
+    EXPECT_EQ(b.pushed, std::vector<double>{0.5});
+    EXPECT_FALSE(gui.detachCustomView(&a));
+    EXPECT_TRUE(gui.detachCustomView(&b));
+    proxy->refreshView(); // detached: nothing
+    EXPECT_EQ(b.refreshed, 0);
+    EXPECT_TRUE(gui.attachSubController("sub", &a));
+    EXPECT_TRUE(gui.notifyGuiOpened());
+    EXPECT_TRUE(gui.notifyGuiTimerTick());
+    EXPECT_TRUE(gui.notifyGuiClosing());
+    EXPECT_EQ(gui.views.subControllers.at("sub")->view, nullptr);
+    EXPECT_FALSE(gui.detachSubController(&a));
+    EXPECT_EQ(core.messages, (std::vector<std::string>{"3 meter data", "3 meter data", "4  data", "5 sub data",
+                                                        "0 ", "2 ", "1 "}));
+    gui.beginParameterGesture(0); // no owner: nothing
+    GUIPluginConnector noCore(nullptr, nullptr);
+    EXPECT_FALSE(noCore.notifyGuiOpened());
+    EXPECT_FALSE(noCore.notifyGuiClosing());
+    EXPECT_TRUE(noCore.attachCustomView("x", &a) == false);
+    EXPECT_EQ(noCore.views.customViews.size(), 1u); // the map is updated even without a core
+}
+
+TEST_F(AaxConnectors, PresetPushRequestsActualValuesThroughTheParameters)
+{
+    Object object;
+    PluginHostConnector& host = *static_cast<PluginHostConnector*>(object.parameters->pluginCore()->hostConnector);
+    HostRequest request;
+    request.updates.values = {{1, 1.5}, {2, 2000.0}, {9, 3.0}, {6, std::nan("")}, {0, 1e9}};
+    host.postToHost(request);
+    EXPECT_EQ(object.controller.log,
+              (std::vector<std::string>{"request 2 0.500000", "request 3 1.000000", "request 1 1.000000"}));
+    request.code = 7;
+    host.postToHost(request);
+    EXPECT_EQ(object.controller.log.size(), 3u);
+}
+
+
+TEST(AaxMidiQueue, DeliversByTimestampWithTheAskedOffset)
+{
+    RecordingCore core;
+    AAXMIDIEventQueue queue(&core);
+    EXPECT_TRUE(queue.deliverEventsAt(0)); // nothing armed
+    AAX_MidiPacketRecord packets[3] = {};
+    packets[0] = {0, 0, {0x93, 60, 100, 0}, 0};
+    packets[1] = {0, 0, {0x80, 61, 0, 0}, 0};
+    packets[2] = {5, 0, {0xF8, 0, 0, 0}, 0};
+    queue.arm(packets, 3);
+    EXPECT_EQ(queue.countEvents(), 3u);
+    std::vector<size_t> deliveredAt;
+    for (uint32_t frame = 0; frame <= 5; ++frame) {
+        EXPECT_TRUE(queue.deliverEventsAt(frame));
+        deliveredAt.push_back(core.events.size());
+    }
+    EXPECT_EQ(deliveredAt, (std::vector<size_t>{2, 2, 2, 2, 2, 3}));
+    ASSERT_EQ(core.events.size(), 3u);
+    EXPECT_EQ(core.events[0].status, 0x90u);
+    EXPECT_EQ(core.events[0].channel, 3u);
+    EXPECT_EQ(core.events[0].data1, 60u);
+    EXPECT_EQ(core.events[0].data2, 100u);
+    EXPECT_EQ(core.events[1].sampleOffset, 0u);
+    EXPECT_EQ(core.events[2].status, 0xF0u);
+    EXPECT_EQ(core.events[2].channel, 8u);
+    EXPECT_EQ(core.events[2].sampleOffset, 5u);
+    EXPECT_EQ(core.events[2].reservedC, -1);
+    EXPECT_EQ(queue.countEvents(), 0u);
+
+    // A packet stamped beyond a 4-sample render is not delivered in it.
+    AAX_MidiPacketRecord late = {7, 0, {0x90, 1, 1, 0}, 0};
+    queue.arm(&late, 1);
+    for (uint32_t frame = 0; frame < 4; ++frame)
+        queue.deliverEventsAt(frame);
+    EXPECT_EQ(core.events.size(), 3u);
+    // A count that comes with no buffer means no packets.
+    queue.arm(nullptr, 5);
+    EXPECT_EQ(queue.countEvents(), 0u);
+    EXPECT_TRUE(queue.deliverEventsAt(9));
 }
 
 } // namespace
