@@ -1,6 +1,7 @@
 // The built module through the stand-in host: registration, parameters, renders,
 // bypass, meters, chunks and the idle timer.
 #include "aaxhost.h"
+#include "plugincore.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,145 @@ TEST(AaxRegistration, FactoryAnswersAndUnloadWhileObjectsLive)
     EXPECT_NE(module.canUnloadNow(), AAX_SUCCESS);
     object->Release();
     EXPECT_EQ(module.canUnloadNow(), AAX_SUCCESS);
+}
+
+struct ParameterRow {
+    const char* id;
+    const char* name;
+    int32_t steps;
+    int32_t type;
+    bool automatable;
+    double defaultNormalized;
+    const char* atDefault;
+    const char* atZero;
+    const char* atOne;
+};
+
+void expectParameterTable(Instance& instance, const std::vector<ParameterRow>& rows)
+{
+    int32_t count = 0;
+    instance.parameters->GetNumberOfParameters(&count);
+    ASSERT_EQ(count, static_cast<int32_t>(rows.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        const ParameterRow& row = rows[static_cast<size_t>(i)];
+        SCOPED_TRACE(row.id);
+        const char* id = nullptr;
+        ASSERT_EQ(instance.parameters->GetParameterIdentifier(i, &id), AAX_SUCCESS);
+        EXPECT_STREQ(id, row.id);
+        const char* name = nullptr;
+        instance.parameters->GetParameterName(id, &name);
+        EXPECT_STREQ(name, row.name);
+        int32_t steps = 0, type = -1;
+        bool automatable = false;
+        double defaultNormalized = -1.0;
+        instance.parameters->GetParameterNumberOfSteps(id, &steps);
+        instance.parameters->GetParameterType(id, &type);
+        instance.parameters->GetParameterIsAutomatable(id, &automatable);
+        instance.parameters->GetParameterDefaultNormalizedValue(id, &defaultNormalized);
+        EXPECT_EQ(steps, row.steps);
+        EXPECT_EQ(type, row.type);
+        EXPECT_EQ(automatable, row.automatable);
+        EXPECT_EQ(defaultNormalized, row.defaultNormalized);
+        EXPECT_EQ(instance.normalized(id), row.defaultNormalized);
+        EXPECT_EQ(instance.text(id, defaultNormalized), row.atDefault);
+        EXPECT_EQ(instance.text(id, 0.0), row.atZero);
+        EXPECT_EQ(instance.text(id, 1.0), row.atOne);
+        // Every text reads back to a value with the same text.
+        for (const char* text : {row.atZero, row.atOne}) {
+            double back = -1.0;
+            ASSERT_EQ(instance.parameters->GetParameterValueFromString(id, text, &back), AAX_SUCCESS) << text;
+            EXPECT_EQ(instance.text(id, back), text);
+        }
+    }
+}
+
+double linear(double v, double lo, double hi)
+{
+    return (v - lo) / (hi - lo);
+}
+
+TEST(AaxParameters, ElevenParametersInManagerOrder)
+{
+    Instance instance;
+    ASSERT_EQ(instance.initResult, AAX_SUCCESS);
+    EXPECT_EQ(instance.controller.latency, 0);
+    expectParameterTable(
+        instance,
+        {
+            {"MasterBypassID", "Master Bypass", 2, 0, true, 0.0, "off", "off", "on"},
+            {"1", "Input", 128, 1, true, linear(0, -60, 12), "0.00dB", "-60.00dB", "12.00dB"},
+            {"2", "Drive", 128, 1, true, linear(1, 0, 3), "1.00", "0.00", "3.00"},
+            {"3", "Low", 128, 1, true, linear(500, 20, 2000), "500.00Hz", "20.00Hz", "2000.00Hz"},
+            {"4", "Low Gain", 128, 1, true, 0.5, "0.00dB", "-20.00dB", "20.00dB"},
+            {"5", "High", 128, 1, true, 0.25, "2000.00Hz", "1000.00Hz", "5000.00Hz"},
+            {"6", "High Gain", 128, 1, true, 0.5, "0.00dB", "-20.00dB", "20.00dB"},
+            {"7", "Output", 128, 1, true, linear(0, -60, 12), "0.00dB", "-60.00dB", "12.00dB"},
+            {"8", "VU IN", 128, 1, false, 0.0, "0.00 Units", "0.00 Units", "1.00 Units"},
+            {"9", "VU OUT", 128, 1, false, 0.0, "0.00 Units", "0.00 Units", "1.00 Units"},
+            {"12", "Presets", 128, 1, true, 0.0, "0.00Units", "0.00Units", "10.00Units"},
+        });
+    EXPECT_EQ(Module::get().services.count(), 0u);
+}
+
+TEST(AaxParameters, HostDrawnBranchThroughAFlippedCore)
+{
+    Instance instance(StereoToStereo, 48000.0f, false);
+    auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+    ASSERT_NE(core, nullptr);
+    core->hasOwnEditor = false;
+    ASSERT_EQ(instance.initialize(), AAX_SUCCESS);
+    expectParameterTable(
+        instance,
+        {
+            {"MasterBypassID", "Master Bypass", 2, 0, true, 0.0, "off", "off", "on"},
+            {"1", "Input", 128, 1, true, linear(0, -60, 12), "0.00dB", "-60.00dB", "12.00dB"},
+            {"2", "Drive", 128, 1, true, linear(1, 0, 3), "1.00", "0.00", "3.00"},
+            {"3", "Low", 128, 1, true, linear(500, 20, 2000), "500.00Hz", "20.00Hz", "2000.00Hz"},
+            {"4", "Low Gain", 128, 1, true, 0.5, "0.00dB", "-20.00dB", "20.00dB"},
+            {"5", "High", 128, 1, true, 0.25, "2000.00Hz", "1000.00Hz", "5000.00Hz"},
+            {"6", "High Gain", 128, 1, true, 0.5, "0.00dB", "-20.00dB", "20.00dB"},
+            {"7", "Output", 128, 1, true, linear(0, -60, 12), "0.00dB", "-60.00dB", "12.00dB"},
+            {"12", "Presets", 128, 1, true, 0.0, "DEFAULT", "DEFAULT", "OH"},
+        });
+    // The integer list value reaches the core through the render (widened).
+    instance.update("12", 0.4); // entry 4
+    std::vector<float> in(64, 0.0f), out(64);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data()};
+    instance.render(ins, outs, 64);
+    EXPECT_EQ(core->loadPreset, 4);
+    EXPECT_EQ(core->parameterValueDouble(11), 4.0);
+}
+
+TEST(AaxParameters, CoreIsResetAtARateEvenWhenTheHostGivesNone)
+{
+    struct Case {
+        const char* name;
+        int32_t answer;
+        float rate;
+        double expected;
+    } cases[] = {
+        {"good rate", AAX_SUCCESS, 96000.0f, 96000.0},
+        {"failing query", AAX_ERROR_UNIMPLEMENTED, 96000.0f, 44100.0},
+        {"zero", AAX_SUCCESS, 0.0f, 44100.0},
+        {"NaN", AAX_SUCCESS, std::nanf(""), 44100.0},
+        {"negative", AAX_SUCCESS, -48000.0f, 44100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance instance(StereoToStereo, c.rate, false);
+        instance.controller.rateAnswer = c.answer;
+        ASSERT_EQ(instance.initialize(), AAX_SUCCESS);
+        auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+        EXPECT_EQ(core->sampleRate, c.expected);
+        std::vector<float> in = testSignal(512, 1), left(512), right(512);
+        float* ins[2] = {in.data(), in.data()};
+        float* outs[2] = {left.data(), right.data()};
+        instance.update("2", 1.0);
+        instance.render(ins, outs, 512);
+        for (float s : left)
+            ASSERT_TRUE(std::isfinite(s));
+    }
 }
 
 } // namespace

@@ -454,4 +454,90 @@ TEST(AaxMidiQueue, DeliversByTimestampWithTheAskedOffset)
     EXPECT_TRUE(queue.deliverEventsAt(9));
 }
 
+// ---------------------------------------------------------------------------
+// Parameters object
+
+TEST_F(AaxConnectors, CustomAndPrivateDataChecks)
+{
+    Object object;
+    AAXPluginParameters& p = *object.parameters;
+    void* record[3] = {nullptr, nullptr, reinterpret_cast<void*>(0x5)};
+    uint32_t written = 0;
+    struct Case {
+        uint32_t type;
+        uint32_t size;
+        void* out;
+        uint32_t* written;
+        int32_t result;
+        uint32_t wrote;
+    } cases[] = {
+        {1, 16, record, &written, AAX_ERROR_UNIMPLEMENTED, 0},
+        {1, 16, nullptr, nullptr, AAX_ERROR_UNIMPLEMENTED, 0},
+        {0, 16, nullptr, &written, AAX_ERROR_NULL_OBJECT, 0},
+        {0, 16, record, nullptr, AAX_ERROR_NULL_OBJECT, 0},
+        {0, 15, record, &written, AAX_ERROR_INVALID_SIZE, 0},
+        {0, 16, record, &written, AAX_SUCCESS, 16},
+    };
+    for (const Case& c : cases) {
+        written = 0;
+        EXPECT_EQ(p.GetCustomData(c.type, c.size, c.out, c.written), c.result);
+        EXPECT_EQ(written, c.wrote);
+        if (c.result != AAX_SUCCESS) {
+            EXPECT_EQ(record[0], nullptr);
+        }
+    }
+    EXPECT_EQ(record[0], p.editorConnector());
+    EXPECT_EQ(record[1], p.pluginCore());
+    EXPECT_EQ(record[2], reinterpret_cast<void*>(0x5));
+
+    unsigned char block[16];
+    std::memset(block, 0xAB, sizeof(block));
+    EXPECT_EQ(p.ResetFieldData(0, nullptr, 8), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(p.ResetFieldData(0, block, 8), AAX_SUCCESS);
+    AAXPluginParameters* stored = nullptr;
+    std::memcpy(&stored, block, 8);
+    EXPECT_EQ(stored, &p);
+    EXPECT_EQ(block[8], 0xAB);
+    EXPECT_TRUE(reports.log.empty());
+    EXPECT_EQ(p.ResetFieldData(0, block, 16), AAX_SUCCESS);
+    EXPECT_EQ(block[15], 0);
+    std::memset(block, 0xAB, sizeof(block));
+    EXPECT_EQ(p.ResetFieldData(0, block, 4), AAX_SUCCESS);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[4], 0xAB);
+    EXPECT_EQ(p.ResetFieldData(3, block, 6), AAX_SUCCESS);
+    EXPECT_EQ(block[5], 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "AAXPluginParameters.cpp:799 iDataSize == sizeof(pluginPrivateData) 1",
+                           "AAXPluginParameters.cpp:799 iDataSize == sizeof(pluginPrivateData) 1"}));
+}
+
+TEST(AaxModuleFolder, FolderArithmeticAndLookup)
+{
+    struct Case {
+        const char* path;
+        size_t nameLength;
+        std::string folder;
+    } cases[] = {
+        {"/a/b/Tarvik.aaxplugin", 16, "/a/b"},
+        {"/Tarvik.aaxplugin", 16, ""},
+        {"Tarvik.aaxplugin", 16, ""},
+        {"x", 16, ""},
+        {"/a/x", 1, "/a"},
+    };
+    char out[260];
+    for (const Case& c : cases) {
+        moduleFolderFromPath(c.path, c.nameLength, out);
+        EXPECT_EQ(std::string(out), c.folder) << c.path;
+    }
+    const std::string longPath = "/" + std::string(400, 'd') + "/m.so";
+    moduleFolderFromPath(longPath.c_str(), 4, out);
+    EXPECT_EQ(std::string(out), longPath.substr(0, 259));
+
+    std::unique_ptr<char[]> libc(getModuleFolder("libc.so.6"));
+    ASSERT_NE(libc, nullptr);
+    EXPECT_STREQ(libc.get(), "/lib/x86_64-linux-gnu");
+    EXPECT_EQ(getModuleFolder("no-such-module.so"), nullptr);
+}
+
 } // namespace
