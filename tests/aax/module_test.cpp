@@ -1,6 +1,8 @@
 // The built module through the stand-in host: registration, parameters, renders,
 // bypass, meters, chunks and the idle timer.
 #include "aaxhost.h"
+#include "kernel_reference.h"
+#include "guiinterfaces.h"
 #include "plugincore.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <xmmintrin.h>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -204,6 +207,8 @@ void expectParameterTable(Instance& instance, const std::vector<ParameterRow>& r
     }
 }
 
+constexpr uint32_t kNoneStem = 0xFF9C0000u;
+
 double linear(double v, double lo, double hi)
 {
     return (v - lo) / (hi - lo);
@@ -291,6 +296,281 @@ TEST(AaxParameters, CoreIsResetAtARateEvenWhenTheHostGivesNone)
         for (float s : left)
             ASSERT_TRUE(std::isfinite(s));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Renders
+
+struct LayoutInfo {
+    Layout layout;
+    uint32_t inputFormat;
+    uint32_t outputFormat;
+};
+const LayoutInfo kLayouts[] = {{MonoToMono, 1, 1}, {MonoToStereo, 1, 2}, {StereoToStereo, 2, 2}};
+
+struct Buffers {
+    Buffers(uint32_t inChannels, uint32_t outChannels, size_t frames, uint32_t seed, float fill = 0.0f)
+    {
+        for (uint32_t c = 0; c < inChannels; ++c)
+            in.push_back(testSignal(frames, seed + c));
+        out.assign(outChannels, std::vector<float>(frames, fill));
+        for (auto& c : in)
+            inPtrs.push_back(c.data());
+        for (auto& c : out)
+            outPtrs.push_back(c.data());
+    }
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> inPtrs, outPtrs;
+};
+
+// Renders the same blocks through the module and the kernel; changes apply at
+// block starts. Compares every sample and both meters bit for bit.
+void expectSameAsKernel(const LayoutInfo& info, const std::vector<std::pair<std::string, double>>& changes,
+                        bool bypass)
+{
+    Instance instance(info.layout);
+    aaxtest::KernelReference reference(48000.0, info.inputFormat, info.outputFormat);
+    if (bypass)
+        instance.update("MasterBypassID", 1.0);
+    const uint32_t sizes[] = {1, 37, 256, 1024, 64};
+    uint32_t seed = 10;
+    for (size_t block = 0; block < 20; ++block) {
+        const uint32_t frames = sizes[block % 5];
+        if (block % 4 == 1) {
+            const auto& change = changes[(block / 4) % changes.size()];
+            instance.update(change.first, change.second);
+            reference.setNormalized(static_cast<uint32_t>(std::stoi(change.first) - 1), change.second);
+        }
+        Buffers a(instance.inputChannels, instance.outputChannels, frames, seed);
+        Buffers b(instance.inputChannels, instance.outputChannels, frames, seed);
+        ++seed;
+        instance.render(a.inPtrs.data(), a.outPtrs.data(), static_cast<int32_t>(frames));
+        reference.process(b.inPtrs.data(), b.outPtrs.data(), frames, bypass);
+        for (size_t c = 0; c < a.out.size(); ++c)
+            for (size_t i = 0; i < frames; ++i)
+                ASSERT_EQ(a.out[c][i], b.out[c][i]) << "block " << block << " channel " << c << " sample " << i;
+        ASSERT_EQ(instance.normalized("8"), reference.meters[0]) << "block " << block;
+        ASSERT_EQ(instance.normalized("9"), reference.meters[1]) << "block " << block;
+    }
+}
+
+const std::vector<std::pair<std::string, double>> kChanges = {
+    {"2", 1.0}, {"1", 0.9}, {"3", 0.1}, {"6", 0.8}, {"7", 0.0}, {"5", 1.0}, {"4", 0.3}};
+
+TEST(AaxRender, EqualsTheKernelInEveryLayout)
+{
+    for (const LayoutInfo& info : kLayouts) {
+        SCOPED_TRACE(info.layout);
+        expectSameAsKernel(info, kChanges, false);
+    }
+}
+
+TEST(AaxRender, BypassCopiesTheInputToEveryOutputAndZeroesTheMeters)
+{
+    for (const LayoutInfo& info : kLayouts) {
+        SCOPED_TRACE(info.layout);
+        expectSameAsKernel(info, kChanges, true);
+    }
+    // Mono to stereo into outputs pre-filled with 7.0; automation still reaches the core.
+    Instance instance(MonoToStereo);
+    Buffers warm(1, 2, 256, 4);
+    instance.render(warm.inPtrs.data(), warm.outPtrs.data(), 256);
+    ASSERT_GT(instance.normalized("8"), 0.0);
+    instance.update({{"MasterBypassID", 1.0}, {"2", 1.0}});
+    Buffers b(1, 2, 128, 5, 7.0f);
+    instance.render(b.inPtrs.data(), b.outPtrs.data(), 128);
+    EXPECT_EQ(b.out[0], b.in[0]);
+    EXPECT_EQ(b.out[1], b.in[0]);
+    EXPECT_EQ(instance.normalized("8"), 0.0);
+    EXPECT_EQ(instance.normalized("9"), 0.0);
+    auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+    EXPECT_EQ(core->parameterById(1)->getTargetValue(), 3.0f);
+}
+
+TEST(AaxRender, BypassFlagFollowsTheValueAboveZero)
+{
+    Instance instance(MonoToMono);
+    struct Case {
+        double value;
+        int32_t result;
+        bool bypassed;
+    } cases[] = {{1.0, 0, true}, {0.0, 0, false}, {0.5, 0, true}, {-0.2, 0, false}, {std::nan(""), AAX_ERROR_INVALID_ARGUMENT, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(instance.update("MasterBypassID", c.value), AAX_SUCCESS);
+        Buffers b(1, 1, 64, 3, 7.0f);
+        instance.render(b.inPtrs.data(), b.outPtrs.data(), 64);
+        EXPECT_EQ(b.out[0] == b.in[0], c.bypassed);
+    }
+}
+
+TEST(AaxRender, MetersPublishClampedMagnitudes)
+{
+    Instance instance(MonoToMono);
+    Buffers b(1, 1, 64, 3);
+    b.in[0].back() = -0.5f;
+    instance.render(b.inPtrs.data(), b.outPtrs.data(), 64);
+    EXPECT_EQ(instance.normalized("8"), 0.5);
+    b.in[0].back() = -3.0f;
+    instance.render(b.inPtrs.data(), b.outPtrs.data(), 64);
+    EXPECT_EQ(instance.normalized("8"), 1.0);
+}
+
+TEST(AaxRender, UnusableBlocksOnlyTakeTheirValues)
+{
+    Instance instance(StereoToStereo);
+    auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+    std::vector<float> in(64, 0.25f), out(64, 7.0f);
+    float* good[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data()};
+    float* halfNull[2] = {in.data(), nullptr};
+    struct Case {
+        const char* name;
+        float* const* inputs;
+        float* const* outputs;
+        int32_t frames;
+        uint32_t inputStem;
+    } cases[] = {
+        {"no frames", good, outs, 0, 0x10002},
+        {"negative length", good, outs, -5, 0x10002},
+        {"no input array", nullptr, outs, 64, 0x10002},
+        {"no output array", good, nullptr, 64, 0x10002},
+        {"null input channel", halfNull, outs, 64, 0x10002},
+        {"null output channel", good, halfNull, 64, 0x10002},
+        {"stem without channels", good, outs, 64, kNoneStem},
+    };
+    double drive = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive += 0.1;
+        instance.controller.inputStem = c.inputStem;
+        instance.update("2", drive);
+        instance.render(c.inputs, c.outputs, c.frames);
+        EXPECT_EQ(out[0], 7.0f);
+        EXPECT_EQ(instance.normalized("8"), 0.0);
+        EXPECT_EQ(core->parameterById(1)->getTargetValue(), static_cast<float>(3.0 * drive));
+    }
+    // No MIDI node, no transport node, a count with no packet buffer, no port: fine.
+    instance.controller.inputStem = 0x10002;
+    RenderExtras extras;
+    extras.noMidiNode = true;
+    extras.noTransportNode = true;
+    instance.render(good, outs, 64, extras);
+    RenderExtras nullPackets;
+    nullPackets.packetCount = 3;
+    instance.render(good, outs, 64, nullPackets);
+    AAX_MidiPacketRecord packets[2] = {{0, 0, {0x90, 60, 100, 0}, 0}, {70, 0, {0x80, 60, 0, 0}, 0}};
+    RenderExtras midi;
+    midi.packets = packets;
+    midi.packetCount = 2;
+    instance.render(good, outs, 64, midi);
+    instance.transport.fail = true;
+    instance.render(good, outs, 64);
+    EXPECT_NE(out[0], 7.0f);
+}
+
+TEST(AaxRender, DenormalModeIsRestored)
+{
+    Instance instance(MonoToMono);
+    Buffers b(1, 1, 64, 3);
+    const unsigned int before = _mm_getcsr();
+    instance.render(b.inPtrs.data(), b.outPtrs.data(), 64);
+    EXPECT_EQ(_mm_getcsr(), before);
+}
+
+TEST(AaxRender, SeveralInstancesShareOneCall)
+{
+    Instance a(MonoToMono), b(MonoToMono);
+    a.update("2", 1.0);
+    Buffers ba(1, 1, 64, 3), bb(1, 1, 64, 3);
+    const int32_t length = 64;
+    AAX_RenderContext ca = a.context(ba.inPtrs.data(), ba.outPtrs.data(), &length, {});
+    AAX_RenderContext cb = b.context(bb.inPtrs.data(), bb.outPtrs.data(), &length, {});
+    AAX_RenderContext* contexts[3] = {&ca, nullptr, &cb};
+    a.callProcess(contexts, contexts + 3);
+    EXPECT_NE(ba.out[0], bb.out[0]);
+    EXPECT_GT(b.normalized("8"), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Presets, chunks and teardown
+
+TEST(AaxPresets, DrumBussArrivesThroughTheParametersRangeAndOthersAsTheSameFloat)
+{
+    Instance instance;
+    auto* gui = static_cast<IGUIPluginConnector*>(instance.customPointer(0));
+    auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+    ASSERT_NE(gui, nullptr);
+    gui->parameterChangedFromGui(11, 3.0, 0.3);
+    gui->setNormalizedParameterValue(11, 0.3);
+    EXPECT_EQ(instance.pump(), 8u); // seven values and the list itself
+    Buffers b(2, 2, 64, 3);
+    instance.render(b.inPtrs.data(), b.outPtrs.data(), 64);
+    EXPECT_EQ(instance.normalized("2"), 1.0);
+    EXPECT_EQ(core->parameterById(1)->getTargetValue(), 3.0f);
+    const PresetInfo* preset = core->presetAt(PluginCore::presetIndexForListEntry(3));
+    ASSERT_NE(preset, nullptr);
+    ASSERT_EQ(preset->name, "DRUM_BUSS");
+    for (const PresetValue& v : preset->presetParameters) {
+        if (v.controlID == 1 || v.controlID == 11)
+            continue;
+        EXPECT_EQ(core->parameterById(v.controlID)->getTargetValue(), static_cast<float>(v.value)) << v.controlID;
+    }
+    EXPECT_EQ(core->loadPreset, 3);
+}
+
+TEST(AaxChunks, DefaultsRoundTripNoGlideAndCorruptRefused)
+{
+    Instance first;
+    const std::vector<uint8_t> fresh = first.saveChunk();
+    ASSERT_FALSE(fresh.empty());
+    {
+        Instance probe;
+        ASSERT_EQ(probe.restoreChunk(fresh), AAX_SUCCESS);
+        int32_t count = 0;
+        probe.parameters->GetNumberOfParameters(&count);
+        for (int32_t i = 0; i < count; ++i) {
+            const char* id = nullptr;
+            probe.parameters->GetParameterIdentifier(i, &id);
+            double def = -1.0;
+            probe.parameters->GetParameterDefaultNormalizedValue(id, &def);
+            EXPECT_EQ(probe.normalized(id), def) << id;
+        }
+    }
+    first.update({{"1", 0.5}, {"2", 0.25}, {"MasterBypassID", 1.0}, {"12", 0.7}});
+    const std::vector<uint8_t> saved = first.saveChunk();
+    Instance second;
+    ASSERT_EQ(second.restoreChunk(saved), AAX_SUCCESS);
+    EXPECT_EQ(second.saveChunk(), saved);
+
+    std::vector<uint8_t> corrupt = saved;
+    corrupt.pop_back();
+    Instance third;
+    EXPECT_EQ(third.restoreChunk(corrupt), AAX_ERROR_INVALID_FORMAT);
+    EXPECT_EQ(third.saveChunk(), fresh);
+
+    // A restore does not glide: Input -24 from the first block on.
+    Instance source;
+    source.update("1", linear(-24.0, -60.0, 12.0));
+    Instance restored(MonoToMono);
+    ASSERT_EQ(restored.restoreChunk(source.saveChunk()), AAX_SUCCESS);
+    aaxtest::KernelReference reference(48000.0, 1, 1);
+    reference.core.setParameterValue(0, -24.0);
+    reference.core.snapAllSmoothers();
+    Buffers a(1, 1, 256, 9), b(1, 1, 256, 9);
+    restored.render(a.inPtrs.data(), a.outPtrs.data(), 256);
+    reference.process(b.inPtrs.data(), b.outPtrs.data(), 256);
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST(AaxTeardown, PendingPublicationsAreFreed)
+{
+    Instance instance;
+    for (int i = 0; i < 20; ++i)
+        instance.update({{"1", i / 20.0}, {"3", i / 40.0}});
+    Buffers b(2, 2, 16, 3);
+    instance.render(b.inPtrs.data(), b.outPtrs.data(), 16);
+    instance.update("1", 0.3); // published, never rendered
 }
 
 } // namespace
