@@ -10,13 +10,55 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace {
+// Allocations and releases made on a thread while it counts them.
+thread_local bool countingHere = false;
+std::atomic<long> countedNews{0};
+std::atomic<long> countedDeletes{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (countingHere)
+        countedNews.fetch_add(1);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    if (countingHere && p)
+        countedDeletes.fetch_add(1);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
+void operator delete[](void* p) noexcept
+{
+    ::operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
 
 namespace {
 
@@ -538,6 +580,190 @@ TEST(AaxModuleFolder, FolderArithmeticAndLookup)
     ASSERT_NE(libc, nullptr);
     EXPECT_STREQ(libc.get(), "/lib/x86_64-linux-gnu");
     EXPECT_EQ(getModuleFolder("no-such-module.so"), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Publication and render
+
+// Renders one object through the registered procedure, as a host would.
+struct Renderer {
+    Renderer(Object& object, uint32_t channels, int32_t frames) : object(object), length(frames)
+    {
+        object.parameters->ResetFieldData(0, block, sizeof(block));
+        object.controller.inputStem = object.controller.outputStem = channels == 1 ? 0x1u : 0x10002u;
+        in.assign(channels, std::vector<float>(static_cast<size_t>(frames), 0.25f));
+        out.assign(channels, std::vector<float>(static_cast<size_t>(frames), 0.0f));
+        for (uint32_t c = 0; c < channels; ++c) {
+            ins[c] = in[c].data();
+            outs[c] = out[c].data();
+        }
+    }
+    void render(bool counted = false)
+    {
+        AAX_RenderContext context{};
+        context.field[0] = block;
+        context.field[1] = ins;
+        context.field[2] = outs;
+        context.field[3] = &length;
+        context.field[6] = object.controller.port >= 0 ? &object.controller.port : nullptr;
+        AAX_RenderContext* contexts[1] = {&context};
+        countingHere = counted;
+        renderCallback(contexts, contexts + 1);
+        countingHere = false;
+    }
+    Object& object;
+    alignas(8) unsigned char block[8] = {};
+    int32_t length;
+    std::vector<std::vector<float>> in, out;
+    float* ins[2] = {};
+    float* outs[2] = {};
+};
+
+const char* const kPublished[] = {"1", "2", "3", "4", "5", "6", "7", "12"};
+
+float targetOf(AAXPluginParameters& p, uint32_t controlID)
+{
+    const PluginParameter* k = p.pluginCore()->parameterById(controlID);
+    return k->smoothingOn ? k->getTargetValue() : k->getValue();
+}
+
+float expectedTarget(AAXPluginParameters& p, const char* id, double n)
+{
+    const PluginParameter* k = p.pluginCore()->parameterById(static_cast<uint32_t>(std::atoi(id) - 1));
+    return static_cast<float>(k->minValue + (k->maxValue - k->minValue) * n);
+}
+
+class AaxPublication : public WithReports {};
+
+TEST_F(AaxPublication, DueListsByStateNumber)
+{
+    auto collectIds = [](AAXPluginParameters& p, int64_t state) {
+        AAXCollectedChanges changes;
+        p.collectChangesForState(changes, state);
+        std::vector<std::string> ids;
+        for (int32_t i = 0; i < changes.count; ++i) {
+            ids.push_back(changes.pairs[i]->identifier);
+            delete changes.pairs[i];
+        }
+        return ids;
+    };
+    {
+        Object object;
+        AAXPluginParameters& p = *object.parameters;
+        for (int i = 0; i < 5; ++i)
+            p.GenerateCoefficients(); // states 0..4: no changes, still posted
+        EXPECT_EQ(object.controller.port, 4);
+        p.UpdateParameterNormalizedValue("1", 0.1, 0);
+        p.UpdateParameterNormalizedValue("1", 0.2, 0); // one pair, the last value
+        p.GenerateCoefficients();                      // state 5
+        p.UpdateParameterNormalizedValue("2", 0.3, 0);
+        p.GenerateCoefficients(); // state 6
+        EXPECT_EQ(collectIds(p, 5), std::vector<std::string>{"1"});
+        EXPECT_EQ(collectIds(p, 5), std::vector<std::string>{});
+        EXPECT_EQ(collectIds(p, 6), std::vector<std::string>{"2"});
+    }
+    for (int64_t published : {int64_t(60000), int64_t(70000)}) {
+        Object object;
+        AAXPluginParameters& p = *object.parameters;
+        for (int64_t i = 0; i < published; ++i)
+            p.GenerateCoefficients();
+        p.UpdateParameterNormalizedValue("3", 0.5, 0);
+        p.GenerateCoefficients();
+        EXPECT_EQ(object.controller.port, published);
+        EXPECT_EQ(collectIds(p, -70000).size(), published == 70000 ? 1u : 0u) << published;
+    }
+    EXPECT_TRUE(reports.log.empty());
+}
+
+TEST_F(AaxPublication, ManyPublicationsBeforeARenderGiveTheNewestValues)
+{
+    Object object;
+    AAXPluginParameters& p = *object.parameters;
+    Renderer renderer(object, 2, 32);
+    for (int round = 1; round <= 40; ++round) {
+        for (const char* id : kPublished)
+            p.UpdateParameterNormalizedValue(id, round / 40.0 - (id[0] == '2' ? 0.01 : 0.0), 0);
+        p.GenerateCoefficients();
+    }
+    EXPECT_EQ(p.listsInFlight(), 40u);
+    renderer.render();
+    for (const char* id : kPublished)
+        EXPECT_EQ(targetOf(p, static_cast<uint32_t>(std::atoi(id) - 1)),
+                  expectedTarget(p, id, 1.0 - (id[0] == '2' ? 0.01 : 0.0)))
+            << id;
+    p.TimerWakeup();
+    EXPECT_EQ(p.listsInFlight(), 0u);
+    EXPECT_EQ(p.pairsInFlight(), 0u);
+    EXPECT_TRUE(reports.log.empty());
+}
+
+TEST_F(AaxPublication, BackPressureKeepsChangesInsteadOfLosingThem)
+{
+    Object object;
+    AAXPluginParameters& p = *object.parameters;
+    Renderer renderer(object, 2, 32);
+    for (int call = 1; call <= 300; ++call) {
+        for (const char* id : kPublished)
+            p.UpdateParameterNormalizedValue(id, call / 300.0, 0);
+        p.GenerateCoefficients();
+    }
+    EXPECT_TRUE(reports.log.empty());
+    EXPECT_LE(p.listsInFlight(), 256u);
+    EXPECT_LE(p.pairsInFlight(), 1024u);
+    renderer.render();
+    p.TimerWakeup();
+    p.GenerateCoefficients(); // the host's next batch: the waiting changes go out
+    renderer.render();
+    p.TimerWakeup();
+    for (const char* id : kPublished)
+        EXPECT_EQ(targetOf(p, static_cast<uint32_t>(std::atoi(id) - 1)), expectedTarget(p, id, 1.0)) << id;
+    EXPECT_EQ(p.listsInFlight(), 0u);
+    EXPECT_EQ(p.pairsInFlight(), 0u);
+    EXPECT_TRUE(reports.log.empty());
+}
+
+TEST_F(AaxPublication, OneIdleAfterManyBlocksLeavesNothingInFlight)
+{
+    Object object;
+    AAXPluginParameters& p = *object.parameters;
+    Renderer renderer(object, 1, 16);
+    for (int block = 0; block < 1000; ++block) {
+        p.UpdateParameterNormalizedValue(kPublished[block % 8], (block % 100) / 100.0, 0);
+        p.GenerateCoefficients();
+        renderer.render();
+    }
+    EXPECT_GT(p.pairsInFlight(), 0u);
+    p.TimerWakeup();
+    EXPECT_EQ(p.listsInFlight(), 0u);
+    EXPECT_EQ(p.pairsInFlight(), 0u);
+    EXPECT_TRUE(reports.log.empty());
+}
+
+TEST_F(AaxPublication, TheRenderNeitherAllocatesNorReleases)
+{
+    Object object;
+    AAXPluginParameters& p = *object.parameters;
+    Renderer renderer(object, 2, 256);
+    renderer.render(); // first render outside the count
+    countedNews = 0;
+    countedDeletes = 0;
+    for (int burst = 0; burst < 5; ++burst) {
+        for (int round = 0; round < 30; ++round) {
+            for (const char* id : kPublished)
+                p.UpdateParameterNormalizedValue(id, (round + burst) / 40.0, 0);
+            p.GenerateCoefficients();
+        }
+        renderer.render(true);
+        renderer.render(true);
+        p.TimerWakeup();
+    }
+    p.UpdateParameterNormalizedValue("MasterBypassID", 1.0, 0);
+    p.UpdateParameterNormalizedValue("1", 0.3, 0);
+    p.GenerateCoefficients();
+    renderer.render(true);
+    EXPECT_EQ(countedNews.load(), 0);
+    EXPECT_EQ(countedDeletes.load(), 0);
+    EXPECT_EQ(renderer.out[1], renderer.in[1]);
 }
 
 } // namespace
