@@ -606,7 +606,8 @@ void AAXPluginParameters::processHostBlock(AAX_RenderContext& context, AAXCollec
     buffer.auxFormats.inputFormat = 0;
     buffer.auxFormats.outputFormat = 0;
     buffer.transport = &transport;
-    buffer.midiQueue = midiQueue;
+    // Without packets the queue would deliver nothing: the frames skip asking it.
+    buffer.midiQueue = midiQueue->packetsLeft ? midiQueue : nullptr;
     core->processBuffer(buffer);
     publishMeterValues(false);
 }
