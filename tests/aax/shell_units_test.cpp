@@ -40,7 +40,27 @@ void* operator new[](std::size_t size)
 {
     return ::operator new(size);
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return ::operator new(size, tag);
+}
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    ::operator delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    ::operator delete(p);
+}
 void operator delete(void* p) noexcept
 {
     if (countingHere && p)
@@ -658,7 +678,16 @@ TEST_F(AaxPublication, DueListsByStateNumber)
         p.GenerateCoefficients();                      // state 5
         p.UpdateParameterNormalizedValue("2", 0.3, 0);
         p.GenerateCoefficients(); // state 6
-        EXPECT_EQ(collectIds(p, 5), std::vector<std::string>{"1"});
+        {
+            AAXCollectedChanges changes;
+            p.collectChangesForState(changes, 5);
+            ASSERT_EQ(changes.count, 1);
+            EXPECT_STREQ(changes.pairs[0]->identifier, "1");
+            double v = 0.0;
+            ASSERT_TRUE(changes.pairs[0]->value->GetValueAsDouble(&v));
+            EXPECT_EQ(v, -60.0 + 72.0 * 0.2);
+            delete changes.pairs[0];
+        }
         EXPECT_EQ(collectIds(p, 5), std::vector<std::string>{});
         EXPECT_EQ(collectIds(p, 6), std::vector<std::string>{"2"});
     }

@@ -180,11 +180,11 @@ template <class T>
 class AAX_CUnitDisplayDelegateDecorator final : public AAX_IDisplayDelegate<T> {
 public:
     AAX_CUnitDisplayDelegateDecorator(const AAX_IDisplayDelegate<T>& wrapped, const char* unit)
-        : mWrapped(wrapped.Clone()), mUnit(unit ? unit : "")
+        : mUnit(unit ? unit : ""), mWrapped(wrapped.Clone())
     {
     }
     AAX_CUnitDisplayDelegateDecorator(const AAX_CUnitDisplayDelegateDecorator& other)
-        : mWrapped(other.mWrapped->Clone()), mUnit(other.mUnit)
+        : mUnit(other.mUnit), mWrapped(other.mWrapped->Clone())
     {
     }
     AAX_CUnitDisplayDelegateDecorator& operator=(const AAX_CUnitDisplayDelegateDecorator&) = delete;
@@ -202,8 +202,8 @@ public:
     }
 
 private:
+    std::string mUnit; // made first: a failing clone then leaves nothing behind
     AAX_IDisplayDelegate<T>* mWrapped;
-    std::string mUnit;
 };
 
 // Index to text; an unknown index gives "".

@@ -127,8 +127,14 @@ public:
     AAX_CParameter(const char* identifier, const char* name, T defaultValue, const AAX_ITaperDelegate<T>& taper,
                    const AAX_IDisplayDelegate<T>& display, bool automatable)
         : mIdentifier(identifier ? identifier : ""), mName(name ? name : ""), mDefault(defaultValue),
-          mTaper(taper.Clone()), mDisplay(display.Clone()), mAutomatable(automatable)
+          mTaper(taper.Clone()), mDisplay(nullptr), mAutomatable(automatable)
     {
+        try {
+            mDisplay = display.Clone();
+        } catch (...) {
+            delete mTaper;
+            throw;
+        }
         mNormalized.store(clamp(mTaper->RealToNormalized(mTaper->ConstrainRealValue(defaultValue))),
                           std::memory_order_relaxed);
     }
