@@ -100,6 +100,11 @@ public:
     template <class Owner>
     bool smoothParameters(Owner& owner);
     void writeAllBoundVariables();
+    // Puts a smoothed parameter at its target at once (state, last output, value and
+    // bound variable), so a restored value does not glide. Other parameters: nothing.
+    static void snapSmoother(PluginParameter& parameter);
+    // The same for every smoothed parameter.
+    void snapAllSmoothers();
     bool readOutputParameters();
 
     // --- descriptor ---

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -179,7 +180,7 @@ bool PluginCore::buildFactoryPresets()
 {
     uint32_t index = 0;
     for (const FactoryPreset& row : kFactoryPresets) {
-        auto* preset = new PresetInfo(index++, row.name);
+        auto preset = std::make_unique<PresetInfo>(index++, row.name);
         initPresetParameters(preset->presetParameters);
         auto& values = preset->presetParameters;
         setPresetParameter(values, controlID::inputLevel_dB, row.input);
@@ -190,7 +191,7 @@ bool PluginCore::buildFactoryPresets()
         setPresetParameter(values, controlID::highShelfBoostCut_dB, row.highGain);
         setPresetParameter(values, controlID::outputLevel_dB, row.output);
         setPresetParameter(values, controlID::loadPreset, row.presets);
-        addPreset(preset);
+        addPreset(preset.release());
     }
     return true;
 }
