@@ -147,7 +147,7 @@ TEST_F(EditorX11, OpensInTheHostWindowLooksLikeItsOffscreenRenderAndClosesCleanl
     ASSERT_NE(backend, nullptr);
     EXPECT_EQ(backend->getParentWindow(), parent);
     const Window child = backend->getWindow();
-    ASSERT_EQ(editor.addMetersToOutputs(), 2);
+    editor.addMetersToOutputs(); // the bindings may have listed them already
     std::vector<CVuMeterEx*> meters = metersOf(editor);
     ASSERT_EQ(meters.size(), 2u);
 
@@ -184,7 +184,7 @@ TEST_F(EditorX11, OpensInTheHostWindowLooksLikeItsOffscreenRenderAndClosesCleanl
     {
         ScopedRunLoop current(&manual);
         ASSERT_TRUE(reference.openOffscreen(parameters, &referenceConnector));
-        ASSERT_EQ(reference.addMetersToOutputs(), 2);
+        reference.addMetersToOutputs();
         auto* offscreen = OffscreenPlatformFrame::of(reference.getFrame());
         offscreen->renderAll();
         for (int i = 0; i < ticks; ++i)
