@@ -371,6 +371,36 @@ TARVIK_ALWAYS_INLINE bool PluginCore::targetsMoved(const RestWatch& watch)
     return difference != 0;
 }
 
+bool PluginCore::fillSmoothedLanes()
+{
+    if (smoothableParameterCount > maxWatched)
+        return false;
+    smoothedLaneCount = 0;
+    for (uint32_t i = 0; i < smoothableParameterCount; ++i) {
+        PluginParameter* parameter = smoothableParameters[i];
+        if (!parameter->smoothingOn)
+            continue; // the smoothing pass leaves it alone
+        if (parameter->boundUint32 || parameter->boundInt32 || parameter->boundFloat)
+            return false;
+        smoothedLanes[smoothedLaneCount++] = {parameter, parameter->boundDouble};
+    }
+    return true;
+}
+
+inline bool PluginCore::smoothLanes()
+{
+    bool moved = false;
+    for (uint32_t k = 0; k < smoothedLaneCount; ++k) {
+        float v = 0.0f;
+        if (smoothedLanes[k].parameter->smootherStep(v)) {
+            if (double* bound = smoothedLanes[k].bound)
+                *bound = v;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 bool PluginCore::processBuffer(BufferContext& buffer)
 {
     const uint32_t in = buffer.mainFormats.inputFormat;
@@ -382,7 +412,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
     const bool auxBuses = (buffer.auxInputBuffers && buffer.auxInputChannelCount > 0) ||
                           (buffer.auxOutputBuffers && buffer.auxOutputChannelCount > 0);
     if (!frameLoopEnabled || apiIds.sampleAccurateAutomation || !(stereo || monoIn) || auxBuses ||
-        inputs != channelCountOf(in) || outputs != channelCountOf(out))
+        inputs != channelCountOf(in) || outputs != channelCountOf(out) || !fillSmoothedLanes())
         return PluginBase::processBuffer(buffer);
 
     std::memset(inputFrameData, 0, sizeof(inputFrameData));
@@ -482,7 +512,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
         if (midi && !midiDelivered)
             midi->deliverEventsAt(i);
         midiDelivered = false;
-        bool moved = smoothParameters(*this);
+        bool moved = smoothLanes();
         TubePreSettings s = boundSettings();
         designAhead.designLevels(s);
         designAhead.designLowBand(s);
@@ -496,7 +526,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 if (stage == 0) {
                     if (midi)
                         midi->deliverEventsAt(i + 1);
-                    moved = smoothParameters(*this);
+                    moved = smoothLanes();
                     s = boundSettings();
                     designAhead.designLevels(s);
                 } else if (stage == 1) {

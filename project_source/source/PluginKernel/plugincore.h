@@ -115,6 +115,19 @@ private:
     // Whether a watched target has changed since the watch was filled.
     static inline bool targetsMoved(const RestWatch& watch);
 
+    // The smoothing pass over parameters bound to a double alone, with the core's
+    // onParameterUpdated (which does nothing) left out: the same stores as
+    // smoothParameters(*this). Filled at block start; not valid when a smoothed
+    // parameter has another binding.
+    struct SmoothedLane {
+        PluginParameter* parameter;
+        double* bound; // null: no bound variable
+    };
+    bool fillSmoothedLanes();
+    inline bool smoothLanes();
+    SmoothedLane smoothedLanes[maxWatched] = {};
+    uint32_t smoothedLaneCount = 0;
+
     // This frame's settings from the bound variables.
     inline TubePreSettings boundSettings() const;
 
