@@ -98,10 +98,13 @@ TEST_F(EditorRender, WholePanelAtKnobPositionsAndMeterLevels)
                               Position{"editor_knobs05_meters0.png", 0.5f, 0.0}})
     {
         SCOPED_TRACE(p.file);
+        // The plug-in's values move the knobs, and with them the faders and
+        // value fields of the same parameters, as host automation would.
         for (CAnimKnob* knob : knobs)
         {
-            knob->setValueNormalized(p.knobs);
-            knob->invalid();
+            connector.normalizedValues[knob->getTag()] = p.knobs;
+            editor.refreshTag(knob->getTag());
+            EXPECT_EQ(knob->getValueNormalized(), p.knobs);
         }
         setMeterLevel(p.meters);
         for (int i = 0; i < 80; ++i) // four seconds: the needles settle
