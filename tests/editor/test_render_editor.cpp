@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(editor.openOffscreen(parameters, &connector));
-        editor.addMetersToOutputs(); // the bindings may have listed them already
+        EXPECT_EQ(editor.addMetersToOutputs(), 0); // the bindings listed both meters
         offscreen = OffscreenPlatformFrame::of(editor.getFrame());
         ASSERT_NE(offscreen, nullptr);
         CViewContainer* root = editor.root();
