@@ -37,20 +37,11 @@ public:
     double level = 0.0;
 };
 
-// The editor with the two meters on its output list (what the bindings do).
+// The shipped editor; its bindings put the two meters on the output list.
 class BenchEditor : public PluginGUI
 {
 public:
     BenchEditor() : PluginGUI("PluginGUI.uidesc") {}
-    void addMeters()
-    {
-        auto* root = dynamic_cast<CViewContainer*>(getFrame()->getView(0));
-        for (uint32 i = 0; root && i < root->getNbViews(); ++i)
-        {
-            if (auto* meter = dynamic_cast<CVuMeter*>(root->getView(i)))
-                addOutputControl(findParameterCopy(meter->getTag()), meter);
-        }
-    }
 };
 
 struct Parameters
@@ -150,7 +141,6 @@ void BM_Tick(benchmark::State& state)
         state.SkipWithError("the editor did not open");
         return;
     }
-    editor->addMeters();
     auto* offscreen = OffscreenPlatformFrame::of(editor->getFrame());
     int step = 0;
     for (auto _ : state)

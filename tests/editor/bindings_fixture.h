@@ -67,16 +67,12 @@ public:
     std::vector<ICustomView*> detachedViews;
 };
 
-// The editor with its bindings in reach. It also builds the XY pads of a
-// layout ("TrackPad_X<x>_Y<y>") when its view factory does not.
+// The editor with its bindings in reach.
 class BindingsProbe : public EditorProbe
 {
 public:
     using EditorProbe::EditorProbe;
     using PluginGUI::bindingsByTag;
-
-    VSTGUI::CView* createView(const VSTGUI::UIAttributes& attributes,
-                              const VSTGUI::IUIDescription* description) override;
 };
 
 // Every control of the frame's view tree with that tag, in tree order.

@@ -1,7 +1,6 @@
 #include "bindings_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 
 using namespace VSTGUI;
@@ -50,26 +49,6 @@ std::vector<EditorEvent> FakeConnector::changes() const
             reports.push_back(event);
     }
     return reports;
-}
-
-CView* BindingsProbe::createView(const UIAttributes& attributes, const IUIDescription* description)
-{
-    if (CView* view = EditorProbe::createView(attributes, description))
-        return view;
-    const std::string* name = attributes.getAttributeValue("custom-view-name");
-    if (!name || name->find("TrackPad_") == std::string::npos)
-        return nullptr;
-    const auto x = name->find("_X");
-    const auto y = name->find("_Y");
-    CPoint origin;
-    CPoint size;
-    if (x == std::string::npos || y == std::string::npos || y < x || !attributes.getPointAttribute("origin", origin)
-        || !attributes.getPointAttribute("size", size))
-        return nullptr;
-    auto* pad = new CXYPadEx(CRect(origin.x, origin.y, origin.x + size.x, origin.y + size.y));
-    pad->xParameterTag = std::atoi(name->c_str() + x + 2);
-    pad->yParameterTag = std::atoi(name->c_str() + y + 2);
-    return pad;
 }
 
 namespace {

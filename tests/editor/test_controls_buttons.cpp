@@ -43,19 +43,22 @@ struct PressCase
 	Calls calls;
 };
 
+// What the listener hears from a kick-style button in each fire mode,
+// released inside or outside: the same for both button classes.
+const PressCase kFireModeCases[] = {
+    {fireOnPressAndRelease, false, {"begin", "changed 1", "changed 0", "end"}},
+    {fireOnPressAndRelease, true, {"begin", "changed 1", "changed 0", "end"}},
+    {fireOnRelease, false, {"begin", "changed 0", "end"}},
+    {fireOnRelease, true, {"begin", "changed 0", "end"}},
+    {fireOnPress, false, {"begin", "changed 1", "end"}},
+    {fireOnPress, true, {"begin", "changed 1", "end"}},
+};
+
 } // namespace
 
 TEST_F (Buttons, KickButtonFireModes)
 {
-	const PressCase cases[] = {
-	    {fireOnPressAndRelease, false, {"begin", "changed 1", "changed 0", "end"}},
-	    {fireOnPressAndRelease, true, {"begin", "changed 1", "changed 0", "end"}},
-	    {fireOnRelease, false, {"begin", "changed 0", "end"}},
-	    {fireOnRelease, true, {"begin", "changed 0", "end"}},
-	    {fireOnPress, false, {"begin", "changed 1", "end"}},
-	    {fireOnPress, true, {"begin", "changed 1", "end"}},
-	};
-	for (const auto& c : cases)
+	for (const auto& c : kFireModeCases)
 	{
 		kick->fireMode = c.fireMode;
 		listener.clear ();
@@ -80,15 +83,7 @@ TEST_F (Buttons, KickButtonFireModes)
 
 TEST_F (Buttons, KickStyleTextButtonFireModesAndPressedLookOutside)
 {
-	const PressCase cases[] = {
-	    {fireOnPressAndRelease, false, {"begin", "changed 1", "changed 0", "end"}},
-	    {fireOnPressAndRelease, true, {"begin", "changed 1", "changed 0", "end"}},
-	    {fireOnRelease, false, {"begin", "changed 0", "end"}},
-	    {fireOnRelease, true, {"begin", "changed 0", "end"}},
-	    {fireOnPress, false, {"begin", "changed 1", "end"}},
-	    {fireOnPress, true, {"begin", "changed 1", "end"}},
-	};
-	for (const auto& c : cases)
+	for (const auto& c : kFireModeCases)
 	{
 		textButton->fireMode = c.fireMode;
 		listener.clear ();

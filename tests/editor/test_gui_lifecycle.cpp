@@ -69,6 +69,17 @@ protected:
     ScopedRunLoop scoped{&runLoop};
     RecordingConnector connector;
     ParameterList parameters{false};
+
+    // A refused open: no frame, no copies, no timer, no notice, no view.
+    void expectRefusedOpenLeftNothing(const EditorProbe& editor, const Counts& start)
+    {
+        EXPECT_EQ(editor.getFrame(), nullptr);
+        EXPECT_EQ(editor.guiFrame, nullptr);
+        EXPECT_TRUE(editor.parameterCopies.empty());
+        EXPECT_EQ(runLoop.getNumTimers(), 0u);
+        EXPECT_EQ(connector.count("notifyGuiOpened"), 0);
+        EXPECT_EQ(CView::getNumInstances(), start.views);
+    }
 };
 
 } // namespace
@@ -229,15 +240,7 @@ TEST_F(GuiLifecycle, SettingsReadFromTheDescription)
             EXPECT_EQ(editor.editorSize[0], c.editorWidth);
             EXPECT_EQ(editor.editorSize[1], c.editorHeight);
             if (!c.opens)
-            {
-                // Refused: no frame, no copies, no timer, no notice.
-                EXPECT_EQ(editor.getFrame(), nullptr);
-                EXPECT_EQ(editor.guiFrame, nullptr);
-                EXPECT_TRUE(editor.parameterCopies.empty());
-                EXPECT_EQ(runLoop.getNumTimers(), 0u);
-                EXPECT_EQ(connector.count("notifyGuiOpened"), 0);
-                EXPECT_EQ(CView::getNumInstances(), start.views);
-            }
+                expectRefusedOpenLeftNothing(editor, start);
             editor.closeGUI();
             EXPECT_EQ(editor.getNbReference(), 1);
         }
@@ -331,12 +334,7 @@ TEST_F(GuiLifecycle, AWindowThatCannotTakeTheFrameFailsTheOpen)
         int parentStandIn = 0;
         const int32 platformType = kDefaultNative;
         EXPECT_FALSE(editor.openGUI("Editor", &parentStandIn, parameters.get(), platformType, &connector, nullptr));
-        EXPECT_EQ(editor.getFrame(), nullptr);
-        EXPECT_EQ(editor.guiFrame, nullptr);
-        EXPECT_TRUE(editor.parameterCopies.empty());
-        EXPECT_EQ(runLoop.getNumTimers(), 0u);
-        EXPECT_EQ(connector.count("notifyGuiOpened"), 0);
-        EXPECT_EQ(CView::getNumInstances(), start.views);
+        expectRefusedOpenLeftNothing(editor, start);
         EXPECT_EQ(editor.getNbReference(), 1);
     }
     EXPECT_EQ(CView::getNumInstances(), start.views);

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(editor.openOffscreen(parameters, &connector));
-        editor.addMetersToOutputs(); // the bindings may have listed them already
+        EXPECT_EQ(editor.addMetersToOutputs(), 0); // the bindings listed both meters
         offscreen = OffscreenPlatformFrame::of(editor.getFrame());
         ASSERT_NE(offscreen, nullptr);
         CViewContainer* root = editor.root();
@@ -98,10 +98,13 @@ TEST_F(EditorRender, WholePanelAtKnobPositionsAndMeterLevels)
                               Position{"editor_knobs05_meters0.png", 0.5f, 0.0}})
     {
         SCOPED_TRACE(p.file);
+        // The plug-in's values move the knobs, and with them the faders and
+        // value fields of the same parameters, as host automation would.
         for (CAnimKnob* knob : knobs)
         {
-            knob->setValueNormalized(p.knobs);
-            knob->invalid();
+            connector.normalizedValues[knob->getTag()] = p.knobs;
+            editor.refreshTag(knob->getTag());
+            EXPECT_EQ(knob->getValueNormalized(), p.knobs);
         }
         setMeterLevel(p.meters);
         for (int i = 0; i < 80; ++i) // four seconds: the needles settle

@@ -147,7 +147,7 @@ TEST_F(EditorX11, OpensInTheHostWindowLooksLikeItsOffscreenRenderAndClosesCleanl
     ASSERT_NE(backend, nullptr);
     EXPECT_EQ(backend->getParentWindow(), parent);
     const Window child = backend->getWindow();
-    editor.addMetersToOutputs(); // the bindings may have listed them already
+    EXPECT_EQ(editor.addMetersToOutputs(), 0); // the bindings listed both meters
     std::vector<CVuMeterEx*> meters = metersOf(editor);
     ASSERT_EQ(meters.size(), 2u);
 
@@ -184,7 +184,7 @@ TEST_F(EditorX11, OpensInTheHostWindowLooksLikeItsOffscreenRenderAndClosesCleanl
     {
         ScopedRunLoop current(&manual);
         ASSERT_TRUE(reference.openOffscreen(parameters, &referenceConnector));
-        reference.addMetersToOutputs();
+        EXPECT_EQ(reference.addMetersToOutputs(), 0);
         auto* offscreen = OffscreenPlatformFrame::of(reference.getFrame());
         offscreen->renderAll();
         for (int i = 0; i < ticks; ++i)

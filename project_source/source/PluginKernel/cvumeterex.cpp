@@ -1,31 +1,14 @@
 #include "cvumeterex.h"
 
+#include "customcontrolsupport.h"
+
 #include "vstgui/cbitmap.h"
 #include "vstgui/cdrawcontext.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 
 namespace VSTGUI {
-
-namespace {
-
-// Float to integer without undefined behaviour: out-of-range values stick to
-// the nearest end, NaN gives 0.
-int32_t saturatedInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
 
 CVuMeterEx::CVuMeterEx(const CRect& size, CBitmap* onBitmap, CBitmap* offBitmap, int32_t nbLed,
                        bool invertedMeter, bool analogMode, int32_t style)
@@ -132,7 +115,7 @@ double CVuMeterEx::analogFrameOffset(float d) const
     if (!std::isfinite(p))
         return 0.;
     // Whole frames only.
-    p -= saturatedInt32(p) % saturatedInt32(imageHeight);
+    p -= saturatingTrunc(p) % saturatingTrunc(imageHeight);
     return p;
 }
 

@@ -286,6 +286,9 @@ public:
     // The last text button becomes the switch; knobs join the group.
     CView* collectLinkedView(CView* view, const UIAttributes& attributes, const IUIDescription* description);
 
+    // Registration and unregistration with the editor as the control's listener.
+    void forwardToEditor(CControl* control, void (PluginGUI::*hook)(CControl*));
+
     PluginGUI* editor;
     CTextButton* linkSwitch = nullptr;
     std::vector<CAnimKnob*> linkedKnobs;

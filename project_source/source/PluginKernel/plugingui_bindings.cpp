@@ -14,26 +14,6 @@ namespace VSTGUI {
 
 namespace {
 
-// The normalized form of the parameter's default, by its taper.
-double normalizedDefault(const PluginParameter& parameter)
-{
-    const double d = parameter.defaultValue;
-    const double minimum = parameter.minValue;
-    const double maximum = parameter.maxValue;
-    const double t = (d - minimum) / (maximum - minimum);
-    switch (parameter.taper)
-    {
-        case Taper::Linear: return t;
-        case Taper::Log: return std::pow(10.0, (t - 1.0) * 2.4);
-        case Taper::AntiLog: return 1.0 - std::pow(10.0, -2.4 * t);
-        case Taper::VoltOctave:
-            if (minimum == 0.0)
-                return d;
-            return std::log2(d / minimum) / std::log2(maximum / minimum);
-    }
-    return 0.0;
-}
-
 // The actual value of a normalized position, computed in double and kept as
 // the float that controls and reports carry.
 float actualOf(const PluginParameter& parameter, double normalized)
@@ -106,7 +86,10 @@ void ControlBinding::bindControl(CControl* control)
     control->remember();
     boundControls.push_back(control);
     if (hasParameter)
-        control->setDefaultValue(static_cast<float>(normalizedDefault(boundParameter)));
+    {
+        const double normalizedDefault = boundParameter.normalizedFromActual(boundParameter.defaultValue);
+        control->setDefaultValue(static_cast<float>(normalizedDefault));
+    }
 }
 
 void ControlBinding::unbindControl(CControl* control)

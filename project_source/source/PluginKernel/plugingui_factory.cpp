@@ -20,7 +20,6 @@
 #include "textnumbers.h"
 #include "waveview.h"
 
-#include <limits>
 
 namespace VSTGUI {
 
@@ -73,15 +72,6 @@ struct ElementTexts
 
     const UIAttributes& attributes;
 };
-
-int32 toInt32(long value)
-{
-    if (value > std::numeric_limits<int32>::max())
-        return std::numeric_limits<int32>::max();
-    if (value < std::numeric_limits<int32>::min())
-        return std::numeric_limits<int32>::min();
-    return static_cast<int32>(value);
-}
 
 // A rectangle from the "origin" and "size" texts (a text that does not read
 // leaves its point at 0, 0).
@@ -176,7 +166,7 @@ CView* PluginGUI::buildCustomView(const UIAttributes& attributes, const IUIDescr
         const FactoryBitmap bitmap(*texts["bitmap"]);
         if (!findParameterCopy(tag))
             return nullptr;
-        return attach(new CustomKnobView(rectangle, listener, tag, toInt32(leadingLong(*texts["sub-pixmaps"])),
+        return attach(new CustomKnobView(rectangle, listener, tag, leadingInt(*texts["sub-pixmaps"]),
                                          leadingDouble(*texts["height-of-one-image"]), bitmap.get(),
                                          optionalOffset(texts, "background-offset")));
     }
@@ -228,7 +218,7 @@ CView* PluginGUI::buildCustomView(const UIAttributes& attributes, const IUIDescr
         if (!copy)
             return nullptr;
         const bool isSwitch = name == "KnobSwitchView";
-        auto* knob = new CAnimKnobEx(rectangle, listener, tag, toInt32(leadingLong(*texts["sub-pixmaps"])),
+        auto* knob = new CAnimKnobEx(rectangle, listener, tag, leadingInt(*texts["sub-pixmaps"]),
                                      leadingDouble(*texts["height-of-one-image"]), bitmap.get(),
                                      optionalOffset(texts, "background-offset"), isSwitch);
         if (isSwitch)
@@ -264,7 +254,7 @@ CView* PluginGUI::buildCustomView(const UIAttributes& attributes, const IUIDescr
             const FactoryBitmap off(*texts["off-bitmap"]);
             const bool inverted = analogMeter ? name.find("InvertedAnalogMeterView") != std::string::npos
                                               : name == "InvertedMeterView";
-            meter = new CVuMeterEx(rectangle, on.get(), off.get(), toInt32(leadingLong(ledText)), inverted,
+            meter = new CVuMeterEx(rectangle, on.get(), off.get(), leadingInt(ledText), inverted,
                                    analogMeter, kMeterStyle);
         }
         if (analogMeter)

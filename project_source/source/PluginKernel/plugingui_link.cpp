@@ -47,22 +47,23 @@ void KnobLinkController::controlEndEdit(CControl* control)
 
 // The editor binds only controls that report to it: for the duration of the
 // call the control does, then it reports to the group again.
-void KnobLinkController::controlTagWillChange(CControl* control)
+void KnobLinkController::forwardToEditor(CControl* control, void (PluginGUI::*hook)(CControl*))
 {
     if (!editor || !control)
         return;
     control->setListener(editor);
-    editor->unregisterControl(control);
+    (editor->*hook)(control);
     control->setListener(this);
+}
+
+void KnobLinkController::controlTagWillChange(CControl* control)
+{
+    forwardToEditor(control, &PluginGUI::unregisterControl);
 }
 
 void KnobLinkController::controlTagDidChange(CControl* control)
 {
-    if (!editor || !control)
-        return;
-    control->setListener(editor);
-    editor->registerControl(control);
-    control->setListener(this);
+    forwardToEditor(control, &PluginGUI::registerControl);
 }
 
 CView* KnobLinkController::createView(const UIAttributes& attributes, const IUIDescription* description)

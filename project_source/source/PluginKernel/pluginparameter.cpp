@@ -151,7 +151,11 @@ double PluginParameter::setFromNormalized(double normalized, bool useTaper, bool
 
 double PluginParameter::normalizedValue() const
 {
-    const double v = getValue();
+    return normalizedFromActual(getValue());
+}
+
+double PluginParameter::normalizedFromActual(double v) const
+{
     const double t = (v - minValue) / (maxValue - minValue);
     switch (taper) {
     case Taper::Linear:

@@ -108,7 +108,9 @@ public:
     // by the store rule; ignoreSmoothing forces a direct store into value.
     double setFromNormalized(double normalized, bool useTaper = true, bool ignoreSmoothing = false);
     double actualFromNormalized(double normalized, bool useTaper = true) const;
+    // Normalized form of the current value, or of any actual value, by the taper.
     double normalizedValue() const;
+    double normalizedFromActual(double actual) const;
     std::string valueText() const;
 
     std::string stringAt(uint32_t index) const;

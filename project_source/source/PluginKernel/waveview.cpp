@@ -1,26 +1,14 @@
 #include "waveview.h"
 
+#include "customcontrolsupport.h"
+
 #include "vstgui/cdrawcontext.h"
 
 #include <cmath>
-#include <limits>
 
 namespace VSTGUI {
 
 namespace {
-
-// Whole pixels of a width: out-of-range values stick to the nearest end, NaN
-// gives 0.
-int32_t wholePixels(double width)
-{
-    if (!(width == width))
-        return 0;
-    if (width >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (width <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(width);
-}
 
 constexpr std::size_t kQueueRequest = 15;
 
@@ -28,7 +16,7 @@ constexpr std::size_t kQueueRequest = 15;
 
 WaveView::WaveView(const CRect& size, IControlListener* listener, int32_t tag)
 : CControl(size, listener, tag)
-, ringLength(wholePixels(size.getWidth()))
+, ringLength(saturatingTrunc(size.getWidth()))
 , sampleQueue(std::make_unique<SPSCBlockQueue<double>>(kQueueRequest))
 {
     if (ringLength >= 1)
