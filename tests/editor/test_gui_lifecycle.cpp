@@ -382,7 +382,9 @@ TEST_F(GuiLifecycle, ReopeningFailingAndDestroyingWhileOpenLeaveNothingBehind)
                     break;
                 case Scenario::DestroyWhileOpen:
                     ASSERT_TRUE(editor->openOffscreen(parameters, &connector));
-                    EXPECT_EQ(editor->addMetersToOutputs(), 2);
+                    // The meters are output controls since they registered.
+                    EXPECT_EQ(editor->outputControls.size(), 2u);
+                    EXPECT_EQ(editor->addMetersToOutputs(), 0);
                     break;
             }
             EXPECT_EQ(runLoop.getNumTimers(), 0u + (scenario == Scenario::DestroyWhileOpen ? 1u : 0u));
@@ -414,15 +416,15 @@ TEST_F(GuiLifecycle, OutputControlsFollowThePluginOnEveryTick)
     ASSERT_EQ(meter->getTag(), 7);
     const int32 meterReferences = meter->getNbReference();
 
-    // Only polled copies, only once, only with both given.
+    // The two meters joined as they registered. Only polled copies, only
+    // once, only with both given.
+    ASSERT_EQ(editor.outputControls.size(), 2u);
     editor.addOutputControl(editor.findParameterCopy(knob->getTag()), knob);
     editor.addOutputControl(nullptr, meter);
     editor.addOutputControl(editor.findParameterCopy(7), nullptr);
-    EXPECT_TRUE(editor.outputControls.empty());
     editor.addOutputControl(editor.findParameterCopy(7), meter);
-    editor.addOutputControl(editor.findParameterCopy(7), meter);
-    ASSERT_EQ(editor.outputControls.size(), 1u);
-    EXPECT_EQ(meter->getNbReference(), meterReferences + 1);
+    ASSERT_EQ(editor.outputControls.size(), 2u);
+    EXPECT_EQ(meter->getNbReference(), meterReferences);
 
     connector.normalizedValues[7] = 0.75;
     runLoop.advance(50);
@@ -443,8 +445,8 @@ TEST_F(GuiLifecycle, OutputControlsFollowThePluginOnEveryTick)
 
     editor.removeOutputControl(meter);
     editor.removeOutputControl(meter);
-    EXPECT_TRUE(editor.outputControls.empty());
-    EXPECT_EQ(meter->getNbReference(), meterReferences);
+    EXPECT_EQ(editor.outputControls.size(), 1u);
+    EXPECT_EQ(meter->getNbReference(), meterReferences - 1);
     editor.closeGUI();
 }
 

@@ -194,13 +194,6 @@ void PluginGUI::releaseOpenState()
         old->forget();
 }
 
-void PluginGUI::releaseBindings()
-{
-    // Bindings are made as controls register; registration does not bind yet,
-    // so there is nothing to release.
-    bindingsByTag.clear();
-}
-
 //------------------------------------------------------------------------
 // Timer
 //------------------------------------------------------------------------
@@ -341,48 +334,6 @@ void PluginGUI::removeOutputControl(CControl* control)
             return;
         }
     }
-}
-
-//------------------------------------------------------------------------
-// Controls and bindings: controls are not bound to parameters yet, so a
-// control's change goes nowhere and the frame handles every mouse event.
-//------------------------------------------------------------------------
-void PluginGUI::registerControl(CControl* /*control*/) {}
-
-void PluginGUI::unregisterControl(CControl* /*control*/) {}
-
-void PluginGUI::handleControlChange(CControl* /*control*/) {}
-
-void PluginGUI::handleViewRemoved(CView* view)
-{
-    // A custom view known to the plug-in side must not outlive its announcement.
-    if (auto* customView = dynamic_cast<ICustomView*>(view); customView && guiConnector)
-        guiConnector->detachCustomView(customView);
-}
-
-CMouseEventResult PluginGUI::handleFrameMouseDown(CFrame*, const CPoint&, const CButtonState&)
-{
-    return kMouseEventNotHandled;
-}
-
-CMouseEventResult PluginGUI::handleFrameMouseMoved(CFrame*, const CPoint&, const CButtonState&)
-{
-    return kMouseEventNotHandled;
-}
-
-void PluginGUI::handleBeginEdit(CControl* /*control*/) {}
-
-void PluginGUI::handleEndEdit(CControl* /*control*/) {}
-
-ControlBinding* PluginGUI::findBinding(int32 tag) const
-{
-    (void)tag;
-    return nullptr;
-}
-
-IController* PluginGUI::buildSubController(const char* /*name*/, const IUIDescription* /*description*/)
-{
-    return nullptr;
 }
 
 void PluginGUI::writePresetSource() {}

@@ -9,6 +9,7 @@
 // the editor: the timer, the frame and the controls hold it by raw pointer.
 
 #include "guiinterfaces.h"
+#include "pluginparameter.h"
 
 #include "vstgui/vstgui.h"
 
@@ -17,12 +18,11 @@
 #include <string>
 #include <vector>
 
-class PluginParameter;
-
 namespace VSTGUI {
 
 class CVuMeterEx;
 class ControlBinding;
+class KnobLinkController;
 
 // Tags of the editor-only controls (within 0x20000 to 0x2039F).
 enum EditorControlTag : int32
@@ -33,6 +33,14 @@ enum EditorControlTag : int32
     WRITE_PRESET_FILE = 0x20004,
     SCALE_GUI_SIZE = 0x20005,
 };
+
+// The tags of editor-only controls: never a plug-in parameter.
+constexpr int32 kEditorReservedTagFirst = 0x20000;
+constexpr int32 kEditorReservedTagLast = 0x2039F;
+inline bool isEditorReservedTag(int32 tag)
+{
+    return tag >= kEditorReservedTagFirst && tag <= kEditorReservedTagLast;
+}
 
 class PluginGUI : public IController,
                   public IViewAddedRemovedObserver,
@@ -155,7 +163,19 @@ public:
     virtual CMouseEventResult handleFrameMouseMoved(CFrame* eventFrame, const CPoint& where, const CButtonState& buttons);
     virtual void handleBeginEdit(CControl* control);
     virtual void handleEndEdit(CControl* control);
+    // The binding of exactly that tag; null for -1 or none.
     ControlBinding* findBinding(int32 tag) const;
+    // The plug-in's value of the tag into all of its controls.
+    void refreshTag(int32 tag);
+    // The first visible bound control under a frame point, walking the tags in
+    // order: its tag (-1 when none; editor-only tags are passed over), or the
+    // control itself (null when none).
+    int32 tagAtPoint(const CPoint& framePoint) const;
+    CControl* controlAtPoint(const CPoint& framePoint) const;
+    // Reports one edit to the plug-in.
+    virtual void notifyControlChanged(int32 tag, float actual, float normalized);
+    // A host value (normalized) into the controls of a tag.
+    void updateControlsForTag(int32 tag, float normalized);
 
     //--- View factory (plugingui_factory.cpp) -------------------------------------------
     CView* buildCustomView(const UIAttributes& attributes, const IUIDescription* description);
@@ -178,6 +198,12 @@ protected:
     // bindings, output controls, copies, timer, frame.
     void releaseOpenState();
     void releaseBindings();
+    // Binding a control under a tag: its output-control entry, then the
+    // binding of the tag (made from the parameter copy when new).
+    void bindUnderTag(CControl* control, int32 tag);
+    void unbindFromTag(CControl* control, int32 tag);
+    // Each axis of an XY pad: its binding follows, the plug-in hears it.
+    void reportPadAxis(CControl* pad, int32 axisTag, float normalized);
 
     IGUIPluginConnector* guiConnector = nullptr;
     UIDescription* uiDescription = nullptr;
@@ -195,6 +221,73 @@ protected:
     std::map<int32, ControlBinding*> bindingsByTag;
     std::vector<CControl*> outputControls;
     std::vector<PluginParameter*> parameterCopies;
+};
+
+// The controls of one tag and the editor's own copy of its parameter. Each
+// listed control carries one reference of the list. The editor owns the
+// bindings and releases their controls when it closes; a binding's destructor
+// releases nothing.
+class ControlBinding
+{
+public:
+    // Binds the control. Without a parameter copy the binding has the default
+    // parameter (0 to 1, linear).
+    ControlBinding(CControl* control, PluginParameter* parameterCopy, bool);
+    ~ControlBinding();
+
+    ControlBinding(const ControlBinding&) = delete;
+    ControlBinding& operator=(const ControlBinding&) = delete;
+
+    // Once per control. With a parameter, the control's default becomes the
+    // parameter's default in normalized form.
+    void bindControl(CControl* control);
+    void unbindControl(CControl* control);
+    // Stores the actual value and shows it in every control but the excluded
+    // one. With none excluded, nothing happens while a bound control is being
+    // edited: the user's hand wins over the plug-in's echo.
+    void updateControls(float actual, CControl* excluded);
+
+    PluginParameter boundParameter;
+    std::vector<CControl*> boundControls;
+    bool hasParameter = false;
+};
+
+// The controller of a group of knobs in the description whose sub-controller
+// name contains "KnobLinkController". While the group's link switch (its last
+// text button) is on, turning one knob turns the others to the same position,
+// and each reports as if the user had turned it. Everything else goes to the
+// editor, so the group's controls are built, bound and reported like all
+// others. The switch and the knobs are views of the group's own sub-tree,
+// which lives exactly as long as this controller: they are not remembered.
+class KnobLinkController : public IController
+{
+public:
+    explicit KnobLinkController(PluginGUI* editor);
+    ~KnobLinkController() override;
+
+    KnobLinkController(const KnobLinkController&) = delete;
+    KnobLinkController& operator=(const KnobLinkController&) = delete;
+
+    void valueChanged(CControl* control) override { handleControlChange(control); }
+    int32 controlModifierClicked(CControl*, CButtonState) override { return 0; }
+    void controlBeginEdit(CControl* control) override;
+    void controlEndEdit(CControl* control) override;
+    void controlTagWillChange(CControl* control) override;
+    void controlTagDidChange(CControl* control) override;
+    CView* createView(const UIAttributes& attributes, const IUIDescription* description) override;
+    CView* verifyView(CView* view, const UIAttributes& attributes, const IUIDescription* description) override
+    {
+        return collectLinkedView(view, attributes, description);
+    }
+
+    void handleControlChange(CControl* control);
+    // The last text button becomes the switch; knobs join the group.
+    CView* collectLinkedView(CView* view, const UIAttributes& attributes, const IUIDescription* description);
+
+    PluginGUI* editor;
+    CTextButton* linkSwitch = nullptr;
+    std::vector<CAnimKnob*> linkedKnobs;
+    bool linkActive = false;
 };
 
 } // namespace VSTGUI

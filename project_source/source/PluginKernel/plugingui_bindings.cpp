@@ -1,0 +1,467 @@
+// Control bindings and the value flow between the editor's controls and the
+// plug-in: controls join and leave the binding of their tag, a control's change
+// goes to the plug-in and to the other controls of its tag, and a plug-in value
+// comes back to all of them. Everything here runs on the host's UI thread.
+#include "plugingui.h"
+
+#include "customcontrolsupport.h"
+#include "cxypadex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VSTGUI {
+
+namespace {
+
+// The normalized form of the parameter's default, by its taper.
+double normalizedDefault(const PluginParameter& parameter)
+{
+    const double d = parameter.defaultValue;
+    const double minimum = parameter.minValue;
+    const double maximum = parameter.maxValue;
+    const double t = (d - minimum) / (maximum - minimum);
+    switch (parameter.taper)
+    {
+        case Taper::Linear: return t;
+        case Taper::Log: return std::pow(10.0, (t - 1.0) * 2.4);
+        case Taper::AntiLog: return 1.0 - std::pow(10.0, -2.4 * t);
+        case Taper::VoltOctave:
+            if (minimum == 0.0)
+                return d;
+            return std::log2(d / minimum) / std::log2(maximum / minimum);
+    }
+    return 0.0;
+}
+
+// The actual value of a normalized position, computed in double and kept as
+// the float that controls and reports carry.
+float actualOf(const PluginParameter& parameter, double normalized)
+{
+    return static_cast<float>(parameter.actualFromNormalized(normalized));
+}
+
+// An XY pad's value: x to three decimals, then 1 - y to three decimals in the
+// fourth to seventh decimal places (float arithmetic throughout).
+void decodeXY(float value, float& x, float& y)
+{
+    x = std::floor(value * 1000.f + 0.5f) * 0.001f;
+    const float r = std::floor((value - x) * 10000000.f + 0.5f);
+    y = 1.f - r * 0.001f;
+}
+
+bool isVisibleUpTheChain(const CView* view)
+{
+    for (const CView* v = view; v; v = v->getParentView())
+    {
+        if (!v->isVisible() || !(v->getAlphaValue() > 0.f))
+            return false;
+    }
+    return true;
+}
+
+// Half-open: a point on the right or bottom edge is outside.
+bool controlContains(const CControl* control, const CPoint& framePoint)
+{
+    CPoint p(framePoint);
+    control->frameToLocal(p);
+    const CRect& r = control->getViewSize();
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+ControlBinding* bindingIn(const std::map<int32, ControlBinding*>& bindings, int32 tag)
+{
+    if (tag == -1)
+        return nullptr;
+    auto it = bindings.find(tag);
+    return it == bindings.end() ? nullptr : it->second;
+}
+
+PluginParameter makeBoundParameter(const PluginParameter* copy)
+{
+    if (copy)
+        return PluginParameter(*copy);
+    return PluginParameter();
+}
+
+} // namespace
+
+//------------------------------------------------------------------------
+// ControlBinding
+//------------------------------------------------------------------------
+ControlBinding::ControlBinding(CControl* control, PluginParameter* parameterCopy, bool)
+: boundParameter(makeBoundParameter(parameterCopy))
+, hasParameter(parameterCopy != nullptr)
+{
+    bindControl(control);
+}
+
+// The editor released every bound control before it deletes the binding.
+ControlBinding::~ControlBinding() = default;
+
+void ControlBinding::bindControl(CControl* control)
+{
+    if (!control || std::find(boundControls.begin(), boundControls.end(), control) != boundControls.end())
+        return;
+    control->remember();
+    boundControls.push_back(control);
+    if (hasParameter)
+        control->setDefaultValue(static_cast<float>(normalizedDefault(boundParameter)));
+}
+
+void ControlBinding::unbindControl(CControl* control)
+{
+    auto it = std::find(boundControls.begin(), boundControls.end(), control);
+    if (it == boundControls.end())
+        return;
+    boundControls.erase(it);
+    control->forget();
+}
+
+void ControlBinding::updateControls(float actual, CControl* excluded)
+{
+    if (!excluded)
+    {
+        for (CControl* control : boundControls)
+        {
+            if (control && control->isEditing())
+                return;
+        }
+    }
+
+    boundParameter.storeValue(actual);
+
+    for (CControl* control : boundControls)
+    {
+        if (!control || control == excluded)
+            continue;
+        if (dynamic_cast<CVuMeter*>(control))
+            continue;
+
+        if (auto* label = dynamic_cast<CTextLabel*>(control))
+        {
+            label->setText(boundParameter.valueText());
+        }
+        else if (auto* menu = dynamic_cast<COptionMenu*>(control))
+        {
+            menu->setMin(0.f);
+            menu->setMax(0.f);
+            menu->removeAllEntry();
+            for (const std::string& item : boundParameter.stringList)
+                menu->addEntry(item.c_str());
+            menu->setValue(boundParameter.getValue());
+        }
+        else if (auto* pad = dynamic_cast<CXYPadEx*>(control))
+        {
+            if (pad->xParameterTag >= 0 && pad->yParameterTag >= 0 && !pad->isEditing())
+            {
+                float x = 0.f;
+                float y = 0.f;
+                decodeXY(pad->getValue(), x, y);
+                const auto normalized = static_cast<float>(boundParameter.normalizedValue());
+                if (pad->xParameterTag == boundParameter.controlID)
+                    x = normalized;
+                if (pad->yParameterTag == boundParameter.controlID)
+                    y = normalized;
+                pad->setValue(packXYValue(x, y));
+            }
+        }
+        else if (!control->isEditing())
+        {
+            control->setValueNormalized(static_cast<float>(boundParameter.normalizedValue()));
+        }
+        control->invalid();
+    }
+}
+
+//------------------------------------------------------------------------
+// Joining and leaving
+//------------------------------------------------------------------------
+void PluginGUI::bindUnderTag(CControl* control, int32 tag)
+{
+    PluginParameter* copy = findParameterCopy(tag);
+    addOutputControl(copy, control);
+    if (ControlBinding* binding = findBinding(tag))
+        binding->bindControl(control);
+    else
+        bindingsByTag[tag] = new ControlBinding(control, copy, true);
+}
+
+void PluginGUI::unbindFromTag(CControl* control, int32 tag)
+{
+    if (ControlBinding* binding = findBinding(tag))
+    {
+        binding->unbindControl(control);
+        removeOutputControl(control);
+    }
+}
+
+void PluginGUI::registerControl(CControl* control)
+{
+    if (!control || control->getTag() == -1 || control->getListener() != static_cast<IControlListener*>(this))
+        return;
+    const int32 tag = control->getTag();
+    auto* pad = tag == XY_TRACKPAD ? dynamic_cast<CXYPadEx*>(control) : nullptr;
+    if (pad)
+    {
+        // A pad joins the bindings of its two parameters; an axis without a
+        // parameter (-1) joins nothing.
+        if (pad->xParameterTag != -1)
+        {
+            bindUnderTag(control, pad->xParameterTag);
+            refreshTag(pad->xParameterTag);
+        }
+        if (pad->yParameterTag != -1)
+        {
+            bindUnderTag(control, pad->yParameterTag);
+            refreshTag(pad->yParameterTag);
+        }
+        return;
+    }
+    bindUnderTag(control, tag);
+    refreshTag(tag);
+}
+
+void PluginGUI::unregisterControl(CControl* control)
+{
+    if (!control || control->getTag() == -1 || control->getListener() != static_cast<IControlListener*>(this))
+        return;
+    unbindFromTag(control, control->getTag());
+}
+
+void PluginGUI::handleViewRemoved(CView* view)
+{
+    // A custom view known to the plug-in side must not outlive its announcement.
+    if (auto* customView = dynamic_cast<ICustomView*>(view); customView && guiConnector)
+        guiConnector->detachCustomView(customView);
+
+    auto* control = dynamic_cast<CControl*>(view);
+    if (!control || control->getTag() == -1)
+        return;
+    if (auto* pad = dynamic_cast<CXYPadEx*>(control))
+    {
+        if (pad->xParameterTag != -1)
+            unbindFromTag(control, pad->xParameterTag);
+        if (pad->yParameterTag != -1)
+            unbindFromTag(control, pad->yParameterTag);
+        return;
+    }
+    unbindFromTag(control, control->getTag());
+}
+
+void PluginGUI::releaseBindings()
+{
+    for (auto& [tag, binding] : bindingsByTag)
+    {
+        for (CControl* control : binding->boundControls)
+        {
+            if (control)
+                control->forget();
+        }
+        binding->boundControls.clear();
+        delete binding;
+    }
+    bindingsByTag.clear();
+}
+
+ControlBinding* PluginGUI::findBinding(int32 tag) const
+{
+    return bindingIn(bindingsByTag, tag);
+}
+
+//------------------------------------------------------------------------
+// Plug-in values into the controls
+//------------------------------------------------------------------------
+void PluginGUI::refreshTag(int32 tag)
+{
+    if (guiConnector)
+    {
+        const double v = guiConnector->getNormalizedParameterValue(tag);
+        if (ControlBinding* binding = findBinding(tag))
+            binding->updateControls(actualOf(binding->boundParameter, static_cast<float>(v)), nullptr);
+    }
+    if (tag == SCALE_GUI_SIZE)
+    {
+        if (ControlBinding* binding = findBinding(tag))
+            applyScale(static_cast<uint32>(saturatingTrunc(binding->boundParameter.getValue())));
+    }
+}
+
+void PluginGUI::updateControlsForTag(int32 tag, float normalized)
+{
+    if (ControlBinding* binding = findBinding(tag))
+        binding->updateControls(actualOf(binding->boundParameter, normalized), nullptr);
+}
+
+//------------------------------------------------------------------------
+// Controls to the plug-in
+//------------------------------------------------------------------------
+void PluginGUI::notifyControlChanged(int32 tag, float actual, float normalized)
+{
+    if (guiConnector)
+        guiConnector->parameterChangedFromGui(tag, actual, normalized);
+}
+
+void PluginGUI::reportPadAxis(CControl* pad, int32 axisTag, float normalized)
+{
+    float actual = 0.f;
+    if (ControlBinding* binding = findBinding(axisTag))
+    {
+        actual = actualOf(binding->boundParameter, normalized);
+        binding->updateControls(actual, pad);
+    }
+    // Also for an axis without a binding: the plug-in side decides what an
+    // id it does not know means.
+    if (guiConnector)
+        guiConnector->parameterChangedFromGui(axisTag, actual, normalized);
+}
+
+void PluginGUI::handleControlChange(CControl* control)
+{
+    if (!control)
+        return;
+    const int32 tag = control->getTag();
+    if (guiConnector && guiConnector->interceptControlChange(tag, control->getValueNormalized()))
+        return;
+
+    if (tag == SCALE_GUI_SIZE)
+    {
+        applyScale(static_cast<uint32>(saturatingTrunc(control->getValue())));
+        ControlBinding* binding = findBinding(tag);
+        if (!binding)
+            return;
+        const float n = control->getValueNormalized();
+        const float actual = actualOf(binding->boundParameter, n);
+        binding->updateControls(actual, control);
+        if (guiConnector)
+            guiConnector->parameterChangedFromGui(tag, actual, n);
+        return;
+    }
+
+    if (tag == WRITE_PRESET_FILE)
+    {
+        // A press-and-release button reports twice: only the press (or a
+        // switch turned on) exports.
+        if (control->getValue() > control->getMin())
+            writePresetSource();
+        control->setValue(0.f);
+        control->invalid();
+        return;
+    }
+
+    if (dynamic_cast<CXYPadEx*>(control))
+    {
+        float x = 0.f;
+        float y = 0.f;
+        decodeXY(control->getValue(), x, y);
+        auto* pad = static_cast<CXYPadEx*>(control);
+        reportPadAxis(control, pad->xParameterTag, x);
+        reportPadAxis(control, pad->yParameterTag, y);
+        return;
+    }
+
+    float n = control->getValueNormalized();
+    float actual = 0.f;
+    if (ControlBinding* binding = findBinding(tag))
+    {
+        PluginParameter& parameter = binding->boundParameter;
+        if (auto* label = dynamic_cast<CTextLabel*>(control))
+        {
+            // A typed value: a number at the start of the text (units after it
+            // are ignored), kept within the parameter's range. Anything else
+            // puts the parameter's text back and reports nothing.
+            double typed = 0.0;
+            if (!CTextEdit::parseLeadingNumber(label->getText(), typed))
+            {
+                label->setText(parameter.valueText());
+                label->invalid();
+                return;
+            }
+            typed = std::min(std::max(typed, parameter.minValue), parameter.maxValue);
+            actual = static_cast<float>(typed);
+            binding->updateControls(actual, control);
+            label->setText(parameter.valueText());
+            label->invalid();
+            n = static_cast<float>(parameter.normalizedValue());
+        }
+        else
+        {
+            actual = actualOf(parameter, n);
+            binding->updateControls(actual, control);
+        }
+    }
+    if (guiConnector)
+        guiConnector->parameterChangedFromGui(tag, actual, n);
+}
+
+//------------------------------------------------------------------------
+// Edits: each control's edit is one gesture of its tag on the plug-in side.
+//------------------------------------------------------------------------
+void PluginGUI::handleBeginEdit(CControl* control)
+{
+    if (control && guiConnector)
+        guiConnector->beginParameterGesture(control->getTag());
+}
+
+void PluginGUI::handleEndEdit(CControl* control)
+{
+    if (control && guiConnector)
+        guiConnector->endParameterGesture(control->getTag());
+}
+
+//------------------------------------------------------------------------
+// Hit tests and the frame's mouse
+//------------------------------------------------------------------------
+int32 PluginGUI::tagAtPoint(const CPoint& framePoint) const
+{
+    for (const auto& [bindingTag, binding] : bindingsByTag)
+    {
+        for (CControl* control : binding->boundControls)
+        {
+            if (!control || !isVisibleUpTheChain(control) || !controlContains(control, framePoint))
+                continue;
+            const int32 tag = control->getTag();
+            if (tag == -1 || isEditorReservedTag(tag))
+                break; // the rest of this binding is passed over
+            return tag;
+        }
+    }
+    return -1;
+}
+
+CControl* PluginGUI::controlAtPoint(const CPoint& framePoint) const
+{
+    for (const auto& [bindingTag, binding] : bindingsByTag)
+    {
+        for (CControl* control : binding->boundControls)
+        {
+            if (control && isVisibleUpTheChain(control) && controlContains(control, framePoint))
+                return control;
+        }
+    }
+    return nullptr;
+}
+
+// The frame handles every event as usual; the hit tests are where a host that
+// takes mouse events first would learn the parameter under the pointer.
+CMouseEventResult PluginGUI::handleFrameMouseDown(CFrame*, const CPoint& where, const CButtonState&)
+{
+    if (!designerMode)
+    {
+        [[maybe_unused]] const int32 tag = tagAtPoint(where);
+        [[maybe_unused]] CControl* control = controlAtPoint(where);
+    }
+    return kMouseEventNotHandled;
+}
+
+CMouseEventResult PluginGUI::handleFrameMouseMoved(CFrame*, const CPoint& where, const CButtonState&)
+{
+    if (!designerMode)
+    {
+        [[maybe_unused]] const int32 tag = tagAtPoint(where);
+        [[maybe_unused]] CControl* control = controlAtPoint(where);
+    }
+    return kMouseEventNotHandled;
+}
+
+} // namespace VSTGUI
