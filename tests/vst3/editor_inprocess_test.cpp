@@ -8,6 +8,7 @@
 #include "vst3updatehandler.h"
 
 #include "plugincore.h"
+#include "cxypadex.h"
 #include "plugingui.h"
 #include "pluginparameter.h"
 #include "viewmessagerecord.h"
@@ -435,4 +436,114 @@ TEST (GUIPluginConnector, MissingCoreOrControllerAnswersFalseAndZero)
     EXPECT_EQ (coreOnly.getActualParameterValue (1), 2.0);
     EXPECT_EQ (coreOnly.getActualParameterValue (77), 0.0);
     EXPECT_EQ (coreOnly.getNormalizedParameterValue (1), 0.0);
+}
+
+namespace {
+
+// Every id's begins equal its ends, and no edit is outside a gesture of its id.
+void expectBalancedGestures (const std::vector<HostCall>& calls)
+{
+    std::map<ParamID, int> open;
+    for (const HostCall& c : calls)
+    {
+        if (c.kind == 'b')
+            EXPECT_EQ (open[c.id]++, 0) << "nested begin of " << c.id;
+        else if (c.kind == 'e')
+            EXPECT_EQ (--open[c.id], 0) << "end without begin of " << c.id;
+        else
+            EXPECT_EQ (open[c.id], 1) << "edit outside a gesture of " << c.id;
+    }
+    for (const auto& [id, count] : open)
+        EXPECT_EQ (count, 0) << "gesture of " << id << " left open";
+}
+
+} // namespace
+
+TEST_F (EditorInProcess, DragTextEntryAndMenuEachReachTheHostAsGestures)
+{
+    // A drag through the frame's mouse events: begin, rising edits, end.
+    CControl* knob = valueControlOf (kLowGain);
+    ASSERT_NE (knob, nullptr);
+    VSTGUI::CPoint where = knob->getViewSize ().getCenter ();
+    knob->localToFrame (where);
+    VSTGUI::CFrame* frame = editor->getFrame ();
+    VSTGUI::CPoint p = where;
+    frame->platformOnMouseDown (p, VSTGUI::CButtonState (VSTGUI::kLButton));
+    for (int step = 1; step <= 5; ++step)
+    {
+        p = VSTGUI::CPoint (where.x, where.y - 10.0 * step);
+        frame->platformOnMouseMoved (p, VSTGUI::CButtonState (VSTGUI::kLButton));
+    }
+    p = VSTGUI::CPoint (where.x, where.y - 50.0);
+    frame->platformOnMouseUp (p, VSTGUI::CButtonState (VSTGUI::kLButton));
+
+    std::vector<HostCall> drag = handler.callsFor (kLowGain);
+    ASSERT_GE (drag.size (), 3u);
+    EXPECT_EQ (drag.front ().kind, 'b');
+    EXPECT_EQ (drag.back ().kind, 'e');
+    for (size_t i = 1; i + 1 < drag.size (); ++i)
+    {
+        EXPECT_EQ (drag[i].kind, 'p');
+        if (i > 1)
+            EXPECT_GT (drag[i].value, drag[i - 1].value);
+    }
+    EXPECT_GT (drag[drag.size () - 2].value, 0.5);
+
+    // A typed value: one gesture with the normalized value of +6 dB.
+    handler.calls.clear ();
+    auto* field = controlOf<VSTGUI::CTextEdit> (kLowGain);
+    ASSERT_NE (field, nullptr);
+    field->commitText ("6");
+    EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kLowGain, 0}, {'p', kLowGain, static_cast<double> (0.65f)}, {'e', kLowGain, 0}}));
+    EXPECT_EQ (fieldText (kLowGain), "6.00 dB");
+
+    // A menu choice.
+    handler.calls.clear ();
+    controlOf<VSTGUI::COptionMenu> (kPresets)->selectEntry (3);
+    EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kPresets, 0}, {'p', kPresets, static_cast<double> (0.3f)}, {'e', kPresets, 0}}));
+}
+
+TEST_F (EditorInProcess, LinkedFollowersHaveGesturesOfTheirOwnAndEditorOnlyTagsStayInside)
+{
+    close ();
+    editor->release ();
+    editor = new PluginEditor ("BindingsTest.uidesc", core, plugin->guiConnector (), nullptr, plugin);
+    open ();
+
+    auto* root = dynamic_cast<VSTGUI::CViewContainer*> (editor->getFrame ()->getView (0));
+    ASSERT_NE (root, nullptr);
+    auto* group = dynamic_cast<VSTGUI::CViewContainer*> (root->getView (0));
+    ASSERT_NE (group, nullptr);
+    std::map<int32, CControl*> groupControls;
+    for (VSTGUI::uint32 i = 0; i < group->getNbViews (); ++i)
+        if (auto* c = dynamic_cast<CControl*> (group->getView (i)))
+            groupControls[c->getTag ()] = c;
+    ASSERT_TRUE (groupControls.count (40) && groupControls.count (0));
+
+    // Link on, then the user turns Input: the other two knobs follow.
+    groupControls[40]->setValue (1.f);
+    groupControls[40]->valueChanged ();
+    CControl* input = groupControls[0];
+    input->beginEdit ();
+    input->setValueNormalized (0.3f);
+    input->valueChanged ();
+    input->endEdit ();
+    const double moved = static_cast<double> (0.3f);
+    for (ParamID id : {0u, 3u, 5u})
+        EXPECT_EQ (handler.callsFor (id), (std::vector<HostCall> {{'b', id, 0}, {'p', id, moved}, {'e', id, 0}})) << id;
+
+    // Editor-only tags (the XY pads, the scale control, the link switch) reach no host.
+    for (VSTGUI::uint32 i = 0; i < root->getNbViews (); ++i)
+    {
+        auto* c = dynamic_cast<CControl*> (root->getView (i));
+        if (!c || !(dynamic_cast<VSTGUI::CXYPad*> (c) || c->getTag () == VSTGUI::SCALE_GUI_SIZE))
+            continue;
+        c->beginEdit ();
+        c->setValue (dynamic_cast<VSTGUI::CXYPad*> (c) ? VSTGUI::packXYValue (0.25f, 0.75f) : 1.f);
+        c->valueChanged ();
+        c->endEdit ();
+    }
+    for (const HostCall& call : handler.calls)
+        EXPECT_NE (plugin->getParameterObject (call.id), nullptr) << call;
+    expectBalancedGestures (handler.calls);
 }
