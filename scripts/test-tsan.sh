@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Thread-sanitizer stage: the VST3 plug-in object processes blocks on one thread
-# while another stores controller values and saves and restores state, and the
-# custom views' block queue carries a million elements from one thread to
-# another. Any report fails the stage.
+# while another stores controller values and saves and restores state, or runs
+# the editor (timer ticks, a drag, a preset choice); and the custom views' block
+# queue carries a million elements from one thread to another. Any report fails
+# the stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -305,6 +305,27 @@ TEST_F (EditorInProcess, HostAutomationProgramChangeAndRestoredStateMoveTheContr
     EXPECT_TRUE (handler.calls.empty ()); // none of these is an edit of the plug-in
 }
 
+TEST_F (EditorInProcess, MetersFollowTheControllerOnEveryTick)
+{
+    // The host hands the processor's published meter values to the controller;
+    // the editor's timer reads them from there.
+    CControl* meterIn = controlOf<VSTGUI::CVuMeter> (7);
+    CControl* meterOut = controlOf<VSTGUI::CVuMeter> (8);
+    ASSERT_NE (meterIn, nullptr);
+    ASSERT_NE (meterOut, nullptr);
+    ASSERT_EQ (plugin->setParamNormalized (7, 0.8), kResultOk);
+    ASSERT_EQ (plugin->setParamNormalized (8, 0.4), kResultOk);
+    EXPECT_EQ (plugin->guiConnector ()->getNormalizedParameterValue (7), 0.8);
+    runLoop.advance (1000);
+    EXPECT_GT (meterIn->getValue (), meterOut->getValue ());
+    EXPECT_GT (meterOut->getValue (), 0.f);
+    ASSERT_EQ (plugin->setParamNormalized (7, 0.0), kResultOk);
+    ASSERT_EQ (plugin->setParamNormalized (8, 0.0), kResultOk);
+    runLoop.advance (5000);
+    EXPECT_EQ (meterIn->getValue (), 0.f);
+    EXPECT_TRUE (handler.calls.empty ());
+}
+
 TEST_F (EditorInProcess, UpdateHandlersAreTiedPerBoundParameterAndUntiedOnClose)
 {
     // Tags 0 to 6 and 11 are bound and have parameter objects; the meters are output
