@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <cmath>
@@ -193,6 +194,8 @@ TEST (Threads, EditorRunsWhileBlocksAreProcessed)
     std::atomic<bool> done {false};
     std::atomic<double> meterIn {0.0};
     std::atomic<double> meterOut {0.0};
+    std::atomic<double> loudest {0.0};
+    std::atomic<int> blocks {0};
     std::thread audio ([&] {
         std::vector<float> inL (256), inR (256), outL (256), outR (256);
         float* ins[2] = {inL.data (), inR.data ()};
@@ -221,15 +224,24 @@ TEST (Threads, EditorRunsWhileBlocksAreProcessed)
             for (int32 q = 0; q < published.used; ++q)
             {
                 if (published.queues[q].id == 7)
+                {
                     meterIn.store (published.queues[q].last);
+                    if (published.queues[q].last > loudest.load ())
+                        loudest.store (published.queues[q].last);
+                }
                 if (published.queues[q].id == 8)
                     meterOut.store (published.queues[q].last);
             }
+            blocks.fetch_add (1);
         }
     });
 
     for (int tick = 0; tick < 50; ++tick)
     {
+        // Ticks and blocks interleave: a few blocks between two ticks, as in real time.
+        const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+        while (blocks.load () < 4 * (tick + 1) && std::chrono::steady_clock::now () < deadline)
+            std::this_thread::yield ();
         plugin->setParamNormalized (7, meterIn.load ());
         plugin->setParamNormalized (8, meterOut.load ());
         runLoop.advance (50);
@@ -261,7 +273,8 @@ TEST (Threads, EditorRunsWhileBlocksAreProcessed)
     done.store (true);
     audio.join ();
 
-    EXPECT_GT (meterIn.load (), 0.0);
+    EXPECT_GE (blocks.load (), 200);
+    EXPECT_GT (loudest.load (), 0.0);
     EXPECT_EQ (plugin->getParamNormalized (11), static_cast<double> (0.3f));
     editor->detachUpdateHandlers ();
     editor->closeGUI ();
