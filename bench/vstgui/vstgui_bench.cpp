@@ -9,7 +9,10 @@
 //   OpenFurther     the same while another editor of the document is open:
 //                   its decoded images are shared, nothing is decoded again.
 //   ResidentMemory  one run: resident memory added by the first editor and by
-//                   each of three more (counters, in MiB).
+//                   each of three more (counters, in MiB). An editor's frame
+//                   holds its own 749 x 617 back buffer (1.8 MiB).
+//   ResidentMemoryDescriptions  the same for descriptions with the template
+//                   built (views and bitmaps, no frame).
 //
 // Run with --benchmark_repetitions=5; the "_min" rows are the fastest runs.
 #include "vstgui/vstgui.h"
@@ -172,6 +175,37 @@ void ResidentMemory (benchmark::State& state)
 	}
 }
 BENCHMARK (ResidentMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+void ResidentMemoryDescriptions (benchmark::State& state)
+{
+	BenchController controller;
+	for (auto _ : state)
+	{
+		std::vector<UIDescription*> descriptions;
+		std::vector<CView*> views;
+		double last = residentMiB ();
+		const double start = last;
+		for (int i = 0; i < 4; ++i)
+		{
+			auto* d = new UIDescription (CResourceDescription ("PluginGUI.uidesc"));
+			CView* view = d->parse () ? d->createView ("Editor", &controller) : nullptr;
+			if (!view)
+				state.SkipWithError ("the template does not build");
+			descriptions.push_back (d);
+			views.push_back (view);
+			const double now = residentMiB ();
+			state.counters[i == 0 ? "first_MiB" : "description" + std::to_string (i + 1) + "_MiB"] = now - last;
+			last = now;
+		}
+		for (auto* v : views)
+			if (v)
+				v->forget ();
+		for (auto* d : descriptions)
+			d->forget ();
+		state.counters["left_after_close_MiB"] = residentMiB () - start;
+	}
+}
+BENCHMARK (ResidentMemoryDescriptions)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 } // namespace
 

@@ -188,42 +188,74 @@ std::string colorToString (const CColor& color)
 	return buffer;
 }
 
+namespace {
+
+// Character classes for base64Decode: 0..63 a digit's value, then these.
+constexpr int8_t kBase64Blank = -1;
+constexpr int8_t kBase64Pad = -2;
+constexpr int8_t kBase64Bad = -3;
+
+struct Base64Table
+{
+	int8_t value[256];
+	Base64Table ()
+	{
+		for (int c = 0; c < 256; ++c)
+		{
+			const char ch = static_cast<char> (c);
+			value[c] = isBlank (ch) ? kBase64Blank
+			         : ch == '='    ? kBase64Pad
+			         : base64Value (ch) >= 0 ? static_cast<int8_t> (base64Value (ch))
+			                                 : kBase64Bad;
+		}
+	}
+};
+
+} // namespace
+
+// Images in descriptions are megabytes of base64: one table lookup per
+// character, bytes written straight into place.
 bool base64Decode (std::string_view text, std::vector<uint8_t>& out)
 {
-	std::vector<uint8_t> result;
-	result.reserve (text.size () / 4 * 3);
+	static const Base64Table table;
+	std::vector<uint8_t> result (text.size () / 4 * 3 + 3);
+	uint8_t* write = result.data ();
 	uint32_t accumulator = 0;
 	int bits = 0;
 	std::size_t dataChars = 0;
 	std::size_t padChars = 0;
-	for (char c : text)
+	for (const char c : text)
 	{
-		if (isBlank (c))
+		const int8_t v = table.value[static_cast<unsigned char> (c)];
+		if (v >= 0)
+		{
+			if (padChars > 0)
+				return false; // data after padding
+			++dataChars;
+			accumulator = ((accumulator << 6) | static_cast<uint32_t> (v)) & 0xFFFFFF;
+			bits += 6;
+			if (bits >= 8)
+			{
+				bits -= 8;
+				*write++ = static_cast<uint8_t> ((accumulator >> bits) & 0xFF);
+			}
 			continue;
-		if (c == '=')
+		}
+		if (v == kBase64Blank)
+			continue;
+		if (v == kBase64Pad)
 		{
 			++padChars;
 			continue;
 		}
-		if (padChars > 0)
-			return false; // data after padding
-		const int v = base64Value (c);
-		if (v < 0)
-			return false;
-		++dataChars;
-		accumulator = ((accumulator << 6) | static_cast<uint32_t> (v)) & 0xFFFFFF;
-		bits += 6;
-		if (bits >= 8)
-		{
-			bits -= 8;
-			result.push_back (static_cast<uint8_t> ((accumulator >> bits) & 0xFF));
-		}
+		return false;
 	}
 	// one character left over cannot hold a byte; padding completes a group
 	if (dataChars % 4 == 1 || padChars > 2)
 		return false;
 	if (padChars > 0 && (dataChars + padChars) % 4 != 0)
 		return false;
+	result.resize (static_cast<std::size_t> (write - result.data ()));
 	out = std::move (result);
 	return true;
 }

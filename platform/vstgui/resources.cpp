@@ -2,10 +2,6 @@
 
 #include "vstgui/parse_util.h"
 
-#include <cairo.h>
-
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,72 +35,7 @@ Entry* findEntry (const char* name)
 
 void* moduleHandle = nullptr;
 
-struct SharedImages
-{
-	std::mutex mutex;
-	std::map<std::string, cairo_surface_t*, std::less<>> images;
-};
-
-// Never destroyed: a surface that outlives static destruction still finds
-// the table when it goes.
-SharedImages& sharedImages ()
-{
-	static auto* table = new SharedImages;
-	return *table;
-}
-
-const cairo_user_data_key_t sharedImageKey {};
-
-struct SharedImageTag
-{
-	std::string key;
-	cairo_surface_t* surface;
-};
-
-// Runs when a shared surface's last reference goes.
-void forgetSharedImage (void* data)
-{
-	auto* tag = static_cast<SharedImageTag*> (data);
-	{
-		auto& table = sharedImages ();
-		std::lock_guard<std::mutex> lock (table.mutex);
-		auto it = table.images.find (tag->key);
-		if (it != table.images.end () && it->second == tag->surface)
-			table.images.erase (it);
-	}
-	delete tag;
-}
-
 } // namespace
-
-cairo_surface_t* acquireSharedImage (const std::string& key, const std::function<cairo_surface_t* ()>& decode)
-{
-	auto& table = sharedImages ();
-	std::lock_guard<std::mutex> lock (table.mutex);
-	auto it = table.images.find (key);
-	// A surface whose count already reached zero is on its way out.
-	if (it != table.images.end () && cairo_surface_get_reference_count (it->second) > 0)
-		return cairo_surface_reference (it->second);
-	cairo_surface_t* surface = decode ? decode () : nullptr;
-	if (!surface)
-		return nullptr;
-	auto* tag = new SharedImageTag {key, surface};
-	if (cairo_surface_set_user_data (surface, &sharedImageKey, tag, forgetSharedImage) != CAIRO_STATUS_SUCCESS)
-	{
-		// unshared, but usable
-		delete tag;
-		return surface;
-	}
-	table.images[key] = surface;
-	return surface;
-}
-
-std::size_t getNumSharedImages ()
-{
-	auto& table = sharedImages ();
-	std::lock_guard<std::mutex> lock (table.mutex);
-	return table.images.size ();
-}
 
 void registerEmbeddedResource (const char* name, const void* data, std::size_t size)
 {

@@ -301,6 +301,9 @@ TEST_F(Bindings, TheScaleControlAndTheHitTests)
     ASSERT_NE(binding, nullptr);
     EXPECT_FALSE(binding->hasParameter);
     EXPECT_EQ(editor.scaleFactor, 0.6499999761581421);
+    // Controls without a parameter keep their own defaults.
+    EXPECT_FALSE(editor.findBinding(200000)->hasParameter);
+    EXPECT_EQ(late->getDefaultValue(), 0.5f);
 
     // A change applies its index (the value truncated) and is reported.
     connector.events.clear();

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -434,13 +437,19 @@ TEST_F(GuiLifecycle, OutputControlsFollowThePluginOnEveryTick)
     runLoop.advance(50);
     EXPECT_EQ(meter->getValue(), 1.f);
 
-    // In designer mode the plug-in is not asked; the frame still idles.
+    // In designer mode the plug-in is not asked; the frame still idles (a
+    // dirty view is scheduled for drawing).
+    auto* offscreen = OffscreenPlatformFrame::of(editor.getFrame());
+    offscreen->render();
+    ASSERT_FALSE(offscreen->isDirty());
     editor.designerMode = true;
     connector.normalizedValues[7] = 0.25;
     connector.calls.clear();
+    knob->setDirty(true);
     runLoop.advance(50);
     EXPECT_EQ(meter->getValue(), 1.f);
     EXPECT_EQ(connector.count("notifyGuiTimerTick"), 0);
+    EXPECT_TRUE(offscreen->isDirty());
     editor.designerMode = false;
 
     editor.removeOutputControl(meter);
@@ -478,4 +487,71 @@ TEST(GuiDesigner, EditorSizeTextOnlyInDesignerMode)
     EXPECT_EQ(editor.editorSizeText(), "0,0,1024,768");
     editor.editorSize[0] = 800.5;
     EXPECT_EQ(editor.editorSizeText(), "0,0,800.5,768");
+}
+
+namespace {
+
+// Answers every dialog with a path chosen by the test.
+class ChosenFileSelector : public CNewFileSelector
+{
+public:
+    ChosenFileSelector(CFrame* parent, Style style, std::string path, std::vector<std::string>* titles)
+    : CNewFileSelector(parent, style), path(std::move(path)), titles(titles)
+    {
+    }
+
+protected:
+    bool runModalInternal() override
+    {
+        titles->push_back(getTitle());
+        if (path.empty())
+            return false;
+        result.push_back(path);
+        return true;
+    }
+
+private:
+    std::string path;
+    std::vector<std::string>* titles;
+};
+
+} // namespace
+
+TEST(GuiDesigner, SaveDescriptionWritesTheDocumentWithPathAndSizeOnlyInDesignerMode)
+{
+    const std::string path = std::string(TARVIK_TEST_OUTPUT_DIR) + "/saved_description.uidesc";
+    std::remove(path.c_str());
+    std::vector<std::string> titles;
+    std::string chosen = path;
+    auto previous = CNewFileSelector::setFactory([&](CFrame* parent, CNewFileSelector::Style style) {
+        return new ChosenFileSelector(parent, style, chosen, &titles);
+    });
+
+    EditorProbe editor(kTestDescription);
+    // Outside designer mode: no dialog, nothing written.
+    EXPECT_FALSE(editor.saveDescription());
+    EXPECT_TRUE(titles.empty());
+
+    editor.designerMode = true;
+    chosen.clear(); // the user cancels
+    EXPECT_FALSE(editor.saveDescription());
+    chosen = path;
+    ASSERT_TRUE(editor.saveDescription());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save UIDescription File", "Save UIDescription File"}));
+    CNewFileSelector::setFactory(previous);
+
+    // The saved file reads back with the path and the size in it.
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    UIDescription saved(text.data(), text.size());
+    ASSERT_TRUE(saved.parse());
+    const UIAttributes* settings = saved.getCustomAttributes("UIEditController");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->getAttributeValue("Path"), nullptr);
+    EXPECT_EQ(*settings->getAttributeValue("Path"), path);
+    ASSERT_NE(settings->getAttributeValue("EditorSize"), nullptr);
+    // The editor was never opened: its size is still the default.
+    EXPECT_EQ(*settings->getAttributeValue("EditorSize"), "0,0,1024,768");
+    EXPECT_NE(saved.getViewAttributes("Editor"), nullptr);
 }

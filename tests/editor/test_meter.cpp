@@ -400,3 +400,26 @@ TEST(MeterControl, RendersLitSegmentsInAFrame)
     EXPECT_EQ(c, dark);
     frame->forget();
 }
+
+TEST(MeterControl, ShippedNeedleRisesInThreeRedrawsAndRestsAfterFiftyNine)
+{
+    // One redraw per 50 ms timer tick.
+    MeterUnderTest meter = analogMeter(false);
+    configureShipped(meter->getMeterDetector());
+    auto frameShown = [&] {
+        const auto draws = bitmapDraws(meter.meter);
+        return draws.empty() ? -1. : draws[0].offset.y / 266;
+    };
+    meter->setValue(1.f);
+    const double rising[] = {99, 99, 100};
+    for (double expected : rising)
+        EXPECT_EQ(frameShown(), expected);
+    for (int tick = 4; tick <= 40; ++tick)
+        ASSERT_EQ(frameShown(), 100) << tick;
+
+    meter->setValue(0.f);
+    for (int tick = 1; tick < 59; ++tick)
+        ASSERT_GT(frameShown(), 0) << tick;
+    EXPECT_EQ(frameShown(), 0); // tick 59
+    EXPECT_EQ(frameShown(), 0);
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,4 +207,15 @@ TEST(BlockQueue, ElementsLiveFromPushToPopAndDieWithTheQueue)
     MessageQueue messages(15);
     for (int i = 0; i < 50; ++i)
         messages.tryPush(message(i));
+}
+
+TEST(BlockQueue, ABlockBeyondTheAddressSpaceIsRefused)
+{
+    // 16 slots of 2^60 bytes overflow a size_t: the queue must not allocate a
+    // wrapped-around small block and write past it.
+    struct Huge
+    {
+        char bytes[std::size_t(1) << 60];
+    };
+    EXPECT_THROW(SPSCBlockQueue<Huge> queue(15), std::bad_alloc);
 }

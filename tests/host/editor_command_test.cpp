@@ -4,6 +4,7 @@
 // an Xvfb server of the test's own.
 #include "editor_command.h"
 #include "x_display.h"
+#include "xvfbserver.h"
 
 #include "vstgui/controls/coptionmenu.h"
 
@@ -11,20 +12,8 @@
 
 #include <X11/Xlib.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -241,86 +230,15 @@ TEST(EditorCommand, MenuRowsLieBelowTheMenuAtTheLayersRowHeight)
 // ---------------------------------------------------------------------------
 // The X connection, against an Xvfb of this test program's own.
 
-class Xvfb {
-public:
-    Xvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-                              "-screen", "0", "1024x768x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid = 0;
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it takes connections.
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-
-    ~Xvfb()
-    {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
-            usleep(10000);
-        if (waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-
-    std::string name;
-
-private:
-    pid_t pid = 0;
-};
-
-bool xRequired()
-{
-    const char* v = std::getenv("TARVIK_REQUIRE_X11");
-    return v != nullptr && std::string(v) == "1";
-}
-
 TEST(EditorCommandX11, WindowTreePixelsAndInput)
 {
-    Xvfb server;
-    if (server.name.empty()) {
-        if (xRequired())
-            FAIL() << "Xvfb could not be started";
-        GTEST_SKIP() << "no X server: Xvfb could not be started";
-    }
+    TarvikTest::XvfbServer* server = nullptr;
+    TARVIK_REQUIRE_XVFB(server);
+    const std::string displayName = server->getName();
     // Two clients of their own: a "host" with a top-level window and a
     // "plug-in" that puts its window inside it.
-    Display* host = XOpenDisplay(server.name.c_str());
-    Display* plugin = XOpenDisplay(server.name.c_str());
+    Display* host = XOpenDisplay(displayName.c_str());
+    Display* plugin = XOpenDisplay(displayName.c_str());
     ASSERT_NE(host, nullptr);
     ASSERT_NE(plugin, nullptr);
     const unsigned long red = 0xff0000, blue = 0x0000ff;
@@ -334,7 +252,7 @@ TEST(EditorCommandX11, WindowTreePixelsAndInput)
     XMapWindow(host, top);
     XSync(host, False);
 
-    XDisplay x(server.name);
+    XDisplay x(displayName);
     x.sync();
     int ox = 0, oy = 0;
     x.windowOrigin(top, ox, oy);

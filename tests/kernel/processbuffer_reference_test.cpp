@@ -632,3 +632,76 @@ TEST(ProcessBufferReference, MonoBlocksUnderAutomationMatchPlainModel)
     }
     EXPECT_GT(monoFrames, 250000u) << "of " << framesCompared << " frames";
 }
+
+// Mono blocks run the left preamp alone while a control glides; when the value
+// then turns into NaN (which a level or shelf takes as "no change" and keeps for
+// good) and a stereo block follows, the right preamp must hold exactly what it
+// would hold had it followed every frame: the gain or design of the last value
+// before the NaN.
+TEST(ProcessBufferReference, RightPreampAfterMonoGlideIntoNaN)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        uint32_t control;
+        double glideTo;
+    };
+    const Case cases[] = {{controlID::inputLevel_dB, 6.0},
+                          {controlID::lowShelfBoostCut_dB, 9.0},
+                          {controlID::highShelf_fc, 3500.0},
+                          {controlID::outputLevel_dB, -9.0}};
+    constexpr uint32_t maxFrames = 400;
+    std::vector<float> inL(maxFrames), inR(maxFrames), outL(maxFrames), outR(maxFrames);
+    std::vector<float> modelL(maxFrames), modelR(maxFrames);
+    float* inputs[] = {inL.data(), inR.data()};
+    float* outputs[] = {outL.data(), outR.data()};
+    float* modelOutputs[] = {modelL.data(), modelR.data()};
+
+    for (const Case& c : cases) {
+        for (const bool monoOut : {true, false}) {
+            PluginCore core;
+            BlockModel model;
+            QuietMidi midi;
+            HostTransport transport;
+            std::mt19937 random(c.control);
+            std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
+            ResetSettings reset{48000.0, 32};
+            ASSERT_TRUE(core.resetProcessing(reset));
+            model.reset(48000.0);
+
+            const ChannelFormatPair mono{ChannelFormat::Mono, monoOut ? ChannelFormat::Mono : ChannelFormat::Stereo};
+            const ChannelFormatPair stereo{ChannelFormat::Stereo, ChannelFormat::Stereo};
+            // Stereo, a mono glide, the NaN in mono, a stereo block.
+            const struct {
+                ChannelFormatPair layout;
+                double target;
+                uint32_t frames;
+            } steps[] = {{stereo, 0.0, 64}, {mono, c.glideTo, 300}, {mono, nan, 40}, {stereo, 0.0, 300}};
+            for (size_t b = 0; b < sizeof(steps) / sizeof(steps[0]); ++b) {
+                if (b == 1 || b == 2) {
+                    core.setParameterValue(c.control, steps[b].target);
+                    model.controls.target[c.control] = static_cast<float>(steps[b].target);
+                }
+                BufferContext buffer;
+                buffer.mainFormats = steps[b].layout;
+                buffer.inputChannelCount = channelCountOf(buffer.mainFormats.inputFormat);
+                buffer.outputChannelCount = channelCountOf(buffer.mainFormats.outputFormat);
+                buffer.frameCount = steps[b].frames;
+                buffer.inputBuffers = inputs;
+                buffer.outputBuffers = outputs;
+                buffer.transport = &transport;
+                buffer.midiQueue = &midi;
+                for (uint32_t i = 0; i < buffer.frameCount; ++i) {
+                    inL[i] = noise(random);
+                    inR[i] = noise(random);
+                }
+                ASSERT_TRUE(core.processBuffer(buffer));
+                buffer.outputBuffers = modelOutputs;
+                model.block(buffer);
+                for (uint32_t i = 0; i < buffer.frameCount; ++i)
+                    for (uint32_t ch = 0; ch < buffer.outputChannelCount; ++ch)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(outputs[ch][i]), std::bit_cast<uint32_t>(modelOutputs[ch][i]))
+                            << "control " << c.control << ", block " << b << ", frame " << i << ", channel " << ch;
+            }
+        }
+    }
+}

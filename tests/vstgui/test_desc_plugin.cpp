@@ -2,9 +2,6 @@
 
 #include "test_desc_support.h"
 
-#include <chrono>
-#include <cstdio>
-
 #if TARVIK_HAVE_PLUGIN_UIDESC
 
 using namespace VSTGUI;
@@ -15,10 +12,8 @@ TEST (PluginDescription, BuildsTheEditorTemplateWithItsSixteenViews)
 	const int32 views = CView::getNumInstances ();
 	const int32 bitmaps = CBitmap::getNumInstances ();
 	{
-		const auto start = std::chrono::steady_clock::now ();
 		auto* d = new UIDescription (CResourceDescription ("PluginGUI.uidesc"));
 		ASSERT_TRUE (d->parse ());
-		const auto parsed = std::chrono::steady_clock::now ();
 
 		int32_t knobAction = 0;
 		EXPECT_TRUE (d->getCustomAttributes ("Settings", true)->getIntegerAttribute ("KnobAction", knobAction));
@@ -68,10 +63,6 @@ TEST (PluginDescription, BuildsTheEditorTemplateWithItsSixteenViews)
 		auto* offscreen = OffscreenPlatformFrame::of (frame);
 		ASSERT_TRUE (offscreen->renderAll ());
 		EXPECT_TRUE (offscreen->writePNG (std::string (TARVIK_TEST_OUTPUT_DIR) + "/plugin_editor_render.png"));
-		const auto built = std::chrono::steady_clock::now ();
-		std::printf ("parse %.1f ms, build and render %.1f ms\n",
-		             std::chrono::duration<double, std::milli> (parsed - start).count (),
-		             std::chrono::duration<double, std::milli> (built - parsed).count ());
 
 		frame->forget ();
 		EXPECT_EQ (d->getNbReference (), 1);

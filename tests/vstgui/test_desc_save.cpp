@@ -298,6 +298,15 @@ TEST (DescriptionSave, ReplacesOnlyRegularFilesAndLeavesNothingBehindOnFailure)
 	EXPECT_FALSE (d.save (folder + "/missing/x.uidesc"));
 	EXPECT_FALSE (d.save (""));
 	EXPECT_FALSE (unparsed.save (folder + "/unparsed.uidesc"));
+	{
+		// a text XML cannot carry
+		UIDescription bad (kEscapes, std::strlen (kEscapes));
+		ASSERT_TRUE (bad.parse ());
+		bad.getCustomAttributes ("Settings", true)->setAttribute ("Path", std::string ("a\x01b"));
+		EXPECT_FALSE (bad.save (folder + "/bad.uidesc"));
+		EXPECT_FALSE (bad.save (file));
+		EXPECT_EQ (readFile (file), before);
+	}
 	EXPECT_EQ (entries (), "existing.uidesc\nlink\npipe\nsub\n");
 
 	// A folder that cannot be written: the old file stays whole.

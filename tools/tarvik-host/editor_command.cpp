@@ -552,8 +552,8 @@ public:
         flushLocked();
     }
 
-    // The table of every parameter; true when every begin has its end.
-    bool printSummary()
+    // The table of every parameter, and whether every begin has its end.
+    void printSummary()
     {
         flush();
         const auto& params = session.plugin().getParameters();
@@ -574,7 +574,6 @@ public:
         }
         std::printf("gestures balanced: %s\n", balanced ? "yes" : "no");
         std::fflush(stdout);
-        return balanced;
     }
 
 private:
@@ -1117,9 +1116,11 @@ int runEditor(const EditorOptions& options)
     XDisplay x(display);
     EventLog log(session);
     run.run(steps, x, log);
-    const bool balanced = log.printSummary();
+    // Unbalanced gestures are a finding about the plug-in, reported in the
+    // table's last line; the run itself succeeded.
+    log.printSummary();
     session.release();
-    return balanced ? 0 : exitFailure;
+    return 0;
 }
 
 }  // namespace

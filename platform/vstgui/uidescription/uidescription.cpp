@@ -600,12 +600,17 @@ CView* UIDescription::createView (const char* templateName, IController* control
 
 namespace {
 
-void appendEscaped (std::string& out, std::string_view text, bool attribute)
+// False for text that XML cannot hold (control characters other than tab,
+// line feed and carriage return): the file would not read back.
+bool appendEscaped (std::string& out, std::string_view text, bool attribute)
 {
 	std::size_t plain = 0;
 	for (std::size_t i = 0; i < text.size (); ++i)
 	{
 		const char* entity = nullptr;
+		const auto code = static_cast<unsigned char> (text[i]);
+		if (code < 0x20 && code != '\t' && code != '\n' && code != '\r')
+			return false;
 		switch (text[i])
 		{
 			case '&': entity = "&amp;"; break;
@@ -625,9 +630,10 @@ void appendEscaped (std::string& out, std::string_view text, bool attribute)
 		plain = i + 1;
 	}
 	out.append (text.substr (plain));
+	return true;
 }
 
-void writeNode (std::string& out, const UINode& node, int depth)
+bool writeNode (std::string& out, const UINode& node, int depth)
 {
 	out.append (static_cast<std::size_t> (depth), '\t');
 	out += '<';
@@ -653,28 +659,31 @@ void writeNode (std::string& out, const UINode& node, int depth)
 		out += ' ';
 		out += name;
 		out += "=\"";
-		appendEscaped (out, value, true);
+		if (!appendEscaped (out, value, true))
+			return false;
 		out += '"';
 	}
 	const std::string_view text = node.text ();
 	if (node.children.empty () && text.empty ())
 	{
 		out += "/>\n";
-		return;
+		return true;
 	}
 	out += '>';
-	if (!text.empty ())
-		appendEscaped (out, text, false);
+	if (!text.empty () && !appendEscaped (out, text, false))
+		return false;
 	if (!node.children.empty ())
 	{
 		out += '\n';
 		for (const auto& child : node.children)
-			writeNode (out, *child, depth + 1);
+			if (!writeNode (out, *child, depth + 1))
+				return false;
 		out.append (static_cast<std::size_t> (depth), '\t');
 	}
 	out += "</";
 	out += node.name;
 	out += ">\n";
+	return true;
 }
 
 bool writeAll (int fd, const std::string& content)
@@ -762,7 +771,8 @@ bool UIDescription::save (const std::string& path) const
 			estimate += child->text ().size ();
 	out.reserve (estimate + (64 << 10));
 	out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-	writeNode (out, *impl->root, 0);
+	if (!writeNode (out, *impl->root, 0))
+		return false;
 	return replaceFile (path, out);
 }
 

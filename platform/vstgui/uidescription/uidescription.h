@@ -40,7 +40,8 @@ public:
 	// attribute group, bitmaps with their data as read. The file is written
 	// beside the target and renamed over it, so a failure leaves an existing
 	// file whole; a target that exists but is not a regular file (a device,
-	// FIFO, folder or link) is refused. False on any failure.
+	// FIFO, folder or link) is refused. False on any failure, also when an
+	// attribute holds a control character that XML cannot carry.
 	bool save (const std::string& path) const;
 
 	// A new view (one reference, owned by the caller) built from the template,

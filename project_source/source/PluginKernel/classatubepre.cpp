@@ -1,17 +1,5 @@
 #include "classatubepre.h"
 
-#include <bit>
-#include <cmath>
-#include <cstdint>
-
-namespace {
-
-bool sameBits(double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
-} // namespace
-
 bool ClassATubePre::resetState(double sampleRate) {
     const double highPassHz = triodes[0].settings.highPassHz;
     for (TriodeClassA& triode : triodes) {
@@ -31,11 +19,4 @@ bool ClassATubePre::resetState(double sampleRate) {
     }
     shelvingFilter.resetState(sampleRate);
     return true;
-}
-
-ClassATubePre::LevelGain ClassATubePre::levelGain(double dB, const ClassATubePre* designed,
-                                                  LevelGain ClassATubePre::*which) {
-    if (designed && sameBits((designed->*which).fromDB, dB))
-        return designed->*which;
-    return LevelGain{dB, std::pow(10.0, 0.05 * dB)};
 }

@@ -2,6 +2,8 @@
 // shelving filter, a fourth triode stage and an output gain.
 #pragma once
 
+#include <cmath>
+
 #include "iaudiosignalprocessor.h"
 #include "triodeclassa.h"
 #include "twobandshelvingfilter.h"
@@ -40,6 +42,31 @@ public:
     static inline void processPair(ClassATubePre& a, double xa, ClassATubePre& b, double xb, double& ya,
                                    double& yb);
 
+    // processSample and processPair with work of the caller's placed between the
+    // stages: between(k) runs after triode stage k, for k = 0, 1 and 2 (for a pair,
+    // after the stage of both). The work must leave the preamps alone; the results
+    // are those of processSample and processPair.
+    template <class Between>
+    TARVIK_ALWAYS_INLINE double processSampleWith(double x, Between&& between);
+    template <class Between>
+    TARVIK_ALWAYS_INLINE static void processPairWith(ClassATubePre& a, double xa, ClassATubePre& b, double xb,
+                                                     double& ya, double& yb, Between&& between);
+
+    // Designing ahead. A preamp that only makes gains and filter designs for others
+    // to copy (the `designed` forms of setSettings and changeSettings) can take its
+    // settings in three parts, for the caller to place where it likes: the level
+    // gains, the low shelving band and the high shelving band. It makes the gains
+    // and designs a preamp given the same settings by changeSettings makes.
+    void designLevels(const TubePreSettings& s) {
+        applyLevels(s, nullptr);
+        settings.inputLevel_dB = s.inputLevel_dB;
+        settings.outputLevel_dB = s.outputLevel_dB;
+    }
+    void designLowBand(const TubePreSettings& s) { shelvingFilter.setLowBand(s.lowShelf_fc, s.lowShelfBoostCut_dB); }
+    void designHighBand(const TubePreSettings& s) {
+        shelvingFilter.setHighBand(s.highShelf_fc, s.highShelfBoostCut_dB);
+    }
+
     // Applies the settings; meant to run every frame. Level gains are recomputed
     // only when their dB value changed (exact comparison, NaN counts as equal),
     // filters only when their own values changed.
@@ -74,7 +101,11 @@ private:
         double gain = 1.0;
     };
     // 10^(0.05 dB), or the gain `designed` computed from the very same dB value.
-    static LevelGain levelGain(double dB, const ClassATubePre* designed, LevelGain ClassATubePre::*which);
+    static LevelGain levelGain(double dB, const ClassATubePre* designed, LevelGain ClassATubePre::*which) {
+        if (designed && AudioFilter::sameBits((designed->*which).fromDB, dB))
+            return designed->*which;
+        return LevelGain{dB, std::pow(10.0, 0.05 * dB)};
+    }
 
     LevelGain inputLevel;
     LevelGain outputLevel;
@@ -128,10 +159,18 @@ inline void ClassATubePre::applyChange(const TubePreSettings& s, const ClassATub
 }
 
 inline double ClassATubePre::processSample(double x) {
+    return processSampleWith(x, [](int) {});
+}
+
+template <class Between>
+TARVIK_ALWAYS_INLINE double ClassATubePre::processSampleWith(double x, Between&& between) {
     double y = x * inputGain;
     y = triodes[0].processSample(y);
+    between(0);
     y = triodes[1].processSample(y);
+    between(1);
     y = triodes[2].processSample(y);
+    between(2);
     y = shelvingFilter.processSample(y);
     y = triodes[3].processSample(y);
     return y * outputGain;
@@ -139,14 +178,23 @@ inline double ClassATubePre::processSample(double x) {
 
 inline void ClassATubePre::processPair(ClassATubePre& a, double xa, ClassATubePre& b, double xb, double& ya,
                                        double& yb) {
+    processPairWith(a, xa, b, xb, ya, yb, [](int) {});
+}
+
+template <class Between>
+TARVIK_ALWAYS_INLINE void ClassATubePre::processPairWith(ClassATubePre& a, double xa, ClassATubePre& b, double xb,
+                                                         double& ya, double& yb, Between&& between) {
     double u = xa * a.inputGain;
     double v = xb * b.inputGain;
     u = a.triodes[0].processSample(u);
     v = b.triodes[0].processSample(v);
+    between(0);
     u = a.triodes[1].processSample(u);
     v = b.triodes[1].processSample(v);
+    between(1);
     u = a.triodes[2].processSample(u);
     v = b.triodes[2].processSample(v);
+    between(2);
     u = a.shelvingFilter.processSample(u);
     v = b.shelvingFilter.processSample(v);
     u = a.triodes[3].processSample(u);

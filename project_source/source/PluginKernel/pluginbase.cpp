@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 PluginBase::~PluginBase()
 {
@@ -118,8 +119,11 @@ bool PluginBase::reservedHook()
 
 uint32_t PluginBase::registerParameter(PluginParameter* parameter, double atSampleRate)
 {
-    parameterMap.emplace(static_cast<uint32_t>(parameter->controlID), parameter);
+    // The list owns the parameter before anything else can fail (out of memory).
+    std::unique_ptr<PluginParameter> owned(parameter);
     parameterList.push_back(parameter);
+    owned.release();
+    parameterMap.emplace(static_cast<uint32_t>(parameter->controlID), parameter);
     parameter->setupSmoother(atSampleRate);
     return static_cast<uint32_t>(parameterList.size() - 1);
 }
@@ -274,7 +278,9 @@ double PluginBase::aggregateMeterAverage() const
 
 uint32_t PluginBase::addPreset(PresetInfo* preset)
 {
+    std::unique_ptr<PresetInfo> owned(preset); // freed when the list cannot take it
     presets.push_back(preset);
+    owned.release();
     return static_cast<uint32_t>(presets.size());
 }
 
@@ -401,4 +407,22 @@ bool PluginBase::readOutputParameters()
             parameter->storeValue(v);
     }
     return outputParameterCount > 0;
+}
+
+void PluginBase::snapSmoother(PluginParameter& parameter)
+{
+    if (!parameter.isSmoothable() || !parameter.smoothingOn)
+        return;
+    const float target = parameter.getTargetValue();
+    parameter.smootherState = target;
+    parameter.smootherLast = target;
+    parameter.setValueDirect(target);
+    parameter.writeBoundVariable();
+}
+
+void PluginBase::snapAllSmoothers()
+{
+    for (PluginParameter* parameter : parameterList)
+        if (parameter)
+            snapSmoother(*parameter);
 }

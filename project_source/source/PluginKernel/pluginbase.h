@@ -100,6 +100,11 @@ public:
     template <class Owner>
     bool smoothParameters(Owner& owner);
     void writeAllBoundVariables();
+    // Puts a smoothed parameter at its target at once (state, last output, value and
+    // bound variable), so a restored value does not glide. Other parameters: nothing.
+    static void snapSmoother(PluginParameter& parameter);
+    // The same for every smoothed parameter.
+    void snapAllSmoothers();
     bool readOutputParameters();
 
     // --- descriptor ---
@@ -147,9 +152,12 @@ template <class Owner>
 inline bool PluginBase::smoothParameters(Owner& owner)
 {
     bool updated = false;
-    for (uint32_t i = 0; i < smoothableParameterCount; ++i) {
-        PluginParameter* parameter = smoothableParameters[i];
-        if (apiIds.sampleAccurateAutomation && parameter->updateQueue && parameter->useUpdateQueue) [[unlikely]] {
+    PluginParameter* const* const parameters = smoothableParameters;
+    const uint32_t count = smoothableParameterCount;
+    const bool queues = apiIds.sampleAccurateAutomation;
+    for (uint32_t i = 0; i < count; ++i) {
+        PluginParameter* parameter = parameters[i];
+        if (queues && parameter->updateQueue && parameter->useUpdateQueue) [[unlikely]] {
             double normalized = 0.0;
             if (parameter->updateQueue->advance(normalized)) {
                 // Host values arrive normalized and are mapped linearly, whatever the taper.
@@ -163,9 +171,11 @@ inline bool PluginBase::smoothParameters(Owner& owner)
                 continue;
             }
         }
-        if (parameter->smoothingOn && parameter->smootherStep()) {
-            UpdateFlags flags{true, false, false, parameter->writeBoundVariable(), false, true};
-            owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), parameter->getValue(), flags);
+        float v = 0.0f;
+        if (parameter->smoothingOn && parameter->smootherStep(v)) {
+            // The value just stored, handed on as it is.
+            UpdateFlags flags{true, false, false, parameter->writeBoundVariable(v), false, true};
+            owner.onParameterUpdated(static_cast<uint32_t>(parameter->controlID), v, flags);
             updated = true;
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -179,7 +180,7 @@ bool PluginCore::buildFactoryPresets()
 {
     uint32_t index = 0;
     for (const FactoryPreset& row : kFactoryPresets) {
-        auto* preset = new PresetInfo(index++, row.name);
+        auto preset = std::make_unique<PresetInfo>(index++, row.name);
         initPresetParameters(preset->presetParameters);
         auto& values = preset->presetParameters;
         setPresetParameter(values, controlID::inputLevel_dB, row.input);
@@ -190,7 +191,7 @@ bool PluginCore::buildFactoryPresets()
         setPresetParameter(values, controlID::highShelfBoostCut_dB, row.highGain);
         setPresetParameter(values, controlID::outputLevel_dB, row.output);
         setPresetParameter(values, controlID::loadPreset, row.presets);
-        addPreset(preset);
+        addPreset(preset.release());
     }
     return true;
 }
@@ -220,21 +221,65 @@ inline double boundValue(const double& variable)
     return *static_cast<const volatile double*>(&variable);
 }
 
+bool hasNaN(const TubePreSettings& s)
+{
+    return std::isnan(s.inputLevel_dB) || std::isnan(s.saturation) || std::isnan(s.skew) ||
+           std::isnan(s.outputLevel_dB) || std::isnan(s.lowShelf_fc) || std::isnan(s.lowShelfBoostCut_dB) ||
+           std::isnan(s.highShelf_fc) || std::isnan(s.highShelfBoostCut_dB);
+}
+
 } // namespace
 
-inline void PluginCore::applyPreampSettings(const TubePreSettings& s)
+inline void PluginCore::catchUpRightPreamp()
 {
+    if (rightBehind) [[unlikely]] {
+        // The left preamp holds the designs for appliedSettings.
+        rightPreamp.changeSettings(appliedSettings, leftPreamp);
+        rightBehind = false;
+        rightHeldNaN = false;
+    }
+}
+
+inline void PluginCore::applyPreampSettings(const TubePreSettings& s, const ClassATubePre* designed, bool rightIdle)
+{
+    if (!rightIdle)
+        catchUpRightPreamp();
     if (preampsInStep) [[likely]] {
         if (sameBits(s, appliedSettings)) [[likely]]
             return;
         // Both preamps hold the previous frame's settings and nothing else touched
         // them: only what differs needs applying.
-        leftPreamp.changeSettings(s);
-        rightPreamp.changeSettings(s, leftPreamp);
+        const bool nanFree = !hasNaN(s);
+        if (rightIdle && nanFree && !rightHeldNaN) {
+            // The right preamp is not run in this frame and takes the settings later,
+            // in one step (see rightBehind).
+            if (designed)
+                leftPreamp.changeSettings(s, *designed);
+            else
+                leftPreamp.changeSettings(s);
+            rightBehind = true;
+        } else {
+            catchUpRightPreamp();
+            if (designed) {
+                leftPreamp.changeSettings(s, *designed);
+                rightPreamp.changeSettings(s, *designed);
+            } else {
+                leftPreamp.changeSettings(s);
+                rightPreamp.changeSettings(s, leftPreamp);
+            }
+            rightHeldNaN = !nanFree;
+        }
     } else {
-        leftPreamp.setSettings(s);
-        // The right preamp takes the designs the left one has just made for the same values.
-        rightPreamp.setSettings(s, leftPreamp);
+        catchUpRightPreamp();
+        if (designed) {
+            leftPreamp.setSettings(s, *designed);
+            rightPreamp.setSettings(s, *designed);
+        } else {
+            leftPreamp.setSettings(s);
+            // The right preamp takes the designs the left one has just made for the same values.
+            rightPreamp.setSettings(s, leftPreamp);
+        }
+        rightHeldNaN = hasNaN(s);
     }
     appliedSettings = s;
     preampsInStep = true;
@@ -258,18 +303,12 @@ bool PluginCore::processFrame(FrameContext& frame)
 {
     if (frame.midiQueue)
         frame.midiQueue->deliverEventsAt(frame.frameIndex);
-    bool moved = false;
-    return processFrameAfterMidi(frame, moved);
-}
-
-inline bool PluginCore::processFrameAfterMidi(FrameContext& frame, bool& moved)
-{
-    moved = smoothParameters(*this);
+    smoothParameters(*this);
 
     if (frame.inputChannelCount == 0 || frame.outputChannelCount == 0)
         return false;
 
-    applyPreampSettings(boundSettings());
+    applyPreampSettings(boundSettings(), nullptr, false);
 
     const uint32_t in = frame.mainFormats.inputFormat;
     const uint32_t out = frame.mainFormats.outputFormat;
@@ -324,7 +363,7 @@ bool PluginCore::controlsAtRest(RestWatch& watch) const
     return true;
 }
 
-bool PluginCore::targetsMoved(const RestWatch& watch)
+TARVIK_ALWAYS_INLINE bool PluginCore::targetsMoved(const RestWatch& watch)
 {
     uint32_t difference = 0;
     for (uint32_t k = 0; k < watch.count; ++k)
@@ -351,18 +390,6 @@ bool PluginCore::processBuffer(BufferContext& buffer)
     std::memset(auxInputFrameData, 0, sizeof(auxInputFrameData));
     std::memset(auxOutputFrameData, 0, sizeof(auxOutputFrameData));
     const double step = 1.0 / sampleRate;
-
-    FrameContext frame;
-    frame.inputFrame = inputFrameData;
-    frame.outputFrame = outputFrameData;
-    frame.auxInputFrame = auxInputFrameData;
-    frame.auxOutputFrame = auxOutputFrameData;
-    frame.inputChannelCount = inputs;
-    frame.outputChannelCount = outputs;
-    frame.mainFormats = buffer.mainFormats;
-    frame.auxFormats = buffer.auxFormats;
-    frame.transport = buffer.transport;
-    frame.midiQueue = buffer.midiQueue;
 
     beginBuffer(buffer);
 
@@ -401,7 +428,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                     break;
                 }
                 if (i == first)
-                    applyPreampSettings(boundSettings());
+                    applyPreampSettings(boundSettings(), nullptr, !stereo);
                 if (stereo) {
                     const float inL = inBuffers[0][i];
                     const float inR = inBuffers[1][i];
@@ -447,21 +474,72 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             continue;
         }
 
-        // A frame in which some control may move: the frame as processFrame runs it.
-        for (uint32_t j = 0; j < inputs; ++j)
-            inputFrameData[j] = inBuffers[j][i];
-        frame.frameIndex = i;
+        // Frames in which the controls may glide, each as processFrame runs it, with
+        // the next frame's MIDI delivery, smoothing pass and gains and designs done
+        // ahead during the preamp work (none of it touches the preamps or reads what
+        // they make): while a frame's smoothing pass gives some parameter a new
+        // value, the next frame follows on here.
         if (midi && !midiDelivered)
             midi->deliverEventsAt(i);
         midiDelivered = false;
-        bool moved = false;
-        processFrameAfterMidi(frame, moved);
-        for (uint32_t k = 0; k < outputs; ++k)
-            outBuffers[k][i] = outputFrameData[k];
-        advanceTransport();
-        ++i;
-        // A pass that changed nothing may have reached rest; one that moved a value has not.
-        tryRest = !moved;
+        bool moved = smoothParameters(*this);
+        TubePreSettings s = boundSettings();
+        designAhead.designLevels(s);
+        designAhead.designLowBand(s);
+        designAhead.designHighBand(s);
+        for (;;) {
+            applyPreampSettings(s, &designAhead, !stereo);
+            const bool ahead = moved && i + 1 < frameCount;
+            auto designNext = [&](int stage) {
+                if (!ahead)
+                    return;
+                if (stage == 0) {
+                    if (midi)
+                        midi->deliverEventsAt(i + 1);
+                    moved = smoothParameters(*this);
+                    s = boundSettings();
+                    designAhead.designLevels(s);
+                } else if (stage == 1) {
+                    designAhead.designLowBand(s);
+                } else {
+                    designAhead.designHighBand(s);
+                }
+            };
+            if (stereo) {
+                const float inL = inBuffers[0][i];
+                const float inR = inBuffers[1][i];
+                double yL = 0.0;
+                double yR = 0.0;
+                ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                outBuffers[0][i] = static_cast<float>(yL);
+                outBuffers[1][i] = static_cast<float>(yR);
+                inputFrameData[0] = inL;
+                inputFrameData[1] = inR;
+                outputFrameData[0] = static_cast<float>(yL);
+                outputFrameData[1] = static_cast<float>(yR);
+                leftVUMeterIn = static_cast<float>(0.5 * (static_cast<double>(inL) + inR));
+                leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+            } else {
+                const float inL = inBuffers[0][i];
+                const double yL = leftPreamp.processSampleWith(inL, designNext);
+                const float outL = static_cast<float>(yL);
+                outBuffers[0][i] = outL;
+                inputFrameData[0] = inL;
+                outputFrameData[0] = outL;
+                if (outputs == 2) {
+                    outBuffers[1][i] = outL;
+                    outputFrameData[1] = outL;
+                }
+                leftVUMeterIn = inL;
+                leftVUMeterOut = outL;
+            }
+            advanceTransport();
+            ++i;
+            if (!ahead)
+                break;
+        }
+        // A pass that changed nothing may have reached rest.
+        tryRest = true;
     }
 
     endBuffer(buffer);
@@ -474,8 +552,10 @@ bool PluginCore::resetProcessing(ResetSettings& settings)
         return false;
     sampleRate = settings.sampleRate;
     sampleBits = settings.sampleBits;
+    catchUpRightPreamp();
     leftPreamp.resetState(settings.sampleRate);
     rightPreamp.resetState(settings.sampleRate);
+    designAhead.resetState(settings.sampleRate);
     preampsInStep = false; // the stages are back in their reset configuration
     return PluginBase::resetProcessing(settings);
 }

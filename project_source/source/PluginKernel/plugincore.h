@@ -109,20 +109,33 @@ private:
     // (the smoothing pass would change nothing); fills the watch when so.
     bool controlsAtRest(RestWatch& watch) const;
     // Whether a watched target has changed since the watch was filled.
-    static bool targetsMoved(const RestWatch& watch);
+    static inline bool targetsMoved(const RestWatch& watch);
 
-    // processFrame after the MIDI delivery of the frame; `moved` tells whether the
-    // smoothing pass gave some parameter a new value.
-    inline bool processFrameAfterMidi(FrameContext& frame, bool& moved);
     // This frame's settings from the bound variables.
     inline TubePreSettings boundSettings() const;
 
     // Gives both preamps this frame's settings. Applying the same settings twice
     // changes nothing, so while the controls stand still (the settings equal, bit
     // for bit, those both preamps last received, and no reset came in between) the
-    // preamps are left as they are. The preamps are configured by the core alone.
-    void applyPreampSettings(const TubePreSettings& s);
+    // preamps are left as they are. With `designed`, gains and designs are copied
+    // from it where it made them for the same values. With rightIdle (a mono frame,
+    // which runs the left preamp alone) the right preamp may be left behind.
+    void applyPreampSettings(const TubePreSettings& s, const ClassATubePre* designed, bool rightIdle);
+    // Gives the right preamp the settings the left one holds, when it was left behind.
+    void catchUpRightPreamp();
+
+    // While the controls glide, the next frame's gains and shelf designs are made
+    // here during the current frame's preamp work, for both preamps to copy.
+    ClassATubePre designAhead;
 
     TubePreSettings appliedSettings;
-    bool preampsInStep = false; // appliedSettings is what both preamps hold
+    bool preampsInStep = false; // appliedSettings is what the left preamp holds, and the right one unless behind
+    // Mono frames leave the right preamp behind: it holds older settings and takes
+    // appliedSettings in one step before it runs again. One step gives the same
+    // gains and designs as the steps it stands for as long as none of those
+    // settings holds a NaN (a NaN compares as "no change" and would make the
+    // result depend on the steps), so a settings change with a NaN, or onto a right
+    // preamp holding one, is given to both preamps at once.
+    bool rightBehind = false;
+    bool rightHeldNaN = false; // the settings the right preamp last received hold a NaN
 };

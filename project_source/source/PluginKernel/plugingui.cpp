@@ -344,11 +344,33 @@ void PluginGUI::removeOutputControl(CControl* control)
     }
 }
 
-void PluginGUI::writePresetSource() {}
-
 //------------------------------------------------------------------------
 // Designer support
 //------------------------------------------------------------------------
+bool PluginGUI::saveDescription()
+{
+    if (!designerMode || !uiDescription)
+        return false;
+    CNewFileSelector* selector = CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile);
+    if (!selector)
+        return false;
+    selector->setTitle("Save UIDescription File");
+    selector->setDefaultSaveName(descriptionName);
+    bool saved = false;
+    if (selector->runModal() && selector->getNumSelectedFiles() > 0 && selector->getSelectedFile(0))
+    {
+        const std::string path = selector->getSelectedFile(0);
+        if (UIAttributes* editorSettings = uiDescription->getCustomAttributes("UIEditController", true))
+        {
+            editorSettings->setAttribute("Path", path);
+            editorSettings->setAttribute("EditorSize", editorSizeText());
+        }
+        saved = uiDescription->save(path);
+    }
+    selector->forget();
+    return saved;
+}
+
 std::string PluginGUI::editorSizeText() const
 {
     if (!designerMode)

@@ -340,12 +340,7 @@ void PluginGUI::handleControlChange(CControl* control)
 
     if (tag == WRITE_PRESET_FILE)
     {
-        // A press-and-release button reports twice: only the press (or a
-        // switch turned on) exports.
-        if (control->getValue() > control->getMin())
-            writePresetSource();
-        control->setValue(0.f);
-        control->invalid();
+        handlePresetFileControl(control);
         return;
     }
 

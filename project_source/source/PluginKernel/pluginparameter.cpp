@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -265,8 +266,12 @@ bool PluginParameter::readBoundVariable(double& out) const
 
 uint32_t PluginParameter::setExtraAttribute(uint32_t id, const ExtraAttribute& attribute)
 {
-    if (extraAttributes.find(id) == extraAttributes.end())
-        extraAttributes.emplace(id, new ExtraAttribute(attribute));
+    if (extraAttributes.find(id) == extraAttributes.end()) {
+        // Freed when the map cannot take it (out of memory).
+        auto owned = std::make_unique<ExtraAttribute>(attribute);
+        extraAttributes.emplace(id, owned.get());
+        owned.release();
+    }
     return static_cast<uint32_t>(extraAttributes.size());
 }
 

@@ -118,7 +118,9 @@ public:
     void bindVariable(void* variable, BindingType type);
     // Writes value into the first bound slot (uint32, int32, float, double); false
     // when none is bound. Runs per frame for every moving control: kept inline.
-    inline bool writeBoundVariable();
+    inline bool writeBoundVariable() { return writeBoundVariable(getValue()); }
+    // The same with the value this thread has just stored into value.
+    inline bool writeBoundVariable(float v);
     bool hasBoundVariable() const { return boundUint32 || boundInt32 || boundFloat || boundDouble; }
 
     uint32_t setExtraAttribute(uint32_t id, const ExtraAttribute& attribute);
@@ -140,7 +142,13 @@ public:
     void updateSmootherCoefficients(double sampleRate);
     // One smoother step toward targetValue. False when the smoother is converged
     // (nothing stored); true when value was updated. Runs per frame: kept inline.
-    inline bool smootherStep();
+    inline bool smootherStep()
+    {
+        float stored = 0.0f;
+        return smootherStep(stored);
+    }
+    // The same, giving the value stored when there is one.
+    inline bool smootherStep(float& stored);
     // Whether a smoother step toward this target would change nothing: no new
     // value, and the state stays as it is, bit for bit. A smoother at rest stays at
     // rest, step after step, for as long as its target and coefficients stay.
@@ -200,9 +208,8 @@ private:
     void parseStringList(const char* text);
 };
 
-inline bool PluginParameter::writeBoundVariable()
+inline bool PluginParameter::writeBoundVariable(float v)
 {
-    const float v = getValue();
     if (boundUint32) [[unlikely]] {
         *boundUint32 = saturatingCast<uint32_t>(v);
         return true;
@@ -222,7 +229,7 @@ inline bool PluginParameter::writeBoundVariable()
     return false;
 }
 
-inline bool PluginParameter::smootherStep()
+inline bool PluginParameter::smootherStep(float& stored)
 {
     const double target = getTargetValue();
     double z = smootherState;
@@ -242,7 +249,8 @@ inline bool PluginParameter::smootherStep()
             z = std::max(z - rampStep, target);
         smootherState = z;
     }
-    setValueDirect(static_cast<float>(z));
+    stored = static_cast<float>(z);
+    setValueDirect(stored);
     return true;
 }
 

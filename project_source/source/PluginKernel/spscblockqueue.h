@@ -41,6 +41,10 @@ struct QueueBlock
     void* rawAllocation = nullptr; // start of the allocation, handed to free
 };
 
+static_assert(offsetof(QueueBlock, tail) - offsetof(QueueBlock, front) == QueueBlock::kLineSize
+                  && offsetof(QueueBlock, next) - offsetof(QueueBlock, tail) == QueueBlock::kLineSize,
+              "the consumer's fields, the producer's fields and the rest are one line apart");
+
 // MaxBlockSize: the largest block the queue grows to (a power of two). A
 // block of s slots holds at most s - 1 elements.
 template <typename T, std::size_t MaxBlockSize = 4096>
@@ -249,7 +253,10 @@ private:
     // One malloc for the header and s slots; null when malloc fails.
     QueueBlock* allocateBlock(std::size_t slots)
     {
-        const std::size_t bytes = sizeof(QueueBlock) + alignof(QueueBlock) - 1 + slots * sizeof(T) + alignof(T) - 1;
+        constexpr std::size_t overhead = sizeof(QueueBlock) + alignof(QueueBlock) - 1 + alignof(T) - 1;
+        if (slots > (std::numeric_limits<std::size_t>::max() - overhead) / sizeof(T))
+            return nullptr;
+        const std::size_t bytes = overhead + slots * sizeof(T);
         void* raw = std::malloc(bytes);
         if (!raw)
             return nullptr;

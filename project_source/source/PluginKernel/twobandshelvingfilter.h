@@ -42,6 +42,18 @@ public:
         highShelfFilter.setSettings(highBand(newSettings), designed.highShelfFilter);
     }
 
+    // One band's frequency and gain alone, as setSettings gives them to that band.
+    void setLowBand(double fc, double gain_dB) {
+        settings.lowShelf_fc = fc;
+        settings.lowShelfBoostCut_dB = gain_dB;
+        lowShelfFilter.setSettings({lowShelfFilter.settings.type, fc, lowShelfFilter.settings.q, gain_dB});
+    }
+    void setHighBand(double fc, double gain_dB) {
+        settings.highShelf_fc = fc;
+        settings.highShelfBoostCut_dB = gain_dB;
+        highShelfFilter.setSettings({highShelfFilter.settings.type, fc, highShelfFilter.settings.q, gain_dB});
+    }
+
 private:
     // Each band keeps its own type and q.
     AudioFilterSettings lowBand(const ShelvingSettings& s) const {

@@ -490,16 +490,7 @@ void VST3Plugin::snapSmoothersIfAsked ()
 {
     if (!snapRequested.exchange (false, std::memory_order_acquire))
         return;
-    for (PluginParameter* p : pluginCore->parameterList)
-    {
-        if (!p || !isSmoothed (*p))
-            continue;
-        const float target = p->getTargetValue ();
-        p->smootherState = target;
-        p->smootherLast = target;
-        p->setValueDirect (target);
-        p->writeBoundVariable ();
-    }
+    pluginCore->snapAllSmoothers ();
 }
 
 void VST3Plugin::applyInputParameterChanges (ProcessData& data)

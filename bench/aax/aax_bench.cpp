@@ -1,0 +1,139 @@
+// The render callback of one stereo instance against the core's processBuffer
+// alone, on the same blocks at 48 kHz; the counter "ratio" is render time over
+// processBuffer time. With changes: eight changes due per block (published
+// outside the timed region) against the same eight setParameterValue calls.
+#include "AAXPluginParameters.h"
+#include "plugincore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+#include <xmmintrin.h>
+
+namespace {
+
+class Controller final : public AAX_IController {
+public:
+    int32_t GetSampleRate(float* r) const override
+    {
+        *r = 48000.0f;
+        return 0;
+    }
+    int32_t GetInputStemFormat(uint32_t* s) const override
+    {
+        *s = 0x10002;
+        return 0;
+    }
+    int32_t GetOutputStemFormat(uint32_t* s) const override
+    {
+        *s = 0x10002;
+        return 0;
+    }
+    int32_t SetSignalLatency(int32_t) override { return 0; }
+    int32_t PostPacket(uint32_t, const void* data, uint32_t) override
+    {
+        __builtin_memcpy(&port, data, sizeof(port));
+        return 0;
+    }
+    int32_t RequestParameterNormalizedValue(const char*, double) override { return 0; }
+    int32_t TouchParameter(const char*) override { return 0; }
+    int32_t ReleaseParameter(const char*) override { return 0; }
+    int64_t port = 0;
+};
+
+const char* const kIds[] = {"1", "2", "3", "4", "5", "6", "7", "12"};
+const uint32_t kControls[] = {0, 1, 2, 3, 4, 5, 6, 11};
+
+void renderAgainstProcessBuffer(benchmark::State& state, bool withChanges)
+{
+    const int32_t frames = static_cast<int32_t>(state.range(0));
+    Controller controller;
+    auto* parameters = new AAXPluginParameters;
+    parameters->Initialize(&controller);
+    alignas(8) unsigned char block[8];
+    parameters->ResetFieldData(0, block, sizeof(block));
+
+    PluginCore reference;
+    ResetSettings settings;
+    settings.sampleRate = 48000.0;
+    reference.resetProcessing(settings);
+
+    std::vector<float> in(static_cast<size_t>(frames)), outL(in.size()), outR(in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<float>(0.5 * std::sin(0.01 * static_cast<double>(i)));
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    int32_t length = frames;
+    AAX_RenderContext context{};
+    context.field[0] = block;
+    context.field[1] = ins;
+    context.field[2] = outs;
+    context.field[3] = &length;
+    context.field[6] = &controller.port;
+    AAX_RenderContext* contexts[1] = {&context};
+
+    HostTransport transport;
+    BufferContext buffer;
+    buffer.inputBuffers = ins;
+    buffer.outputBuffers = outs;
+    buffer.inputChannelCount = 2;
+    buffer.outputChannelCount = 2;
+    buffer.frameCount = static_cast<uint32_t>(frames);
+    buffer.mainFormats = {2, 2};
+    buffer.transport = &transport;
+
+    using Clock = std::chrono::steady_clock;
+    double renderSeconds = 0.0;
+    double kernelSeconds = 0.0;
+    int64_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (withChanges) {
+            for (const char* id : kIds)
+                parameters->UpdateParameterNormalizedValue(id, (round % 100) / 100.0, 0);
+            parameters->GenerateCoefficients();
+        }
+        const auto a = Clock::now();
+        renderCallback(contexts, contexts + 1);
+        const auto b = Clock::now();
+        {
+            const unsigned int saved = _mm_getcsr();
+            _mm_setcsr(saved | 0x8040u);
+            if (withChanges)
+                for (uint32_t id : kControls) {
+                    const PluginParameter* p = reference.parameterById(id);
+                    reference.setParameterValue(id, p->minValue + (p->maxValue - p->minValue) * ((round % 100) / 100.0));
+                }
+            reference.processBuffer(buffer);
+            _mm_setcsr(saved);
+        }
+        const auto c = Clock::now();
+        renderSeconds += std::chrono::duration<double>(b - a).count();
+        kernelSeconds += std::chrono::duration<double>(c - b).count();
+        state.SetIterationTime(std::chrono::duration<double>(b - a).count());
+        if (withChanges && round % 64 == 0)
+            parameters->TimerWakeup();
+    }
+    state.counters["ratio"] = kernelSeconds > 0.0 ? renderSeconds / kernelSeconds : 0.0;
+    state.counters["processBuffer_us"] = kernelSeconds * 1e6 / static_cast<double>(round ? round : 1);
+    parameters->Uninitialize();
+    parameters->Release();
+}
+
+void BM_RenderStill(benchmark::State& state)
+{
+    renderAgainstProcessBuffer(state, false);
+}
+void BM_RenderWithEightChanges(benchmark::State& state)
+{
+    renderAgainstProcessBuffer(state, true);
+}
+
+BENCHMARK(BM_RenderStill)->Arg(64)->Arg(256)->Arg(1024)->UseManualTime();
+BENCHMARK(BM_RenderWithEightChanges)->Arg(256)->UseManualTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

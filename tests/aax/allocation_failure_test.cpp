@@ -1,0 +1,158 @@
+// Allocation failures during registration and during creation plus
+// initialisation: every attempt fails cleanly or succeeds, with no crash and no
+// leak. The global operator new of this test binary fails on request after a
+// given count.
+#include "AAXPluginParameters.h"
+#include "aax_layer/AAX_Description.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> allocationsLeft{-1}; // -1: never fail
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    long left = allocationsLeft.load(std::memory_order_relaxed);
+    while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    }
+    if (left == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+class Controller final : public AAX_IController {
+public:
+    int32_t GetSampleRate(float* r) const override
+    {
+        *r = 48000.0f;
+        return 0;
+    }
+    int32_t GetInputStemFormat(uint32_t* s) const override
+    {
+        *s = 0x10002;
+        return 0;
+    }
+    int32_t GetOutputStemFormat(uint32_t* s) const override
+    {
+        *s = 0x10002;
+        return 0;
+    }
+    int32_t SetSignalLatency(int32_t) override { return 0; }
+    int32_t PostPacket(uint32_t, const void*, uint32_t) override { return 0; }
+    int32_t RequestParameterNormalizedValue(const char*, double) override { return 0; }
+    int32_t TouchParameter(const char*) override { return 0; }
+    int32_t ReleaseParameter(const char*) override { return 0; }
+};
+
+TEST(AaxAllocationFailure, RegistrationFailsCleanlyAtEveryAllocation)
+{
+    bool succeeded = false;
+    for (long n = 0; n < 100000 && !succeeded; ++n) {
+        AAX_ICollection* collection = AAX_NewCollection();
+        ASSERT_NE(collection, nullptr);
+        allocationsLeft.store(n);
+        const int32_t result = describeEffects(collection);
+        allocationsLeft.store(-1);
+        AAX_EffectReadback readback;
+        AAX_ReadEffect(collection, 0, &readback);
+        if (result == AAX_SUCCESS) {
+            EXPECT_EQ(readback.effectCount, 1);
+            EXPECT_EQ(readback.componentCount, 3);
+            succeeded = true;
+        } else {
+            EXPECT_EQ(readback.effectCount, 0) << n;
+        }
+        if (n == 0) {
+            EXPECT_EQ(result, AAX_ERROR_NULL_OBJECT); // no core
+        }
+        AAX_DeleteCollection(collection);
+    }
+    EXPECT_TRUE(succeeded);
+}
+
+TEST(AaxAllocationFailure, CreateAndInitialiseFailCleanlyAtEveryAllocation)
+{
+    bool succeeded = false;
+    const int64_t before = CACFUnknown::LiveObjects();
+    for (long n = 0; n < 100000 && !succeeded; ++n) {
+        Controller controller;
+        allocationsLeft.store(n);
+        AAX_IACFUnknown* object = createEffectParameters();
+        int32_t result = AAX_ERROR_NULL_OBJECT;
+        if (object)
+            result = object->AsEffectParameters()->Initialize(&controller);
+        allocationsLeft.store(-1);
+        if (object) {
+            if (result == AAX_SUCCESS) {
+                int32_t count = 0;
+                object->AsEffectParameters()->GetNumberOfParameters(&count);
+                EXPECT_EQ(count, 11);
+                succeeded = true;
+            }
+            object->AsEffectParameters()->Uninitialize();
+            object->Release();
+        }
+        EXPECT_EQ(CACFUnknown::LiveObjects(), before) << n;
+    }
+    EXPECT_TRUE(succeeded);
+}
+
+} // namespace
