@@ -524,6 +524,29 @@ TEST_F (EditorInProcess, DragTextEntryAndMenuEachReachTheHostAsGestures)
     EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kPresets, 0}, {'p', kPresets, static_cast<double> (0.3f)}, {'e', kPresets, 0}}));
 }
 
+TEST_F (EditorInProcess, ClosingInTheMiddleOfADragEndsTheHostsGesture)
+{
+    CControl* knob = valueControlOf (kLowGain);
+    knob->beginEdit ();
+    knob->setValueNormalized (0.7f);
+    knob->valueChanged ();
+    close (); // the host closes the window while the knob is held
+    std::vector<HostCall> calls = handler.callsFor (kLowGain);
+    ASSERT_EQ (calls.size (), 3u) << ::testing::PrintToString (handler.calls);
+    EXPECT_EQ (calls.back ().kind, 'e');
+    EXPECT_EQ (plugin->guiConnector ()->openGestures (kLowGain), 0);
+
+    // The next editor's gestures are whole again.
+    open ();
+    handler.calls.clear ();
+    knob = valueControlOf (kLowGain);
+    knob->beginEdit ();
+    knob->setValueNormalized (0.2f);
+    knob->valueChanged ();
+    knob->endEdit ();
+    EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kLowGain, 0}, {'p', kLowGain, static_cast<double> (0.2f)}, {'e', kLowGain, 0}}));
+}
+
 TEST_F (EditorInProcess, LinkedFollowersHaveGesturesOfTheirOwnAndEditorOnlyTagsStayInside)
 {
     close ();

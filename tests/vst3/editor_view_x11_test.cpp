@@ -433,6 +433,9 @@ TEST (ModuleDynamicSection, ExportsTheEntryPointsAndNeedsSystemLibrariesOnly)
             needed.insert (line.substr (open + 17, line.find (']', open) - open - 17));
     }
     EXPECT_TRUE (needed.count ("libX11.so.6") && needed.count ("libcairo.so.2") && needed.count ("libexpat.so.1"));
+    // The sanitizer build adds its runtimes; they are no dependency of the product.
     for (const std::string& library : needed)
-        EXPECT_TRUE (system.count (library)) << library;
+        EXPECT_TRUE (system.count (library) || library.rfind ("libasan.", 0) == 0 ||
+                     library.rfind ("libubsan.", 0) == 0 || library.rfind ("libtsan.", 0) == 0)
+            << library;
 }

@@ -119,6 +119,15 @@ bool GUIPluginConnector::notifyGuiOpened ()
 
 bool GUIPluginConnector::notifyGuiClosing ()
 {
+    // A control taken away in the middle of an edit never ends it: the host
+    // hears the end now, or its touch automation would stay latched.
+    const std::map<int32_t, int> open = std::move (gestures);
+    gestures.clear ();
+    for (const auto& entry : open)
+    {
+        if (controller && entry.second > 0)
+            controller->endEdit (static_cast<ParamID> (entry.first));
+    }
     if (!core)
         return false;
     for (auto& entry : customViews)

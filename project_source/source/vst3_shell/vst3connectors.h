@@ -56,6 +56,7 @@ public:
     bool attachCustomView (std::string name, ICustomView* view) override;
     bool detachCustomView (ICustomView* view) override;
     bool notifyGuiOpened () override;
+    /** Also ends the host's gestures that are still open. */
     bool notifyGuiClosing () override;
     bool notifyGuiTimerTick () override;
     bool attachSubController (std::string name, ICustomView* view) override;
