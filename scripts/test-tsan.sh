@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Thread-sanitizer stage: the VST3 plug-in object processes blocks on one thread
-# while another stores controller values and saves and restores state; the AAX
-# module renders on one thread while the stand-in host sends batches, idles and
-# restores chunks on another; the custom views' block queue carries a million
-# elements from one thread to another. Any report fails the stage.
+# while another stores controller values and saves and restores state, or runs
+# the editor (timer ticks, a drag, a preset choice); the AAX module renders on
+# one thread while the stand-in host sends batches, idles and restores chunks on
+# another; the custom views' block queue carries a million elements from one
+# thread to another. Any report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -3,6 +3,7 @@
 
 #include "plugincore.h"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -116,7 +117,10 @@ TEST (Factory, CreatesOneObjectBehindAllInterfaces)
     ASSERT_EQ (component->initialize (nullptr), kResultOk);
     ParamID mapped = 0;
     EXPECT_EQ (midi->getMidiControllerAssignment (0, 0, kCtrlModWheel, mapped), kResultFalse);
-    EXPECT_EQ (controller->createView ("editor"), nullptr);
+    IPlugView* view = controller->createView ("editor");
+    EXPECT_NE (view, nullptr);
+    if (view)
+        view->release ();
     EXPECT_EQ (controller->terminate (), kResultOk); // the same object through another interface
     EXPECT_EQ (component->terminate (), kResultFalse);
     units->release ();

@@ -1,6 +1,14 @@
-// The UI thread stores values, saves and restores state while the audio thread
-// processes: the thread sanitizer stage runs this and must report nothing.
+// The UI thread stores values, saves and restores state, and runs the editor,
+// while the audio thread processes: the thread sanitizer stage runs this and
+// must report nothing.
+#include "plugineditor.h"
+#include "vst3connectors.h"
 #include "vst3plugin.h"
+
+#include "plugincore.h"
+#include "pluginparameter.h"
+
+#include "vstgui/vstgui.h"
 
 #include "base/source/fstreamer.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -8,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -72,6 +83,203 @@ TEST (Threads, ControllerAndStateTrafficDuringProcessing)
     }
     done.store (true);
     ui.join ();
+    EXPECT_EQ (plugin->setActive (false), kResultOk);
+    EXPECT_EQ (plugin->terminate (), kResultOk);
+}
+
+// The output parameter changes of one block: the last point of each queue.
+class MeterChanges : public IParameterChanges
+{
+public:
+    class Queue : public IParamValueQueue
+    {
+    public:
+        ParamID PLUGIN_API getParameterId () override { return id; }
+        int32 PLUGIN_API getPointCount () override { return points; }
+        tresult PLUGIN_API getPoint (int32, int32& offset, ParamValue& v) override
+        {
+            offset = 0;
+            v = last;
+            return kResultOk;
+        }
+        tresult PLUGIN_API addPoint (int32, ParamValue v, int32& index) override
+        {
+            last = v;
+            index = points++;
+            return kResultOk;
+        }
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef () override { return 1; }
+        uint32 PLUGIN_API release () override { return 1; }
+        ParamID id = 0;
+        int32 points = 0;
+        ParamValue last = 0.0;
+    };
+    int32 PLUGIN_API getParameterCount () override { return used; }
+    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < used ? &queues[index] : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) override
+    {
+        for (int32 i = 0; i < used; ++i)
+            if (queues[i].id == id)
+            {
+                index = i;
+                return &queues[i];
+            }
+        if (used == 8)
+            return nullptr;
+        queues[used] = Queue {};
+        queues[used].id = id;
+        index = used;
+        return &queues[used++];
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+    Queue queues[8];
+    int32 used = 0;
+};
+
+class QuietHandler : public IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (ParamID, ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+};
+
+TEST (Threads, EditorRunsWhileBlocksAreProcessed)
+{
+    IPtr<VST3Plugin> plugin (new VST3Plugin, false);
+    ASSERT_EQ (plugin->initialize (nullptr), kResultOk);
+    QuietHandler handler;
+    plugin->setComponentHandler (&handler);
+    ProcessSetup setup {kRealtime, kSample32, 256, 48000.0};
+    ASSERT_EQ (plugin->setupProcessing (setup), kResultOk);
+    ASSERT_EQ (plugin->setActive (true), kResultOk);
+
+    // The UI thread: the editor opened offscreen, as attached opens it.
+    VSTGUI::ManualRunLoop runLoop;
+    VSTGUI::ScopedRunLoop scoped (&runLoop);
+    auto* editor = static_cast<PluginEditor*> (plugin->createView (ViewType::kEditor));
+    ASSERT_NE (editor, nullptr);
+    auto* core = static_cast<PluginCore*> (plugin->core ());
+    std::unique_ptr<std::vector<PluginParameter*>> copies (core->cloneParameters (true));
+    const VSTGUI::int32 platformType = VSTGUI::kDefaultNative;
+    ASSERT_TRUE (editor->openGUI ("Editor", nullptr, copies.get (), platformType, plugin->guiConnector (), nullptr));
+    for (PluginParameter* p : *copies)
+        delete p;
+    editor->attachUpdateHandlers ();
+
+    // The audio thread: blocks with a sine, meters published after each; a host
+    // hands the published values to the controller on its UI thread.
+    std::atomic<bool> done {false};
+    std::atomic<double> meterIn {0.0};
+    std::atomic<double> meterOut {0.0};
+    std::atomic<double> loudest {0.0};
+    std::atomic<int> blocks {0};
+    std::thread audio ([&] {
+        std::vector<float> inL (256), inR (256), outL (256), outR (256);
+        float* ins[2] = {inL.data (), inR.data ()};
+        float* outs[2] = {outL.data (), outR.data ()};
+        AudioBusBuffers inBus {};
+        inBus.numChannels = 2;
+        inBus.channelBuffers32 = ins;
+        AudioBusBuffers outBus {};
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = outs;
+        ProcessData data {};
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = 256;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        for (int block = 0; !done.load (); ++block)
+        {
+            MeterChanges published;
+            data.outputParameterChanges = &published;
+            for (int i = 0; i < 256; ++i)
+                inL[static_cast<size_t> (i)] = inR[static_cast<size_t> (i)] =
+                    0.5f * std::sin (0.05f * static_cast<float> (block * 256 + i));
+            if (plugin->process (data) != kResultOk)
+                break;
+            for (int32 q = 0; q < published.used; ++q)
+            {
+                if (published.queues[q].id == 7)
+                {
+                    meterIn.store (published.queues[q].last);
+                    if (published.queues[q].last > loudest.load ())
+                        loudest.store (published.queues[q].last);
+                }
+                if (published.queues[q].id == 8)
+                    meterOut.store (published.queues[q].last);
+            }
+            blocks.fetch_add (1);
+        }
+    });
+
+    for (int tick = 0; tick < 50; ++tick)
+    {
+        // Ticks and blocks interleave: a few blocks between two ticks, as in real time.
+        const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+        while (blocks.load () < 4 * (tick + 1) && std::chrono::steady_clock::now () < deadline)
+            std::this_thread::yield ();
+        plugin->setParamNormalized (7, meterIn.load ());
+        plugin->setParamNormalized (8, meterOut.load ());
+        runLoop.advance (50);
+        if (tick == 20)
+        {
+            // A drag on the Drive fader.
+            VSTGUI::ControlBinding* drive = editor->findBinding (1);
+            ASSERT_NE (drive, nullptr);
+            VSTGUI::CControl* fader = drive->boundControls.front ();
+            VSTGUI::CPoint where = fader->getViewSize ().getCenter ();
+            fader->localToFrame (where);
+            VSTGUI::CPoint p = where;
+            editor->getFrame ()->platformOnMouseDown (p, VSTGUI::CButtonState (VSTGUI::kLButton));
+            for (int step = 1; step <= 5; ++step)
+            {
+                p = VSTGUI::CPoint (where.x, where.y - 8.0 * step);
+                editor->getFrame ()->platformOnMouseMoved (p, VSTGUI::CButtonState (VSTGUI::kLButton));
+            }
+            editor->getFrame ()->platformOnMouseUp (p, VSTGUI::CButtonState (VSTGUI::kLButton));
+        }
+        if (tick == 35)
+        {
+            // A preset from the menu.
+            for (VSTGUI::CControl* control : editor->findBinding (11)->boundControls)
+                if (auto* menu = dynamic_cast<VSTGUI::COptionMenu*> (control))
+                    menu->selectEntry (3);
+        }
+    }
+    done.store (true);
+    audio.join ();
+
+    EXPECT_GE (blocks.load (), 200);
+    EXPECT_GT (loudest.load (), 0.0);
+    EXPECT_EQ (plugin->getParamNormalized (11), static_cast<double> (0.3f));
+    editor->detachUpdateHandlers ();
+    editor->closeGUI ();
+    editor->release ();
+    plugin->setComponentHandler (nullptr);
     EXPECT_EQ (plugin->setActive (false), kResultOk);
     EXPECT_EQ (plugin->terminate (), kResultOk);
 }

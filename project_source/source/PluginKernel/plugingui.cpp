@@ -305,6 +305,14 @@ bool PluginGUI::parsePoint(const std::string& text, double point[2])
     return true;
 }
 
+bool PluginGUI::describedTemplateSize(const char* name, CPoint& size) const
+{
+    if (!uiDescription || !name)
+        return false;
+    const UIAttributes* attributes = uiDescription->getViewAttributes(name);
+    return attributes && attributes->getPointAttribute("size", size);
+}
+
 bool PluginGUI::isCustomView(CView* view)
 {
     return dynamic_cast<ICustomView*>(view) != nullptr;

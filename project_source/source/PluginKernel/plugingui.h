@@ -146,6 +146,11 @@ public:
     // empty text or one without ','.
     static bool parsePoint(const std::string& text, double point[2]);
     static bool isCustomView(CView* view);
+    // Whether the description parsed; without it the editor cannot open.
+    bool hasDescription() const { return uiDescription != nullptr; }
+    // The "size" the description gives a template, before anything is built.
+    // False without a description, such a template or its size.
+    bool describedTemplateSize(const char* name, CPoint& size) const;
     static void setupMeterDetector(CVuMeterEx* meter, float updateRate, float attackMs, float releaseMs,
                                    bool analogTimeConstant, int32 meterMode, bool dbOutput);
 

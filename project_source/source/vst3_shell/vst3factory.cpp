@@ -6,6 +6,8 @@
 #include "plugincore.h"
 
 #include "vst3platform/moduleentry.h"
+
+#include "vstgui/resources.h"
 #include "vst3platform/pluginfactory.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -15,6 +17,8 @@
 
 bool moduleInit ()
 {
+    // The editor's resources are linked in; the layer keeps the handle all the same.
+    VSTGUI::setModuleHandle (Steinberg::moduleHandle ());
     return true;
 }
 

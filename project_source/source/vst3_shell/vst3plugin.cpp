@@ -1,5 +1,6 @@
 #include "vst3plugin.h"
 
+#include "plugineditor.h"
 #include "vst3connectors.h"
 #include "vst3taperparameters.h"
 
@@ -213,6 +214,7 @@ tresult VST3Plugin::initializePlugin (FUnknown* context)
     pluginCore = core;
     pluginHostConnector = new PluginHostConnector (this);
     core->hostConnector = pluginHostConnector;
+    guiPluginConnector = new GUIPluginConnector (core, this);
     midiEventQueue = new VSTMIDIEventQueue (core);
 
     latencyInSamples = core->latencySamples;
@@ -338,6 +340,11 @@ tresult VST3Plugin::terminatePlugin ()
     if (!pluginCore)
         return kResultFalse;
     active = false;
+    // Live views borrow the core and the connectors: they close and forget them first.
+    const std::vector<PluginEditor*> liveViews = std::move (views);
+    views.clear ();
+    for (PluginEditor* view : liveViews)
+        view->detachFromPlugin ();
     delete pluginCore;
     pluginCore = nullptr;
     for (VSTParamUpdateQueue* queue : parameterUpdateQueues)
@@ -345,6 +352,8 @@ tresult VST3Plugin::terminatePlugin ()
     parameterUpdateQueues.clear ();
     delete pluginHostConnector;
     pluginHostConnector = nullptr;
+    delete guiPluginConnector;
+    guiPluginConnector = nullptr;
     delete midiEventQueue;
     midiEventQueue = nullptr;
     upperLimits.clear ();
@@ -933,9 +942,33 @@ ParamValue PLUGIN_API VST3Plugin::plainParamToNormalized (ParamID tag, ParamValu
     }
 }
 
-IPlugView* PLUGIN_API VST3Plugin::createView (FIDString /*name*/)
+IPlugView* PLUGIN_API VST3Plugin::createView (FIDString name)
 {
-    return nullptr;
+    try
+    {
+        if (!pluginCore || !name || std::strcmp (name, ViewType::kEditor) != 0)
+            return nullptr;
+        views.reserve (views.size () + 1);
+        auto* view = new PluginEditor ("PluginGUI.uidesc", static_cast<PluginCore*> (pluginCore),
+                                       guiPluginConnector, pluginHostConnector, this);
+        views.push_back (view);
+        // A description that does not parse makes no editor: the host keeps its own.
+        if (!view->hasDescription ())
+        {
+            view->release ();
+            return nullptr;
+        }
+        return view;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void VST3Plugin::forgetView (PluginEditor* view)
+{
+    views.erase (std::remove (views.begin (), views.end (), view), views.end ());
 }
 
 //------------------------------------------------------------------------

@@ -22,6 +22,8 @@ namespace Zelvo {
 constexpr ParamID bypassParameterId = 0x20000;
 constexpr ParamID presetParameterId = 0x70727374;
 
+class GUIPluginConnector;
+class PluginEditor;
 class PluginHostConnector;
 
 class VST3Plugin : public SingleComponentEffect, public IMidiMapping
@@ -95,6 +97,11 @@ public:
     /** The kernel VST3 channel-format code of a speaker arrangement (0 when none fits). */
     static uint32_t channelFormatFromArrangement (SpeakerArrangement arrangement);
 
+    /** A view leaves the list of live views (its destructor calls this). */
+    void forgetView (PluginEditor* view);
+    std::size_t getNumViews () const { return views.size (); }
+    GUIPluginConnector* guiConnector () const { return guiPluginConnector; }
+
     /** The core while initialised (for the connectors and tests in the same module). */
     PluginBase* core () const { return pluginCore; }
     bool isBypassed () const { return pluginSideBypass.load (std::memory_order_relaxed); }
@@ -123,6 +130,8 @@ private:
     uint32 latencyInSamples = 0;
     PluginBase* pluginCore = nullptr;
     PluginHostConnector* pluginHostConnector = nullptr;
+    GUIPluginConnector* guiPluginConnector = nullptr;
+    std::vector<PluginEditor*> views; // live views, not owned: the host owns them
     VSTMIDIEventQueue* midiEventQueue = nullptr;
     std::atomic<bool> pluginSideBypass {false};
     bool hasSidechain = false;

@@ -1,0 +1,441 @@
+// The editor view through the bundle's exports, as a Linux VST3 host sees it:
+// a host frame that offers its run loop, a parent window of the host's own on
+// a private X server. What the host is told, what stays registered in its
+// loop, and what the screen shows.
+#include "harness.h"
+
+#include "plugincore.h"
+#include "pollrunloop.h"
+#include "xvfbserver.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// after everything else: Xlib defines None, Bool, Status, ...
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace harness;
+using TarvikTest::PollRunLoop;
+using TarvikTest::XvfbServer;
+
+namespace {
+
+constexpr int kWidth = 749;
+constexpr int kHeight = 617;
+// The Low Gain knob's rectangle in the shipped layout.
+constexpr int kKnobX = 526, kKnobY = 24, kKnobW = 113, kKnobH = 107;
+
+// The host's side of a view: it records resize requests and offers its loop.
+class HostFrame : public Steinberg::IPlugFrame
+{
+public:
+    explicit HostFrame (Steinberg::Linux::IRunLoop* loop) : loop (loop) {}
+    tresult PLUGIN_API resizeView (Steinberg::IPlugView*, Steinberg::ViewRect* r) override
+    {
+        resizes.push_back (*r);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (loop && FUnknownPrivate::iidEqual (iid, Steinberg::Linux::IRunLoop::iid))
+        {
+            loop->addRef ();
+            *obj = loop;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+    Steinberg::Linux::IRunLoop* loop;
+    std::vector<Steinberg::ViewRect> resizes;
+};
+
+bool sameRect (const Steinberg::ViewRect& r, int l, int t, int rr, int b)
+{
+    return r.left == l && r.top == t && r.right == rr && r.bottom == b;
+}
+
+class EditorView : public ::testing::Test
+{
+protected:
+    void SetUp () override
+    {
+        TARVIK_REQUIRE_XVFB (server, TarvikTest::XvfbScreen {1024, 768, 24});
+        display = XOpenDisplay (server->getName ().c_str ());
+        ASSERT_NE (display, nullptr);
+        parent = makeParent (0);
+    }
+    void TearDown () override
+    {
+        if (!display)
+            return;
+        for (Window w : parents)
+            XDestroyWindow (display, w);
+        XCloseDisplay (display);
+    }
+
+    // Parents lie wholly on the screen, so their pixels can be read.
+    Window makeParent (int offset)
+    {
+        Window w = XCreateSimpleWindow (display, DefaultRootWindow (display), offset, offset / 2, kWidth, kHeight, 0,
+                                        0, 0);
+        XMapWindow (display, w);
+        XSync (display, False);
+        parents.push_back (w);
+        return w;
+    }
+    static void* asParent (Window w) { return reinterpret_cast<void*> (static_cast<uintptr_t> (w)); }
+
+    int children (Window w)
+    {
+        XSync (display, False);
+        Window root = 0, up = 0;
+        Window* kids = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree (display, w, &root, &up, &kids, &count))
+            return -1;
+        if (kids)
+            XFree (kids);
+        return static_cast<int> (count);
+    }
+
+    // The pixels of a window as the screen shows them (0xRRGGBB), or empty.
+    std::vector<uint32_t> pixels (Window w)
+    {
+        XSync (display, False);
+        XImage* image = XGetImage (display, w, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        std::vector<uint32_t> out (static_cast<size_t> (kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                out[static_cast<size_t> (y) * kWidth + x] = XGetPixel (image, x, y) & 0xffffff;
+        XDestroyImage (image);
+        return out;
+    }
+    static int differing (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int w, int h)
+    {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                n += a[static_cast<size_t> (y) * kWidth + x] != b[static_cast<size_t> (y) * kWidth + x];
+        return n;
+    }
+    static bool isIvory (uint32_t rgb)
+    {
+        const int r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
+        return r > 180 && g > 170 && b < r;
+    }
+    // Runs the host's loop until the panel shows in the parent.
+    // Raised first: the X server exposes what other windows hid, and the editor repaints.
+    bool waitForPanel (PollRunLoop& runLoop, Window w)
+    {
+        XRaiseWindow (display, w);
+        XSync (display, False);
+        runLoop.runFor (120);
+        return runLoop.runUntil (
+            [&] {
+                std::vector<uint32_t> p = pixels (w);
+                return !p.empty () && isIvory (p[static_cast<size_t> (600) * kWidth + 60]);
+            },
+            5000);
+    }
+
+    IPlugView* makeView (Plugin& plugin)
+    {
+        IPlugView* view = plugin.controller->createView ("editor");
+        EXPECT_NE (view, nullptr);
+        return view;
+    }
+
+    XvfbServer* server = nullptr;
+    Display* display = nullptr;
+    Window parent = 0;
+    std::vector<Window> parents;
+};
+
+} // namespace
+
+TEST_F (EditorView, CreateViewAndPlatformTypes)
+{
+    Plugin plugin;
+    struct Case
+    {
+        const char* name;
+        bool view;
+    };
+    for (const Case& c : {Case {"editor", true}, Case {"Editor", false}, Case {"", false}, Case {"editor ", false},
+                          Case {nullptr, false}})
+    {
+        IPlugView* view = plugin.controller->createView (c.name);
+        EXPECT_EQ (view != nullptr, c.view) << (c.name ? c.name : "(null)");
+        if (view)
+            view->release ();
+    }
+
+    // Before initialize there is no core, and so no view.
+    IPluginFactory* factory = Module::get ().factory ();
+    PClassInfo info;
+    factory->getClassInfo (0, &info);
+    IEditController* bare = nullptr;
+    ASSERT_EQ (factory->createInstance (info.cid, IEditController::iid, reinterpret_cast<void**> (&bare)), kResultOk);
+    factory->release ();
+    EXPECT_EQ (bare->createView ("editor"), nullptr);
+    bare->release ();
+
+    IPlugView* view = makeView (plugin);
+    ASSERT_NE (view, nullptr);
+    struct Type
+    {
+        const char* type;
+        tresult answer;
+    };
+    for (const Type& t : {Type {kPlatformTypeX11EmbedWindowID, kResultTrue}, Type {"X11EmbedWindowIDx", kInvalidArgument},
+                          Type {"X11EmbedWindow", kInvalidArgument}, Type {kPlatformTypeHWND, kInvalidArgument},
+                          Type {kPlatformTypeNSView, kInvalidArgument}, Type {"", kInvalidArgument},
+                          Type {nullptr, kInvalidArgument}})
+        EXPECT_EQ (view->isPlatformTypeSupported (t.type), t.answer) << (t.type ? t.type : "(null)");
+    view->release ();
+}
+
+TEST_F (EditorView, SizeBeforeAttachAndSizeConstraints)
+{
+    Plugin plugin;
+    IPlugView* view = makeView (plugin);
+    ASSERT_NE (view, nullptr);
+    ViewRect r;
+    ASSERT_EQ (view->getSize (&r), kResultOk);
+    EXPECT_TRUE (sameRect (r, 0, 0, kWidth, kHeight));
+    EXPECT_EQ (view->getSize (nullptr), kInvalidArgument);
+    EXPECT_EQ (view->canResize (), kResultFalse);
+
+    ViewRect moved (10, 10, 900, 700);
+    EXPECT_EQ (view->checkSizeConstraint (&moved), kResultFalse);
+    EXPECT_TRUE (sameRect (moved, 10, 10, 10 + kWidth, 10 + kHeight));
+    ViewRect atOrigin (0, 0, 300, 200);
+    EXPECT_EQ (view->checkSizeConstraint (&atOrigin), kResultFalse);
+    EXPECT_TRUE (sameRect (atOrigin, 0, 0, kWidth, kHeight));
+    view->release ();
+}
+
+TEST_F (EditorView, AttachedShowsThePanelRunsOnTheHostLoopAndRemovedLeavesNothing)
+{
+    Plugin plugin;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    IPlugView* view = makeView (plugin);
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->setFrame (&frame), kResultOk);
+
+    for (int round = 0; round < 2; ++round) // attach again after removed
+    {
+        frame.resizes.clear ();
+        ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        ASSERT_EQ (frame.resizes.size (), 1u);
+        EXPECT_TRUE (sameRect (frame.resizes[0], 0, 0, kWidth, kHeight));
+        EXPECT_EQ (runLoop.getTimerIntervals (), std::vector<Steinberg::Linux::TimerInterval> {50});
+        EXPECT_GE (runLoop.getNumEventHandlers (), 1u);
+        EXPECT_EQ (children (parent), 1);
+        ASSERT_TRUE (waitForPanel (runLoop, parent));
+
+        // A change through the controller shows in the knob's rectangle.
+        std::vector<uint32_t> before = pixels (parent);
+        plugin.controller->setParamNormalized (3, round == 0 ? 1.0 : 0.0);
+        runLoop.runUntil ([&] { return differing (before, pixels (parent), kKnobX, kKnobY, kKnobW, kKnobH) > 0; },
+                          3000);
+        std::vector<uint32_t> after = pixels (parent);
+        EXPECT_GT (differing (before, after, kKnobX, kKnobY, kKnobW, kKnobH), 0);
+        EXPECT_EQ (differing (before, after, 0, 0, 60, 60), 0);
+
+        EXPECT_EQ (view->removed (), kResultOk);
+        EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+        EXPECT_EQ (children (parent), 0);
+    }
+    EXPECT_EQ (view->removed (), kResultFalse); // not attached
+    view->release ();
+}
+
+TEST_F (EditorView, AttachFailuresAnswerAndLeaveNothingRegistered)
+{
+    Plugin plugin;
+    PollRunLoop runLoop;
+    HostFrame withLoop (&runLoop);
+    HostFrame withoutLoop (nullptr);
+    struct Case
+    {
+        const char* what;
+        IPlugFrame* frame;
+        bool nullParent;
+        const char* type;
+        bool badWindow;
+        tresult answer;
+    };
+    const Case cases[] = {
+        {"null parent", &withLoop, true, kPlatformTypeX11EmbedWindowID, false, kInvalidArgument},
+        {"other type", &withLoop, false, kPlatformTypeHWND, false, kInvalidArgument},
+        {"null type", &withLoop, false, nullptr, false, kInvalidArgument},
+        {"no host frame", nullptr, false, kPlatformTypeX11EmbedWindowID, false, kResultFalse},
+        {"no run loop", &withoutLoop, false, kPlatformTypeX11EmbedWindowID, false, kResultFalse},
+        {"no such window", &withLoop, false, kPlatformTypeX11EmbedWindowID, true, kResultFalse},
+    };
+    for (const Case& c : cases)
+    {
+        IPlugView* view = makeView (plugin);
+        ASSERT_NE (view, nullptr);
+        view->setFrame (c.frame);
+        void* where = c.nullParent ? nullptr : c.badWindow ? asParent (0x7ffffff0) : asParent (parent);
+        EXPECT_EQ (view->attached (where, c.type), c.answer) << c.what;
+        EXPECT_EQ (runLoop.getNumHandlers (), 0u) << c.what;
+        EXPECT_EQ (children (parent), 0) << c.what;
+        EXPECT_EQ (view->removed (), kResultFalse) << c.what;
+        view->release ();
+    }
+
+    // Attaching an attached view.
+    IPlugView* view = makeView (plugin);
+    view->setFrame (&withLoop);
+    ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    const size_t handlers = runLoop.getNumHandlers ();
+    EXPECT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ (runLoop.getNumHandlers (), handlers);
+    EXPECT_EQ (children (parent), 1);
+
+    // Released while attached: the view closes itself; later changes reach nothing.
+    view->release ();
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    EXPECT_EQ (children (parent), 0);
+    for (int32 i = 0; i < plugin.controller->getParameterCount (); ++i)
+    {
+        ParameterInfo info {};
+        plugin.controller->getParameterInfo (i, info);
+        plugin.controller->setParamNormalized (info.id, 0.7);
+    }
+}
+
+TEST_F (EditorView, TerminateClosesLiveViews)
+{
+    auto plugin = std::make_unique<Plugin> ();
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    IPlugView* view = makeView (*plugin);
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+    ASSERT_EQ (plugin->component->terminate (), kResultOk);
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    EXPECT_EQ (children (parent), 0);
+    // The host goes on as usual: the view has nothing left to close or open.
+    EXPECT_EQ (view->removed (), kResultFalse);
+    EXPECT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    ViewRect r;
+    EXPECT_EQ (view->getSize (&r), kResultOk);
+    view->release ();
+    EXPECT_EQ (plugin->component->initialize (nullptr), kResultOk); // the destructor terminates again
+}
+
+TEST_F (EditorView, TwoViewsAtOnceAndClosingOneLeavesTheOtherTicking)
+{
+    Window second = makeParent (100);
+    Window third = makeParent (200);
+    Plugin one;
+    Plugin other;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    IPlugView* a = makeView (one);
+    IPlugView* b = makeView (one);
+    IPlugView* c = makeView (other);
+    for (IPlugView* v : {a, b, c})
+        v->setFrame (&frame);
+    ASSERT_EQ (a->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_EQ (b->attached (asParent (second), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_EQ (c->attached (asParent (third), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ (runLoop.getNumTimers (), 3u);
+    ASSERT_TRUE (waitForPanel (runLoop, parent));
+    ASSERT_TRUE (waitForPanel (runLoop, second));
+    ASSERT_TRUE (waitForPanel (runLoop, third));
+
+    EXPECT_EQ (a->removed (), kResultOk);
+    EXPECT_EQ (runLoop.getNumTimers (), 2u);
+    const std::uint64_t ticks = runLoop.getNumTimerCalls ();
+    runLoop.runFor (200);
+    EXPECT_GE (runLoop.getNumTimerCalls (), ticks + 4);
+
+    // Both remaining editors still paint what their plug-ins change.
+    for (auto [plugin, window] : {std::pair<Plugin*, Window> {&one, second}, std::pair<Plugin*, Window> {&other, third}})
+    {
+        ASSERT_TRUE (waitForPanel (runLoop, window));
+        std::vector<uint32_t> before = pixels (window);
+        plugin->controller->setParamNormalized (3, 1.0);
+        runLoop.runUntil ([&] { return differing (before, pixels (window), kKnobX, kKnobY, kKnobW, kKnobH) > 0; },
+                          3000);
+        EXPECT_GT (differing (before, pixels (window), kKnobX, kKnobY, kKnobW, kKnobH), 0);
+    }
+    EXPECT_EQ (c->removed (), kResultOk);
+    EXPECT_EQ (b->removed (), kResultOk);
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    for (IPlugView* v : {a, b, c})
+        v->release ();
+}
+
+namespace {
+
+std::vector<std::string> commandLines (const std::string& command)
+{
+    std::vector<std::string> lines;
+    FILE* pipe = popen (command.c_str (), "r");
+    if (!pipe)
+        return lines;
+    char buffer[512];
+    while (std::fgets (buffer, sizeof buffer, pipe))
+    {
+        std::string line (buffer);
+        while (!line.empty () && (line.back () == '\n' || line.back () == ' '))
+            line.pop_back ();
+        lines.push_back (line);
+    }
+    pclose (pipe);
+    return lines;
+}
+
+} // namespace
+
+TEST (ModuleDynamicSection, ExportsTheEntryPointsAndNeedsSystemLibrariesOnly)
+{
+    const std::string module = TARVIK_VST3_MODULE;
+    std::set<std::string> exported;
+    for (const std::string& line : commandLines ("nm -D --defined-only '" + module + "'"))
+    {
+        const auto space = line.rfind (' ');
+        if (space != std::string::npos)
+            exported.insert (line.substr (space + 1));
+    }
+    EXPECT_EQ (exported, (std::set<std::string> {"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+
+    const std::set<std::string> system {"libX11.so.6", "libcairo.so.2", "libexpat.so.1", "libstdc++.so.6",
+                                        "libm.so.6",   "libgcc_s.so.1", "libc.so.6"};
+    std::set<std::string> needed;
+    for (const std::string& line : commandLines ("readelf -d '" + module + "'"))
+    {
+        const auto open = line.find ("Shared library: [");
+        if (open != std::string::npos)
+            needed.insert (line.substr (open + 17, line.find (']', open) - open - 17));
+    }
+    EXPECT_TRUE (needed.count ("libX11.so.6") && needed.count ("libcairo.so.2") && needed.count ("libexpat.so.1"));
+    // The sanitizer build adds its runtimes; they are no dependency of the product.
+    for (const std::string& library : needed)
+        EXPECT_TRUE (system.count (library) || library.rfind ("libasan.", 0) == 0 ||
+                     library.rfind ("libubsan.", 0) == 0 || library.rfind ("libtsan.", 0) == 0)
+            << library;
+}
