@@ -80,15 +80,23 @@ void runEquivalence(const LayoutCase& lc)
     const uint32_t inChannels = channelCountOf(lc.inputFormat);
     const uint32_t outChannels = channelCountOf(lc.outputFormat);
 
-    // The premise of the preset check: every value of "EL_GUITAR", after the
-    // normalized round trip, is the same float.
+    // The premise of the preset check: every value of "EL_GUITAR" lies inside its
+    // parameter's range (the AAX parameter limits what it holds to that range)
+    // and, after the normalized round trip, is the same float.
     const PresetInfo* elGuitar = kernel.core.presetAt(PluginCore::presetIndexForListEntry(kElGuitarEntry));
     ASSERT_NE(elGuitar, nullptr);
     ASSERT_EQ(elGuitar->name, "EL_GUITAR");
+    {
+        // The editor's choice: list entry 4 at normalized 0.4 of the "Presets" range.
+        const PluginParameter* presets = kernel.core.parameterById(11);
+        ASSERT_EQ(presets->minValue + (presets->maxValue - presets->minValue) * 0.4, double(kElGuitarEntry));
+    }
     for (const PresetValue& v : elGuitar->presetParameters) {
         const PluginParameter* p = kernel.core.parameterById(v.controlID);
         if (p->valueKind == ValueKind::Meter || v.controlID == 11)
             continue;
+        ASSERT_GE(v.value, p->minValue) << v.controlID;
+        ASSERT_LE(v.value, p->maxValue) << v.controlID;
         const double n = (v.value - p->minValue) / (p->maxValue - p->minValue);
         ASSERT_EQ(static_cast<float>(p->minValue + (p->maxValue - p->minValue) * n), static_cast<float>(v.value))
             << v.controlID;

@@ -2,6 +2,7 @@
 // renders are compared with.
 #pragma once
 
+#include "denormalguard.h"
 #include "plugincore.h"
 
 #include <algorithm>
@@ -9,23 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
 namespace aaxtest {
-
-// Flush-to-zero and denormals-are-zero while it lives, as the shells render.
-class FlushDenormals {
-public:
-#if defined(__SSE__) || defined(__x86_64__)
-    FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr(saved); }
-
-private:
-    unsigned int saved;
-#endif
-};
 
 class KernelReference {
 public:
@@ -52,7 +37,7 @@ public:
             meters[0] = meters[1] = 0.0;
             return;
         }
-        FlushDenormals flush;
+        DenormalGuard flush; // as the shells render
         HostTransport transport;
         BufferContext buffer;
         buffer.inputBuffers = const_cast<float**>(in);

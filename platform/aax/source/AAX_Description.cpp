@@ -2,6 +2,8 @@
 // copied into plain records owned by the collection.
 #include "aax_layer/AAX_Description.h"
 
+#include "AAX_Guarded.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Runs a body that may allocate: an exception becomes a failure code.
-template <class F>
-int32_t guarded(F&& body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return AAX_ERROR_EXCEPTION;
-    }
-}
 
 void copyText(char* out, size_t size, const char* text)
 {
@@ -31,7 +22,7 @@ class PropertyMap final : public AAX_IPropertyMap {
 public:
     int32_t AddProperty(uint32_t id, int64_t value) override
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             ++writes;
             for (auto& entry : entries) {
                 if (entry.id == id) {
@@ -110,7 +101,7 @@ public:
 private:
     int32_t addField(uint32_t index, int32_t kind, uint32_t size, int32_t option, uint32_t mask, const char* name)
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             if (AAX_TakeFault(AAX_Fault::FieldDeclaration))
                 return AAX_ERROR_INJECTED_FAULT;
             if (index > AAX_kMaxFieldIndex)
@@ -151,7 +142,7 @@ public:
     AAX_IComponentDescriptor* NewComponentDescriptor() override;
     int32_t AddComponent(AAX_IComponentDescriptor* component) override
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             if (AAX_TakeFault(AAX_Fault::AddComponent))
                 return AAX_ERROR_INJECTED_FAULT;
             if (!component)
@@ -168,7 +159,7 @@ public:
     }
     int32_t AddName(const char* name) override
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             if (AAX_TakeFault(AAX_Fault::AddName))
                 return AAX_ERROR_INJECTED_FAULT;
             if (!name || !*name)
@@ -188,7 +179,7 @@ public:
     }
     int32_t AddProcPtr(AAX_CreateObjectProc proc, int32_t procId) override
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             if (AAX_TakeFault(AAX_Fault::AddProcPtr))
                 return AAX_ERROR_INJECTED_FAULT;
             if (!proc)
@@ -227,7 +218,7 @@ public:
     }
     int32_t AddEffect(const char* effectId, AAX_IEffectDescriptor* descriptor) override
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             if (AAX_TakeFault(AAX_Fault::AddEffect))
                 return AAX_ERROR_INJECTED_FAULT;
             if (!descriptor)
@@ -245,14 +236,14 @@ public:
     }
     int32_t SetManufacturerName(const char* name) override
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             manufacturer = name ? name : "";
             return AAX_SUCCESS;
         });
     }
     int32_t AddPackageName(const char* name) override
     {
-        return guarded([&]() -> int32_t {
+        return AAX_Guarded([&]() -> int32_t {
             if (!name || !*name)
                 return AAX_ERROR_INVALID_ARGUMENT;
             packageNames.emplace_back(name);

@@ -1,21 +1,13 @@
 // The effect-parameters base: parameter manager, host-facing queries, chunk.
 #include "aax_layer/AAX_Parameters.h"
 
+#include "AAX_Guarded.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 namespace {
-
-template <class F>
-int32_t guarded(F&& body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return AAX_ERROR_EXCEPTION;
-    }
-}
 
 void putU16(std::vector<uint8_t>& out, uint16_t v)
 {
@@ -106,7 +98,7 @@ void AAX_CEffectParameters::FreeParameters()
 
 int32_t AAX_CEffectParameters::Initialize(AAX_IController* controller)
 {
-    return guarded([&]() -> int32_t {
+    return AAX_Guarded([&]() -> int32_t {
         if (!controller)
             return AAX_ERROR_NULL_OBJECT;
         if (mInitialized)
@@ -162,7 +154,7 @@ int32_t AAX_CEffectParameters::GetParameterIndex(const char* identifier, int32_t
     const AAX_IParameter* p = GetParameter(identifier);      \
     if (!p)                                                  \
         return AAX_ERROR_INVALID_PARAMETER_ID;               \
-    return guarded([&]() -> int32_t {                        \
+    return AAX_Guarded([&]() -> int32_t {                        \
         *(out) = (expr);                                     \
         return AAX_SUCCESS;                                  \
     });
@@ -207,7 +199,7 @@ int32_t AAX_CEffectParameters::GetParameterValueString(const char* identifier, d
         return AAX_ERROR_INVALID_PARAMETER_ID;
     if (std::isnan(normalized))
         return AAX_ERROR_INVALID_ARGUMENT;
-    return guarded([&]() -> int32_t {
+    return AAX_Guarded([&]() -> int32_t {
         return p->GetValueString(normalized, text) ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
     });
 }
@@ -220,7 +212,7 @@ int32_t AAX_CEffectParameters::GetParameterValueFromString(const char* identifie
     const AAX_IParameter* p = GetParameter(identifier);
     if (!p)
         return AAX_ERROR_INVALID_PARAMETER_ID;
-    return guarded([&]() -> int32_t {
+    return AAX_Guarded([&]() -> int32_t {
         return p->GetNormalizedValueFromString(text, normalized) ? AAX_SUCCESS : AAX_ERROR_INVALID_FORMAT;
     });
 }
@@ -274,7 +266,7 @@ int32_t AAX_CEffectParameters::GetChunk(void* data, uint32_t size, uint32_t* wri
 {
     if (!data)
         return AAX_ERROR_NULL_OBJECT;
-    return guarded([&]() -> int32_t {
+    return AAX_Guarded([&]() -> int32_t {
         std::vector<uint8_t> out;
         putU32(out, AAX_kChunkMagic);
         putU32(out, AAX_kChunkVersion);
@@ -300,7 +292,7 @@ int32_t AAX_CEffectParameters::SetChunk(const void* data, uint32_t size)
 {
     if (!data)
         return AAX_ERROR_NULL_OBJECT;
-    return guarded([&]() -> int32_t {
+    return AAX_Guarded([&]() -> int32_t {
         Reader in(static_cast<const uint8_t*>(data), size);
         uint32_t magic = 0, version = 0, count = 0;
         if (!in.u32(magic) || !in.u32(version) || !in.u32(count))
@@ -346,7 +338,7 @@ int32_t AAX_CEffectParameters::AddParameter(AAX_IParameter* parameter)
         return AAX_ERROR_INVALID_ARGUMENT;
     if (GetParameter(identifier))
         return AAX_ERROR_DUPLICATE;
-    return guarded([&]() -> int32_t {
+    return AAX_Guarded([&]() -> int32_t {
         mParameters.push_back(parameter);
         owned.release();
         parameter->SetOwner(this);

@@ -5,6 +5,7 @@
 #include "AAXPluginDescribe.h"
 #include "AAXPluginHostConnector.h"
 #include "AAXTaperDelegates.h"
+#include "denormalguard.h"
 #include "plugincore.h"
 
 #include <link.h>
@@ -16,32 +17,14 @@
 #include <memory>
 #include <new>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define TARVIK_HAVE_MXCSR 1
-#endif
-
 namespace {
 
 constexpr const char* kFile = "AAXPluginParameters.cpp";
 constexpr const char* kDeclarationsFile = "AAXPluginParameters.h";
 constexpr const char* kMasterBypassId = "MasterBypassID";
-constexpr uint32_t kMaxChannels = 128;
+constexpr uint32_t kMaxChannels = kMaxChannelsPerBus;
 constexpr uint32_t kStateField = 6;
 constexpr size_t kModuleFolderSize = 260;
-
-// Flush-to-zero and denormals-are-zero for one render call; the caller's
-// floating-point state comes back at the end.
-class DenormalGuard {
-public:
-#if TARVIK_HAVE_MXCSR
-    DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
-    ~DenormalGuard() { _mm_setcsr(saved); }
-
-private:
-    unsigned int saved;
-#endif
-};
 
 template <class F>
 int32_t guarded(F&& body) noexcept

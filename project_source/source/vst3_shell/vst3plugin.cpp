@@ -4,6 +4,7 @@
 #include "vst3connectors.h"
 #include "vst3taperparameters.h"
 
+#include "denormalguard.h"
 #include "plugincore.h"
 
 #include "base/source/fstreamer.h"
@@ -17,34 +18,15 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define TARVIK_HAVE_MXCSR 1
-#endif
-
 namespace Steinberg {
 namespace Vst {
 namespace Zelvo {
 
 namespace {
 
-constexpr uint32_t kMaxChannels = 128;
+constexpr uint32_t kMaxChannels = kMaxChannelsPerBus;
 constexpr int32 kChunkFrames = 4096;
 const float kSilence[kChunkFrames] = {};
-
-// Flush-to-zero and denormals-are-zero for one process call; the caller's
-// floating-point state comes back at the end.
-class DenormalGuard
-{
-public:
-#if TARVIK_HAVE_MXCSR
-    DenormalGuard () : saved (_mm_getcsr ()) { _mm_setcsr (saved | 0x8040u); }
-    ~DenormalGuard () { _mm_setcsr (saved); }
-
-private:
-    unsigned int saved;
-#endif
-};
 
 double clamp01 (double v)
 {
