@@ -361,10 +361,15 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // Five repetitions in random order unless told otherwise (drift on a shared
-    // machine then hits every benchmark alike); the ratios use the fastest run.
+    // Unless told otherwise: fifteen short repetitions of every benchmark, in random
+    // order (drift on a shared machine then hits every benchmark alike), and the
+    // ratios from the fastest run of each. Other work on the machine comes in
+    // bursts: the more and the shorter the runs, the surer some run of every
+    // benchmark misses them, so that a busy machine does not show as a figure
+    // over its target.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
+    std::string repetitions = "--benchmark_repetitions=15";
+    std::string minTime = "--benchmark_min_time=0.1";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
     auto given = [&](const char* flag) {
         for (int i = 1; i < argc; ++i)
@@ -374,6 +379,8 @@ int main(int argc, char** argv) {
     };
     if (!given("--benchmark_repetitions"))
         args.push_back(repetitions.data());
+    if (!given("--benchmark_min_time"))
+        args.push_back(minTime.data());
     if (!given("--benchmark_enable_random_interleaving"))
         args.push_back(interleaving.data());
     argc = static_cast<int>(args.size());

@@ -507,7 +507,24 @@ TEST_F(Bindings, ThePresetFileControlExportsOnPressOnlyAndFallsBack)
     ASSERT_NE(editor.findBinding(WRITE_PRESET_FILE), nullptr);
 
     // A click through the frame: one gesture of the button's tag, nothing
-    // reported as a parameter change, and the button back at 0.
+    // reported as a parameter change, the button back at 0, and one run of
+    // the export's save dialog (cancelled here) although the button reports
+    // its press and its release.
+    int dialogRuns = 0;
+    struct CancellingSelector : CNewFileSelector
+    {
+        CancellingSelector(CFrame* parent, Style style, int& r) : CNewFileSelector(parent, style), runs(r) {}
+        bool runModalInternal() override
+        {
+            ++runs;
+            return false;
+        }
+        int& runs;
+    };
+    const auto previousSelector = CNewFileSelector::setFactory(
+        [&dialogRuns](CFrame* parent, CNewFileSelector::Style style) -> CNewFileSelector* {
+            return new CancellingSelector(parent, style, dialogRuns);
+        });
     connector.events.clear();
     // The layout's scale control put the editor at 65 %: frame points are
     // the layout's points scaled.
@@ -518,5 +535,7 @@ TEST_F(Bindings, ThePresetFileControlExportsOnPressOnlyAndFallsBack)
     editor.guiFrame->onMouseUp(where, CButtonState(kLButton));
     EXPECT_EQ(connector.events, (std::vector<EditorEvent>{begin(WRITE_PRESET_FILE), end(WRITE_PRESET_FILE)}));
     EXPECT_EQ(button->getValue(), 0.f);
+    EXPECT_EQ(dialogRuns, 1);
+    CNewFileSelector::setFactory(previousSelector);
     editor.closeGUI();
 }

@@ -1,13 +1,11 @@
 // The preset source export: the dialog it runs, the file it writes byte for
 // byte, names that would break the written source, the numbers, and what it
-// leaves alone (cancel, paths it cannot or must not write, no connector), and
-// one export per click of a press-and-release control.
+// leaves alone (cancel, paths it cannot or must not write, no connector).
 #include "gui_fixture.h"
 
 #include "pluginparameter.h"
 
 #include "vstgui/cfileselector.h"
-#include "vstgui/controls/cbuttons.h"
 
 #include <gtest/gtest.h>
 
@@ -328,38 +326,4 @@ TEST_F(PresetExport, NothingIsWrittenWithoutAChoiceAPlaceOrAConnector)
     runExport("NoConnector.txt");
     EXPECT_EQ(script.runs, 5);
     EXPECT_FALSE(exists(folder + "/NoConnector.txt"));
-}
-
-TEST_F(PresetExport, OneClickOfAPressAndReleaseControlExportsOnce)
-{
-    setCopies({parameter(0, "Input")});
-    script.path = folder + "/Click.txt";
-
-    // A press-and-release button reports its press (max) and its release
-    // (min); a switch reports on and off. Each report is handled like the
-    // editor's value change of a WRITE_PRESET_FILE control.
-    CKickButton kick(CRect(0, 0, 20, 20), nullptr, WRITE_PRESET_FILE, nullptr);
-    kick.setMin(0.f);
-    kick.setMax(1.f);
-    struct Report
-    {
-        float value;
-        int runsAfter;
-    };
-    const Report reports[] = {{1.f, 1}, {0.f, 1}, {1.f, 2}, {0.f, 2}, {0.5f, 3}};
-    for (const auto& r : reports)
-    {
-        kick.setValue(r.value);
-        editor.handlePresetFileControl(&kick);
-        EXPECT_EQ(script.runs, r.runsAfter) << r.value;
-        EXPECT_EQ(kick.getValue(), 0.f) << "set back to 0";
-    }
-    EXPECT_TRUE(exists(script.path));
-
-    // A control whose minimum is above 0 still counts from its minimum.
-    kick.setMin(0.2f);
-    kick.setValue(0.2f);
-    editor.handlePresetFileControl(&kick);
-    EXPECT_EQ(script.runs, 3);
-    editor.handlePresetFileControl(nullptr);
 }

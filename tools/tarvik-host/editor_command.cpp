@@ -1108,8 +1108,10 @@ int runEditor(const EditorOptions& options)
     EditorRun run(session, options, layout);
     const auto steps = run.resolve();
 
+    // Prepared as the other commands prepare it; the engine paces its blocks
+    // by the clock, and the mode the plug-in was set up with stays the mode
+    // it processes in.
     session.prepare(options.sampleRate, options.blockSize, Layout::Stereo);
-    session.plugin().setNonRealtime(false);
     if (!session.plugin().hasEditor())
         throw HostError("the plug-in offers no editor");
 

@@ -28,11 +28,15 @@ public:
     ~PluginCore() override;
 
     bool processFrame(FrameContext& frame) override;
-    // The base's frame loop, frame for frame the same calls and results, with the
-    // frame's work done in place for the three supported layouts: stretches of
-    // frames in which no smoothed control moves apply the settings once and run
-    // the preamps alone. Other layouts, channel counts that do not match the
-    // layout, aux buses and sample-accurate automation take the base's loop.
+    // The base's frame loop with the frame's work done in place for the three
+    // supported layouts, with the same results, meters, transport and frame arrays,
+    // and every frame's MIDI delivery once, in frame order. Stretches of frames in
+    // which no smoothed control would move apply the settings once and run the
+    // preamps alone (the targets are still looked at every frame); while the
+    // controls glide, the next frame's MIDI delivery, smoothing pass and gains and
+    // shelf designs run during the current frame's preamp work, which they do not
+    // touch. Other layouts, channel counts that do not match the layout, aux buses
+    // and sample-accurate automation take the base's loop.
     bool processBuffer(BufferContext& buffer) override;
     bool setParameterActual(uint32_t controlID, double actual, UpdateFlags& flags) override;
     bool setParameterNormalized(uint32_t controlID, double normalized, UpdateFlags& flags) override;

@@ -209,10 +209,6 @@ public:
     // Asks for a file in a save dialog and writes the current values into it
     // as source statements that create one preset. Needs a connector.
     void writePresetSource();
-    // A report of a WRITE_PRESET_FILE control: exports once per click (only
-    // while the control stands above its minimum: a press, or a switch turned
-    // on), then sets the control back to 0.
-    void handlePresetFileControl(CControl* control);
 
     //--- Designer support (acts only in designer mode) ------------------------------------
     // Stores the path and the editor size in the description and saves it to a

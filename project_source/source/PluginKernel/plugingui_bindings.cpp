@@ -371,7 +371,12 @@ void PluginGUI::handleControlChange(CControl* control)
 
     if (tag == WRITE_PRESET_FILE)
     {
-        handlePresetFileControl(control);
+        // A press-and-release button reports twice, a switch on and off: only
+        // the report above the minimum (the press, the switch turned on) exports.
+        if (control->getValue() > control->getMin())
+            writePresetSource();
+        control->setValue(0.f);
+        control->invalid();
         return;
     }
 

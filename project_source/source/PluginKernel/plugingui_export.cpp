@@ -166,16 +166,4 @@ void PluginGUI::writePresetSource()
     stream.close();
 }
 
-void PluginGUI::handlePresetFileControl(CControl* control)
-{
-    if (!control)
-        return;
-    // A press-and-release button reports twice, a switch on and off: only the
-    // report above the minimum (the press, the switch turned on) exports.
-    if (control->getValue() > control->getMin())
-        writePresetSource();
-    control->setValue(0.f);
-    control->invalid();
-}
-
 } // namespace VSTGUI
