@@ -237,7 +237,7 @@ TEST_F(AaxEditorX11, EmbedsAChildOfItsSizeAndOffersARightPressWithCtrlToTheHost)
         }
     XDestroyImage(image);
     cairo_surface_mark_dirty(shot);
-    cairo_surface_write_to_png(shot, "aax_editor_x11.png");
+    cairo_surface_write_to_png(shot, TARVIK_TEST_OUTPUT_DIR "/aax_editor_x11.png");
     cairo_surface_destroy(shot);
     EXPECT_GT(drawn, kWidth * kHeight * 9 / 10);
 
