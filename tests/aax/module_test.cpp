@@ -125,9 +125,10 @@ TEST(AaxRegistration, OneEffectThreeComponentsAndTheSevenExports)
             EXPECT_STREQ(c.fields[f].name, fields[f].name);
         }
     }
-    // Proc 0 only: the module carries no editor yet, so no GUI factory is registered.
-    ASSERT_EQ(e.procCount, 1);
+    // The parameters factory and, because the plug-in brings its own editor, the GUI factory.
+    ASSERT_EQ(e.procCount, 2);
     EXPECT_EQ(e.procIds[0], 0);
+    EXPECT_EQ(e.procIds[1], 1);
     EXPECT_EQ(e.propertyMaps, 4); // one per component and the unused 306 map
 
     const std::set<std::string> exported = definedDynamicSymbols(TARVIK_AAX_MODULE);
@@ -144,7 +145,7 @@ TEST(AaxRegistration, FactoryAnswersAndUnloadWhileObjectsLive)
 {
     Module& module = Module::get();
     AAX_IACFUnknown* object = nullptr;
-    EXPECT_EQ(module.getClassFactory(module.effect.id, 1, &object), AAX_ERROR_UNKNOWN_OBJECT);
+    EXPECT_EQ(module.getClassFactory(module.effect.id, 2, &object), AAX_ERROR_UNKNOWN_OBJECT);
     EXPECT_EQ(module.getClassFactory("aaxDeveloper.none", 0, &object), AAX_ERROR_UNKNOWN_OBJECT);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(module.canUnloadNow(), AAX_SUCCESS);
@@ -152,6 +153,15 @@ TEST(AaxRegistration, FactoryAnswersAndUnloadWhileObjectsLive)
     ASSERT_NE(object, nullptr);
     EXPECT_NE(object->AsEffectParameters(), nullptr);
     EXPECT_EQ(object->AsEffectGUI(), nullptr);
+    EXPECT_NE(module.canUnloadNow(), AAX_SUCCESS);
+    object->Release();
+    EXPECT_EQ(module.canUnloadNow(), AAX_SUCCESS);
+
+    // The editor object: a GUI side only; it too keeps the module loaded.
+    ASSERT_EQ(module.getClassFactory(module.effect.id, 1, &object), AAX_SUCCESS);
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object->AsEffectGUI(), nullptr);
+    EXPECT_EQ(object->AsEffectParameters(), nullptr);
     EXPECT_NE(module.canUnloadNow(), AAX_SUCCESS);
     object->Release();
     EXPECT_EQ(module.canUnloadNow(), AAX_SUCCESS);

@@ -52,3 +52,33 @@ TEST(AaxThreads, HostSideAndRenderRunTogether)
     instance.idle();
     EXPECT_EQ(Module::get().services.count(), 0u);
 }
+
+TEST(AaxThreads, TheEditorTicksAndFollowsTheHostWhileBlocksAreRendered)
+{
+    Instance instance(StereoToStereo);
+    ManualRunLoop loop;
+    ViewContainer container;
+    container.runLoop = &loop;
+    Editor editor(instance);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(editor.setContainer(&container), AAX_SUCCESS);
+    ASSERT_EQ(loop.timerCount(), 1u);
+    {
+        RenderRunner runner(instance, 64, 2000);
+        int round = 0;
+        while (runner.rendered.load() < 2000) {
+            ++round;
+            // Each tick reads the meters the render publishes.
+            loop.advance(50);
+            instance.update({{"1", (round % 10) / 10.0}, {"4", (round % 7) / 7.0}});
+            if (round % 3 == 0)
+                instance.idle();
+        }
+        runner.join();
+        EXPECT_TRUE(runner.finite);
+    }
+    ASSERT_EQ(editor.setContainer(nullptr), AAX_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loop.timerCount(), 0u);
+    EXPECT_EQ(Module::get().services.count(), 0u);
+}

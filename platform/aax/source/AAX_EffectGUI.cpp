@@ -80,3 +80,9 @@ void* AAX_CEffectGUI::GetViewContainerPtr() const
 {
     return mContainer ? mContainer->GetPtr() : nullptr;
 }
+
+AAX_IParameter* AAX_CEffectGUI::FindParameter(const char* identifier) const
+{
+    auto* parameters = dynamic_cast<AAX_CEffectParameters*>(mParameters);
+    return parameters && identifier ? parameters->GetParameter(identifier) : nullptr;
+}

@@ -18,6 +18,12 @@
 #include <string>
 #include <vector>
 
+#if TARVIK_AAX_EDITOR
+// The AAX build of the editor: the host's view container takes mouse presses
+// and drags on parameter controls first and gives its modifier keys.
+class AAX_IViewContainer;
+#endif
+
 namespace VSTGUI {
 
 class CVuMeterEx;
@@ -177,10 +183,28 @@ public:
     // control itself (null when none).
     int32 tagAtPoint(const CPoint& framePoint) const;
     CControl* controlAtPoint(const CPoint& framePoint) const;
-    // Reports one edit to the plug-in.
+    // Reports one edit to the plug-in. In the AAX build the AAX parameter
+    // follows with the normalized value.
     virtual void notifyControlChanged(int32 tag, float actual, float normalized);
     // A host value (normalized) into the controls of a tag.
     void updateControlsForTag(int32 tag, float normalized);
+
+#if TARVIK_AAX_EDITOR
+    //--- AAX build: the host first ---------------------------------------------------
+    // Offers a press (a move) on the parameter control of tag to the host's view
+    // container: kMouseEventHandled when the host took it, else
+    // kMouseEventNotHandled. Never offered for tag -1, an editor-only tag or
+    // without a container.
+    CMouseEventResult forwardParameterMouseDown(int32 tag, const CButtonState& buttons);
+    CMouseEventResult forwardParameterMouseDrag(int32 tag, const CButtonState& buttons);
+    // The host's modifier bits (1 shift, 2 Super, 4 Alt, 8 Ctrl, 16 right
+    // button) of the button state, with the container's own bits when given.
+    static uint32 mergeModifierKeys(const CButtonState& buttons, AAX_IViewContainer* container);
+    // A host value into the controls of a tag: the actual value, or the
+    // actual value of normalized by the parameter's taper. Nothing for -1, a
+    // tag without controls, or while one of them is being edited.
+    void updateGUIControlsAAX(int32 tag, float actual, float normalized, bool useNormalized);
+#endif
 
     //--- View factory (plugingui_factory.cpp) -------------------------------------------
     CView* buildCustomView(const UIAttributes& attributes, const IUIDescription* description);
@@ -228,6 +252,13 @@ protected:
     std::map<int32, ControlBinding*> bindingsByTag;
     std::vector<CControl*> outputControls;
     std::vector<PluginParameter*> parameterCopies;
+
+#if TARVIK_AAX_EDITOR
+public:
+    // The host's view container (borrowed): set by the editor host once the
+    // editor is open, null before.
+    AAX_IViewContainer* viewContainer = nullptr;
+#endif
 };
 
 // The controls of one tag and the editor's own copy of its parameter. Each

@@ -10,6 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
+#if TARVIK_AAX_EDITOR
+#include "aax_layer/AAX_GUI.h"
+
+#include <cstdio>
+#endif
+
 namespace VSTGUI {
 
 namespace {
@@ -56,6 +62,28 @@ ControlBinding* bindingIn(const std::map<int32, ControlBinding*>& bindings, int3
     auto it = bindings.find(tag);
     return it == bindings.end() ? nullptr : it->second;
 }
+
+#if TARVIK_AAX_EDITOR
+// Where an actual value lies in the parameter's range, as the AAX parameter
+// (linear over that range) takes it: computed in double from the float.
+float linearPosition(const PluginParameter& parameter, float actual)
+{
+    const double span = parameter.maxValue - parameter.minValue;
+    if (!(span != 0.0))
+        return 0.f;
+    return static_cast<float>((static_cast<double>(actual) - parameter.minValue) / span);
+}
+
+// The identifier of the AAX parameter of a tag: the decimal text of tag + 1.
+struct ParameterIdText
+{
+    explicit ParameterIdText(int32 tag)
+    {
+        std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(static_cast<int64_t>(tag) + 1));
+    }
+    char text[24];
+};
+#endif
 
 PluginParameter makeBoundParameter(const PluginParameter* copy)
 {
@@ -281,8 +309,13 @@ void PluginGUI::updateControlsForTag(int32 tag, float normalized)
 //------------------------------------------------------------------------
 void PluginGUI::notifyControlChanged(int32 tag, float actual, float normalized)
 {
-    if (guiConnector)
-        guiConnector->parameterChangedFromGui(tag, actual, normalized);
+    if (!guiConnector)
+        return;
+    guiConnector->parameterChangedFromGui(tag, actual, normalized);
+#if TARVIK_AAX_EDITOR
+    // The host owns the AAX parameter: it hears the value as a request.
+    guiConnector->setNormalizedParameterValue(tag, normalized);
+#endif
 }
 
 void PluginGUI::reportPadAxis(CControl* pad, int32 axisTag, float normalized)
@@ -295,8 +328,7 @@ void PluginGUI::reportPadAxis(CControl* pad, int32 axisTag, float normalized)
     }
     // Also for an axis without a binding: the plug-in side decides what an
     // id it does not know means.
-    if (guiConnector)
-        guiConnector->parameterChangedFromGui(axisTag, actual, normalized);
+    notifyControlChanged(axisTag, actual, normalized);
 }
 
 void PluginGUI::handleControlChange(CControl* control)
@@ -316,8 +348,7 @@ void PluginGUI::handleControlChange(CControl* control)
         const float n = control->getValueNormalized();
         const float actual = actualOf(binding->boundParameter, n);
         binding->updateControls(actual, control);
-        if (guiConnector)
-            guiConnector->parameterChangedFromGui(tag, actual, n);
+        notifyControlChanged(tag, actual, n);
         return;
     }
 
@@ -372,9 +403,13 @@ void PluginGUI::handleControlChange(CControl* control)
             actual = actualOf(parameter, n);
             binding->updateControls(actual, control);
         }
+#if TARVIK_AAX_EDITOR
+        // Every AAX parameter of the plug-in is linear over its range: typed
+        // values too report where they lie in it, not their taper position.
+        n = linearPosition(parameter, actual);
+#endif
     }
-    if (guiConnector)
-        guiConnector->parameterChangedFromGui(tag, actual, n);
+    notifyControlChanged(tag, actual, n);
 }
 
 //------------------------------------------------------------------------
@@ -425,6 +460,7 @@ CControl* PluginGUI::controlAtPoint(const CPoint& framePoint) const
     return nullptr;
 }
 
+#if !TARVIK_AAX_EDITOR
 // The frame handles every event as usual; the hit tests are where a host that
 // takes mouse events first would learn the parameter under the pointer.
 CMouseEventResult PluginGUI::handleFrameMouseDown(CFrame*, const CPoint& where, const CButtonState&)
@@ -446,5 +482,79 @@ CMouseEventResult PluginGUI::handleFrameMouseMoved(CFrame*, const CPoint& where,
     }
     return kMouseEventNotHandled;
 }
+#else
+// The host sees a press or a move over a parameter control first; when it
+// takes the event, the frame ends there and the control never sees it.
+CMouseEventResult PluginGUI::handleFrameMouseDown(CFrame*, const CPoint& where, const CButtonState& buttons)
+{
+    if (designerMode)
+        return kMouseEventNotHandled;
+    return forwardParameterMouseDown(tagAtPoint(where), buttons) == kMouseEventHandled ? kMouseEventHandled
+                                                                                       : kMouseEventNotHandled;
+}
+
+CMouseEventResult PluginGUI::handleFrameMouseMoved(CFrame*, const CPoint& where, const CButtonState& buttons)
+{
+    if (designerMode)
+        return kMouseEventNotHandled;
+    return forwardParameterMouseDrag(tagAtPoint(where), buttons) == kMouseEventHandled ? kMouseEventHandled
+                                                                                       : kMouseEventNotHandled;
+}
+
+CMouseEventResult PluginGUI::forwardParameterMouseDown(int32 tag, const CButtonState& buttons)
+{
+    const uint32 modifiers = mergeModifierKeys(buttons, viewContainer);
+    if (!viewContainer || tag < 0 || isEditorReservedTag(tag))
+        return kMouseEventNotHandled;
+    const ParameterIdText id(tag);
+    return viewContainer->HandleParameterMouseDown(id.text, modifiers) == AAX_SUCCESS ? kMouseEventHandled
+                                                                                       : kMouseEventNotHandled;
+}
+
+CMouseEventResult PluginGUI::forwardParameterMouseDrag(int32 tag, const CButtonState& buttons)
+{
+    const uint32 modifiers = mergeModifierKeys(buttons, viewContainer);
+    if (!viewContainer || tag < 0 || isEditorReservedTag(tag))
+        return kMouseEventNotHandled;
+    const ParameterIdText id(tag);
+    return viewContainer->HandleParameterMouseDrag(id.text, modifiers) == AAX_SUCCESS ? kMouseEventHandled
+                                                                                       : kMouseEventNotHandled;
+}
+
+uint32 PluginGUI::mergeModifierKeys(const CButtonState& buttons, AAX_IViewContainer* container)
+{
+    struct Bit
+    {
+        int32 button;
+        uint32 host;
+    };
+    // Shift; Super (the Windows key); Alt; Ctrl; the secondary button.
+    static constexpr Bit kBits[] = {{kShift, 1u}, {kApple, 2u}, {kAlt, 4u}, {kControl, 8u}, {kRButton, 16u}};
+    uint32 flags = 0;
+    for (const Bit& bit : kBits)
+    {
+        if (buttons() & bit.button)
+            flags |= bit.host;
+    }
+    if (container)
+    {
+        uint32_t hostBits = 0;
+        container->GetModifiers(&hostBits);
+        flags |= hostBits;
+    }
+    return flags;
+}
+
+void PluginGUI::updateGUIControlsAAX(int32 tag, float actual, float normalized, bool useNormalized)
+{
+    if (tag == -1)
+        return;
+    ControlBinding* binding = findBinding(tag);
+    if (!binding)
+        return;
+    const float value = useNormalized ? actualOf(binding->boundParameter, normalized) : actual;
+    binding->updateControls(value, nullptr);
+}
+#endif
 
 } // namespace VSTGUI

@@ -223,6 +223,10 @@ CView* PluginGUI::buildCustomView(const UIAttributes& attributes, const IUIDescr
                                      optionalOffset(texts, "background-offset"), isSwitch);
         if (isSwitch)
             knob->switchMaximum = static_cast<float>(copy->maxValue);
+#if TARVIK_AAX_EDITOR
+        // In the AAX build fine adjustment is Ctrl and reset to default Alt.
+        knob->alternateModifiers = !isSwitch;
+#endif
         return knob;
     }
 
@@ -236,10 +240,20 @@ CView* PluginGUI::buildCustomView(const UIAttributes& attributes, const IUIDescr
             return nullptr;
         const CPoint offset = optionalOffset(texts, "handle-offset");
         if (*texts["orientation"] == "vertical")
-            return new CVerticalSliderEx(rectangle, listener, tag, 0, 1, handle.get(), background.get(), offset,
-                                         kSliderVerticalStyle);
-        return new CHorizontalSliderEx(rectangle, listener, tag, 0, 1, handle.get(), background.get(), offset,
-                                       kSliderHorizontalStyle);
+        {
+            auto* slider = new CVerticalSliderEx(rectangle, listener, tag, 0, 1, handle.get(), background.get(),
+                                                 offset, kSliderVerticalStyle);
+#if TARVIK_AAX_EDITOR
+            slider->alternateModifiers = true;
+#endif
+            return slider;
+        }
+        auto* slider = new CHorizontalSliderEx(rectangle, listener, tag, 0, 1, handle.get(), background.get(),
+                                               offset, kSliderHorizontalStyle);
+#if TARVIK_AAX_EDITOR
+        slider->alternateModifiers = true;
+#endif
+        return slider;
     }
 
     const bool analogMeter = name.find("AnalogMeterView") != std::string::npos;

@@ -1,5 +1,6 @@
 #include "AAXPluginDescribe.h"
 
+#include "AAXPluginGUI.h"
 #include "AAXPluginParameters.h"
 #include "plugincore.h"
 
@@ -51,9 +52,8 @@ constexpr TypeRow kTypeRows[] = {
     {0xD000A, aaxTypeId::surround712, 0, 191},
 };
 
-// The editor's factory (proc id 1). This build carries no editor yet, so no GUI
-// factory is registered even though the core brings its own editor.
-constexpr AAX_CreateObjectProc kEditorFactory = nullptr;
+// The editor's factory (proc id 1), registered when the core brings its own editor.
+constexpr AAX_CreateObjectProc kEditorFactory = createEffectGUI;
 
 } // namespace
 
@@ -175,7 +175,7 @@ int32_t describeEffect(AAX_IEffectDescriptor* descriptor, PluginCore& core)
     const int32_t parametersProc = descriptor->AddProcPtr(createEffectParameters, 0);
     if (parametersProc != AAX_SUCCESS)
         AAX_ReportAssertion(kFile, kLineParametersProc, "err == AAX_SUCCESS", 1);
-    if (core.hasOwnEditor && kEditorFactory) {
+    if (core.hasOwnEditor) {
         if (descriptor->AddProcPtr(kEditorFactory, 1) != AAX_SUCCESS)
             AAX_ReportAssertion(kFile, kLineGuiProc, "err == AAX_SUCCESS", 1);
     }

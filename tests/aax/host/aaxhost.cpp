@@ -186,7 +186,11 @@ int32_t Instance::update(const std::vector<std::pair<std::string, double>>& chan
 {
     for (const auto& change : changes)
         parameters->UpdateParameterNormalizedValue(change.first.c_str(), change.second, AAX_eUpdateSource_Automation);
-    return parameters->GenerateCoefficients();
+    const int32_t result = parameters->GenerateCoefficients();
+    if (openGui)
+        for (const auto& change : changes)
+            openGui->ParameterUpdated(change.first.c_str());
+    return result;
 }
 
 size_t Instance::pump()
@@ -309,6 +313,161 @@ RenderRunner::~RenderRunner()
 {
     stop.store(true);
     join();
+}
+
+bool ManualRunLoop::RegisterTimer(uint64_t intervalMs, AAX_IRunLoopHandler* handler)
+{
+    if (!handler)
+        return false;
+    for (const Timer& t : timers)
+        if (t.handler == handler)
+            return false;
+    const uint64_t interval = intervalMs ? intervalMs : 1;
+    timers.push_back({handler, interval, now + interval});
+    return true;
+}
+
+bool ManualRunLoop::UnregisterTimer(AAX_IRunLoopHandler* handler)
+{
+    for (auto it = timers.begin(); it != timers.end(); ++it)
+        if (it->handler == handler) {
+            timers.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool ManualRunLoop::RegisterFileDescriptor(int fd, AAX_IRunLoopHandler* handler)
+{
+    if (!handler)
+        return false;
+    for (const auto& d : descriptors)
+        if (d.second == handler)
+            return false;
+    descriptors.emplace_back(fd, handler);
+    return true;
+}
+
+bool ManualRunLoop::UnregisterFileDescriptor(AAX_IRunLoopHandler* handler)
+{
+    for (auto it = descriptors.begin(); it != descriptors.end(); ++it)
+        if (it->second == handler) {
+            descriptors.erase(it);
+            return true;
+        }
+    return false;
+}
+
+uint32_t ManualRunLoop::advance(uint64_t ms)
+{
+    const uint64_t until = now + ms;
+    uint32_t calls = 0;
+    for (;;) {
+        Timer* next = nullptr;
+        for (Timer& t : timers)
+            if (t.due <= until && (!next || t.due < next->due))
+                next = &t;
+        if (!next)
+            break;
+        now = next->due;
+        next->due += next->interval;
+        AAX_IRunLoopHandler* handler = next->handler; // the entry may go during the call
+        handler->OnRunLoopEvent();
+        ++calls;
+    }
+    now = until;
+    return calls;
+}
+
+std::vector<uint64_t> ManualRunLoop::intervals() const
+{
+    std::vector<uint64_t> out;
+    for (const Timer& t : timers)
+        out.push_back(t.interval);
+    return out;
+}
+
+int32_t ViewContainer::GetModifiers(uint32_t* out) const
+{
+    if (!out)
+        return AAX_ERROR_NULL_OBJECT;
+    *out |= modifiers;
+    return AAX_SUCCESS;
+}
+
+int32_t ViewContainer::SetViewSize(const AAX_Point& size)
+{
+    sizeRequests.push_back(size);
+    return AAX_SUCCESS;
+}
+
+int32_t ViewContainer::HandleParameterMouseDown(const char* identifier, uint32_t flags)
+{
+    mouseCalls.push_back("down " + std::string(identifier ? identifier : "<null>") + " " + std::to_string(flags));
+    return downAnswer;
+}
+
+int32_t ViewContainer::HandleParameterMouseDrag(const char* identifier, uint32_t flags)
+{
+    mouseCalls.push_back("drag " + std::string(identifier ? identifier : "<null>") + " " + std::to_string(flags));
+    return dragAnswer;
+}
+
+Editor::Editor(Instance& inst) : instance(inst)
+{
+    Module& module = instance.module;
+    if (module.getClassFactory(module.effect.id, 1, &object) != AAX_SUCCESS || !object)
+        throw std::runtime_error("no effect-GUI object");
+    gui = object->AsEffectGUI();
+    if (!gui)
+        throw std::runtime_error("the object has no GUI side");
+    initResult = gui->Initialize(instance.parameters, &instance.controller);
+}
+
+Editor::~Editor()
+{
+    if (!object)
+        return;
+    setContainer(nullptr);
+    uninitializeAndRelease();
+}
+
+int32_t Editor::setContainer(AAX_IViewContainer* container)
+{
+    if (!gui)
+        return AAX_ERROR_NULL_OBJECT;
+    const int32_t result = gui->SetViewContainer(container);
+    instance.openGui = container ? gui : nullptr;
+    return result;
+}
+
+AAX_Point Editor::viewSize() const
+{
+    AAX_Point size{-1.0f, -1.0f};
+    if (gui)
+        gui->GetViewSize(&size);
+    return size;
+}
+
+void Editor::uninitializeAndRelease()
+{
+    if (!object)
+        return;
+    instance.openGui = nullptr;
+    gui->Uninitialize();
+    object->Release();
+    object = nullptr;
+    gui = nullptr;
+}
+
+void Editor::releaseOnly()
+{
+    if (!object)
+        return;
+    instance.openGui = nullptr;
+    object->Release();
+    object = nullptr;
+    gui = nullptr;
 }
 
 std::vector<float> testSignal(size_t frames, uint32_t seed, double rate)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "aax_layer/AAX_Description.h"
+#include "aax_layer/AAX_GUI.h"
 #include "aax_layer/AAX_Layer.h"
 #include "aax_layer/AAX_Parameters.h"
 #include "aax_layer/AAX_Render.h"
@@ -198,6 +199,81 @@ public:
     int32_t initResult = AAX_ERROR_NOT_INITIALIZED;
     uint32_t inputChannels = 0;
     uint32_t outputChannels = 0;
+    // The GUI object while it has a view container: told of every automation batch.
+    AAX_IEffectGUIHost* openGui = nullptr;
+};
+
+// The host's UI run loop, advanced by hand: time moves only through advance.
+class ManualRunLoop final : public AAX_IRunLoop {
+public:
+    bool RegisterTimer(uint64_t intervalMs, AAX_IRunLoopHandler* handler) override;
+    bool UnregisterTimer(AAX_IRunLoopHandler* handler) override;
+    bool RegisterFileDescriptor(int fd, AAX_IRunLoopHandler* handler) override;
+    bool UnregisterFileDescriptor(AAX_IRunLoopHandler* handler) override;
+
+    // Fires every timer that comes due within ms, in time order; answers the
+    // number of calls. Handlers may register and unregister meanwhile.
+    uint32_t advance(uint64_t ms);
+    size_t timerCount() const { return timers.size(); }
+    size_t descriptorCount() const { return descriptors.size(); }
+    std::vector<uint64_t> intervals() const;
+
+private:
+    struct Timer {
+        AAX_IRunLoopHandler* handler;
+        uint64_t interval;
+        uint64_t due;
+    };
+    std::vector<Timer> timers;
+    std::vector<std::pair<int, AAX_IRunLoopHandler*>> descriptors;
+    uint64_t now = 0;
+};
+
+// A view container of the host: type 3 with a window (null: offscreen), the
+// host's run loop, a modifier word, configurable answers for the parameter
+// mouse handlers (0: the host takes the event) and logs of what the editor asked.
+class ViewContainer final : public AAX_IViewContainer {
+public:
+    int32_t GetType() const override { return type; }
+    void* GetPtr() const override { return window; }
+    int32_t GetModifiers(uint32_t* out) const override;
+    int32_t SetViewSize(const AAX_Point& size) override;
+    int32_t HandleParameterMouseDown(const char* identifier, uint32_t modifiers) override;
+    int32_t HandleParameterMouseDrag(const char* identifier, uint32_t modifiers) override;
+    AAX_IRunLoop* GetRunLoop() const override { return runLoop; }
+
+    int32_t type = AAX_eViewContainer_Type_NativeWindow;
+    void* window = nullptr;
+    AAX_IRunLoop* runLoop = nullptr;
+    uint32_t modifiers = 0;
+    int32_t downAnswer = 1;
+    int32_t dragAnswer = 1;
+    std::vector<std::string> mouseCalls; // "down <id> <flags>", "drag <id> <flags>"
+    std::vector<AAX_Point> sizeRequests;
+};
+
+// The GUI object of an instance, made through proc id 1 and initialised with
+// the instance's parameters object and controller. Teardown: the container is
+// cleared, the object uninitialised and released.
+class Editor {
+public:
+    explicit Editor(Instance& instance);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Sets (or with null clears) the view container.
+    int32_t setContainer(AAX_IViewContainer* container);
+    AAX_Point viewSize() const;
+    // Uninitialises with whatever container is set, then releases.
+    void uninitializeAndRelease();
+    // Releases without clearing or uninitialising (the editor may be open).
+    void releaseOnly();
+
+    Instance& instance;
+    AAX_IACFUnknown* object = nullptr;
+    AAX_IEffectGUIHost* gui = nullptr;
+    int32_t initResult = AAX_ERROR_NOT_INITIALIZED;
 };
 
 // Repeats renders of one instance on its own thread while the test thread plays

@@ -6,8 +6,13 @@
 // accessors of the container type, native window, parameters object and container;
 // AAX_IViewContainer with the modifier word, the size request and the parameter
 // mouse-down and mouse-drag handlers. The layer's own: AAX_IEffectGUIHost, AAX_Point,
-// the container type values, AAX_IRunLoop (the host's UI run loop on Linux) and every
-// signature.
+// the container type values (3: an X11 window id, or null for an offscreen view),
+// AAX_IRunLoop with AAX_IRunLoopHandler (the host's UI run loop on Linux, standing in
+// for the message loop a Windows host runs for its windows), the parameter lookup
+// FindParameter and every signature.
+//
+// Threads: the whole GUI object lives on the host's main thread, the same thread
+// that updates parameters, generates coefficients and runs the idle timer.
 #pragma once
 
 #include "AAX_Layer.h"
@@ -24,7 +29,10 @@ struct AAX_Point {
 constexpr int32_t AAX_eViewContainer_Type_NULL = 0;
 constexpr int32_t AAX_eViewContainer_Type_NativeWindow = 3;
 
-// The host's UI run loop for a window (host thread). Handlers are called on it.
+// The host's UI run loop for a window (host thread). Handlers are called on it,
+// a timer every interval and a file-descriptor handler when its descriptor is
+// readable. A handler is registered at most once (false the second time) and is
+// never called after it was unregistered, also not later in the same pass.
 class AAX_IRunLoopHandler {
 public:
     virtual void OnRunLoopEvent() = 0;
@@ -95,6 +103,9 @@ public:
     AAX_IEffectParametersHost* GetEffectParameters() const { return mParameters; }
     AAX_IViewContainer* GetViewContainer() const { return mContainer; }
     AAX_IController* GetController() const { return mController; }
+    // The parameter of the effect's parameters object with that identifier (exact,
+    // case-sensitive), or null: none, or no parameters object of this module.
+    AAX_IParameter* FindParameter(const char* identifier) const;
 
 protected:
     virtual void CreateViewContents() {}

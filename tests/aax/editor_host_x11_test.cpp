@@ -1,0 +1,307 @@
+// The editor of the built module through the stand-in host, in a real X11
+// window of the host on a private Xvfb, its events and timer on the host's
+// poll() run loop: embedding, host-first presses with the host's modifier
+// bits, and the edit road from a drag to the core.
+#include "aaxhost.h"
+
+#include "plugincore.h"
+#include "pollrunloop.h"
+#include "xvfbserver.h"
+
+#include "vstgui/platform/x11/x11runloop.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// after everything else: Xlib defines None, Bool, Status, ...
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace aaxhost;
+using TarvikTest::PollRunLoop;
+using TarvikTest::XvfbServer;
+
+namespace {
+
+constexpr int kWidth = 749;
+constexpr int kHeight = 617;
+// The centre of the Drive fader in the shipped layout (tag 1, AAX id "2").
+constexpr int kDriveX = 313;
+constexpr int kDriveY = 440;
+
+// The host's run loop as an AAX host offers it: its handlers on a poll() loop.
+class PollHostRunLoop final : public AAX_IRunLoop {
+public:
+    explicit PollHostRunLoop(PollRunLoop& poll) : loop(&poll) {}
+
+    bool RegisterTimer(uint64_t intervalMs, AAX_IRunLoopHandler* handler) override
+    {
+        if (!handler || timers.count(handler))
+            return false;
+        auto bridge = std::make_unique<TimerBridge>(handler);
+        if (!loop.registerTimer(intervalMs, bridge.get()))
+            return false;
+        timers[handler] = std::move(bridge);
+        return true;
+    }
+    bool UnregisterTimer(AAX_IRunLoopHandler* handler) override
+    {
+        auto it = timers.find(handler);
+        if (it == timers.end())
+            return false;
+        loop.unregisterTimer(it->second.get());
+        timers.erase(it);
+        return true;
+    }
+    bool RegisterFileDescriptor(int fd, AAX_IRunLoopHandler* handler) override
+    {
+        if (!handler || events.count(handler))
+            return false;
+        auto bridge = std::make_unique<EventBridge>(handler);
+        if (!loop.registerEventHandler(fd, bridge.get()))
+            return false;
+        events[handler] = std::move(bridge);
+        return true;
+    }
+    bool UnregisterFileDescriptor(AAX_IRunLoopHandler* handler) override
+    {
+        auto it = events.find(handler);
+        if (it == events.end())
+            return false;
+        loop.unregisterEventHandler(it->second.get());
+        events.erase(it);
+        return true;
+    }
+    size_t handlerCount() const { return timers.size() + events.size(); }
+
+private:
+    struct TimerBridge final : VSTGUI::IRunLoopTimerHandler {
+        explicit TimerBridge(AAX_IRunLoopHandler* h) : handler(h) {}
+        void onTimer() override { handler->OnRunLoopEvent(); }
+        AAX_IRunLoopHandler* handler;
+    };
+    struct EventBridge final : VSTGUI::IRunLoopEventHandler {
+        explicit EventBridge(AAX_IRunLoopHandler* h) : handler(h) {}
+        void onEvent() override { handler->OnRunLoopEvent(); }
+        AAX_IRunLoopHandler* handler;
+    };
+    VSTGUI::X11HostRunLoop loop;
+    std::map<AAX_IRunLoopHandler*, std::unique_ptr<TimerBridge>> timers;
+    std::map<AAX_IRunLoopHandler*, std::unique_ptr<EventBridge>> events;
+};
+
+class AaxEditorX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TARVIK_REQUIRE_XVFB(server, TarvikTest::XvfbScreen{1024, 768, 24});
+        display = XOpenDisplay(server->getName().c_str());
+        ASSERT_NE(display, nullptr);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        Module::get().services.take();
+        container.window = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+        container.runLoop = &hostLoop;
+    }
+    void TearDown() override
+    {
+        if (!display)
+            return;
+        editor.reset();
+        EXPECT_EQ(hostLoop.handlerCount(), 0u);
+        EXPECT_EQ(poll.getNumHandlers(), 0u);
+        EXPECT_EQ(Module::get().services.count(), 0u);
+        XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+
+    void open()
+    {
+        editor = std::make_unique<Editor>(instance);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(editor->setContainer(&container), AAX_SUCCESS);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(poll.runUntil([&] { return childOf(parent) != 0; }, 3000));
+        child = childOf(parent);
+    }
+
+    Window childOf(Window w)
+    {
+        XSync(display, False);
+        Window root = 0, up = 0;
+        Window* kids = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &root, &up, &kids, &count))
+            return 0;
+        const Window first = count == 1 ? kids[0] : 0;
+        if (kids)
+            XFree(kids);
+        return first;
+    }
+
+    void send(XEvent event, long mask)
+    {
+        event.xany.window = child;
+        event.xany.display = display;
+        XSendEvent(display, child, False, mask, &event);
+        XFlush(display);
+    }
+    void button(int type, unsigned int number, unsigned int state, int x, int y)
+    {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.root = DefaultRootWindow(display);
+        e.xbutton.button = number;
+        e.xbutton.state = state;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.same_screen = True;
+        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+    }
+    void motion(unsigned int state, int x, int y)
+    {
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.root = DefaultRootWindow(display);
+        e.xmotion.state = state;
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        e.xmotion.same_screen = True;
+        send(e, PointerMotionMask);
+    }
+    // A left drag on the Drive fader, upwards; waits until the editor had it.
+    void dragDrive()
+    {
+        const size_t calls = container.mouseCalls.size();
+        button(ButtonPress, 1, 0, kDriveX, kDriveY);
+        for (int step = 1; step <= 4; ++step)
+            motion(Button1Mask, kDriveX, kDriveY - 15 * step);
+        button(ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 60);
+        // Motions may arrive merged: the press and at least one move.
+        ASSERT_TRUE(poll.runUntil([&] { return container.mouseCalls.size() >= calls + 2; }, 3000));
+        poll.runFor(100);
+    }
+    std::vector<std::string> gestures()
+    {
+        std::lock_guard<std::mutex> lock(instance.controller.requestMutex);
+        return instance.controller.gestures;
+    }
+
+    XvfbServer* server = nullptr;
+    Display* display = nullptr;
+    Window parent = 0;
+    Window child = 0;
+    PollRunLoop poll;
+    PollHostRunLoop hostLoop{poll};
+    ViewContainer container;
+    Instance instance{StereoToStereo};
+    std::unique_ptr<Editor> editor;
+};
+
+} // namespace
+
+TEST_F(AaxEditorX11, EmbedsAChildOfItsSizeAndOffersARightPressWithCtrlToTheHost)
+{
+    open();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, child, &attributes));
+    EXPECT_EQ(attributes.width, kWidth);
+    EXPECT_EQ(attributes.height, kHeight);
+    EXPECT_EQ(editor->viewSize().horz, 749.0f);
+    EXPECT_EQ(editor->viewSize().vert, 617.0f);
+    EXPECT_GE(hostLoop.handlerCount(), 2u); // the timer and the X connection
+
+    // The panel is on the screen: mostly drawn, not the parent's black. The
+    // picture goes next to the test program for a look.
+    poll.runFor(200);
+    XImage* image = XGetImage(display, parent, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot));
+    const int stride = cairo_image_surface_get_stride(shot) / 4;
+    int drawn = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t rgb = XGetPixel(image, x, y) & 0xffffff;
+            data[y * stride + x] = rgb;
+            drawn += rgb != 0;
+        }
+    XDestroyImage(image);
+    cairo_surface_mark_dirty(shot);
+    cairo_surface_write_to_png(shot, TARVIK_TEST_OUTPUT_DIR "/aax_editor_x11.png");
+    cairo_surface_destroy(shot);
+    EXPECT_GT(drawn, kWidth * kHeight * 9 / 10);
+
+    container.downAnswer = 1;
+    button(ButtonPress, 3, ControlMask, kDriveX, kDriveY);
+    button(ButtonRelease, 3, ControlMask | Button3Mask, kDriveX, kDriveY);
+    ASSERT_TRUE(poll.runUntil([&] { return !container.mouseCalls.empty(); }, 3000));
+    EXPECT_EQ(container.mouseCalls.front(), "down 2 24");
+
+    // The container's own modifier bits join the editor's.
+    container.mouseCalls.clear();
+    container.modifiers = 4;
+    button(ButtonPress, 1, ShiftMask, kDriveX, kDriveY);
+    button(ButtonRelease, 1, ShiftMask | Button1Mask, kDriveX, kDriveY);
+    ASSERT_TRUE(poll.runUntil([&] { return !container.mouseCalls.empty(); }, 3000));
+    EXPECT_EQ(container.mouseCalls.front(), "down 2 5");
+
+    // Cleared: the child goes, nothing stays on the host's loop.
+    ASSERT_EQ(editor->setContainer(nullptr), AAX_SUCCESS);
+    EXPECT_EQ(hostLoop.handlerCount(), 0u);
+    EXPECT_EQ(childOf(parent), 0u);
+}
+
+TEST_F(AaxEditorX11, AHostThatTakesThePressKeepsTheDragFromTheFader)
+{
+    open();
+    const double before = instance.normalized("2");
+    container.downAnswer = AAX_SUCCESS;
+    container.dragAnswer = AAX_SUCCESS;
+    dragDrive();
+    EXPECT_EQ(container.mouseCalls.front(), "down 2 0");
+    EXPECT_TRUE(gestures().empty());
+    EXPECT_EQ(instance.pump(), 0u);
+    EXPECT_EQ(instance.normalized("2"), before);
+}
+
+TEST_F(AaxEditorX11, ADragOnTheFaderTouchesRequestsAndReleasesAndTheCoreFollows)
+{
+    open();
+    auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+    ASSERT_NE(core, nullptr);
+    const double before = instance.normalized("2");
+    container.downAnswer = 1;
+    container.dragAnswer = 1;
+    dragDrive();
+
+    const std::vector<std::string> log = gestures();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), "touch 2");
+    EXPECT_EQ(log.back(), "release 2");
+    for (size_t i = 1; i + 1 < log.size(); ++i)
+        EXPECT_EQ(log[i], "request 2") << i;
+
+    // The host echoes the request; the render brings the core there.
+    EXPECT_EQ(instance.pump(), 1u);
+    const double after = instance.normalized("2");
+    EXPECT_GT(after, before);
+    std::vector<float> in(480, 0.f);
+    std::vector<float> out(480, 0.f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data()};
+    instance.render(ins, outs, 480);
+    EXPECT_GT(core->parameterValueFloat(1), static_cast<float>(3.0 * before));
+    for (int block = 0; block < 200; ++block)
+        instance.render(ins, outs, 480);
+    EXPECT_NEAR(core->parameterValueFloat(1), 3.0 * after, 1e-4);
+}

@@ -1,0 +1,273 @@
+// The editor host linked in directly: size requests after a scale change, the
+// run-loop adapter, the assertion report of an editor that outlives its close,
+// and the module hook.
+#include "AAXHostRunLoop.h"
+#include "AAXPluginGUI.h"
+#include "AAXPluginParameters.h"
+#include "plugingui.h"
+
+#include "vstgui/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Services final : public AAX_IHostServices {
+public:
+    void HandleAssertion(const char* file, int32_t line, const char* text, int32_t flags) override
+    {
+        reports.push_back(std::string(file) + ":" + std::to_string(line) + ":" + text + ":" + std::to_string(flags));
+    }
+    std::vector<std::string> reports;
+};
+
+class Controller final : public AAX_IController {
+public:
+    int32_t GetSampleRate(float* r) const override
+    {
+        *r = 48000.0f;
+        return AAX_SUCCESS;
+    }
+    int32_t GetInputStemFormat(uint32_t* s) const override
+    {
+        *s = 0x10002;
+        return AAX_SUCCESS;
+    }
+    int32_t GetOutputStemFormat(uint32_t* s) const override
+    {
+        *s = 0x10002;
+        return AAX_SUCCESS;
+    }
+    int32_t SetSignalLatency(int32_t) override { return AAX_SUCCESS; }
+    int32_t PostPacket(uint32_t, const void*, uint32_t) override { return AAX_SUCCESS; }
+    int32_t RequestParameterNormalizedValue(const char*, double) override { return AAX_SUCCESS; }
+    int32_t TouchParameter(const char*) override { return AAX_SUCCESS; }
+    int32_t ReleaseParameter(const char*) override { return AAX_SUCCESS; }
+};
+
+// A run loop of the host that records what is registered.
+class HostLoop final : public AAX_IRunLoop {
+public:
+    bool RegisterTimer(uint64_t interval, AAX_IRunLoopHandler* h) override
+    {
+        if (refuse)
+            return false;
+        timers.push_back({h, interval});
+        return true;
+    }
+    bool UnregisterTimer(AAX_IRunLoopHandler* h) override { return erase(timers, h); }
+    bool RegisterFileDescriptor(int fd, AAX_IRunLoopHandler* h) override
+    {
+        if (refuse)
+            return false;
+        descriptors.push_back({h, static_cast<uint64_t>(fd)});
+        return true;
+    }
+    bool UnregisterFileDescriptor(AAX_IRunLoopHandler* h) override { return erase(descriptors, h); }
+
+    using Entries = std::vector<std::pair<AAX_IRunLoopHandler*, uint64_t>>;
+    static bool erase(Entries& entries, AAX_IRunLoopHandler* h)
+    {
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->first == h) {
+                entries.erase(it);
+                return true;
+            }
+        return false;
+    }
+    Entries timers;
+    Entries descriptors;
+    bool refuse = false;
+};
+
+class Container final : public AAX_IViewContainer {
+public:
+    int32_t GetType() const override { return AAX_eViewContainer_Type_NativeWindow; }
+    void* GetPtr() const override { return nullptr; }
+    int32_t GetModifiers(uint32_t*) const override { return AAX_SUCCESS; }
+    int32_t SetViewSize(const AAX_Point& size) override
+    {
+        sizes.push_back(size);
+        return AAX_SUCCESS;
+    }
+    int32_t HandleParameterMouseDown(const char*, uint32_t) override { return 1; }
+    int32_t HandleParameterMouseDrag(const char*, uint32_t) override { return 1; }
+    AAX_IRunLoop* GetRunLoop() const override { return const_cast<HostLoop*>(&loop); }
+    HostLoop loop;
+    std::vector<AAX_Point> sizes;
+};
+
+class AaxEditorUnits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ACFStartup(&services);
+        parameters = new AAXPluginParameters;
+        ASSERT_EQ(parameters->Initialize(&controller), AAX_SUCCESS);
+        gui = new AAXPluginGUI;
+        ASSERT_EQ(gui->Initialize(parameters, &controller), AAX_SUCCESS);
+    }
+    void TearDown() override
+    {
+        gui->Uninitialize();
+        gui->Release();
+        parameters->Uninitialize();
+        parameters->Release();
+        ACFShutdown();
+    }
+    AAX_Point viewSize() const
+    {
+        AAX_Point size;
+        EXPECT_EQ(gui->GetViewSize(&size), AAX_SUCCESS);
+        return size;
+    }
+
+    Services services;
+    Controller controller;
+    Container container;
+    AAXPluginParameters* parameters = nullptr;
+    AAXPluginGUI* gui = nullptr;
+};
+
+} // namespace
+
+TEST_F(AaxEditorUnits, ASizeRequestAlsoBecomesTheSizeTheHostIsToldLater)
+{
+    EXPECT_FALSE(gui->resizeWindowFrame(0, 0, 100, 100)); // no container: nothing sent
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(gui->editor(), nullptr);
+    EXPECT_EQ(viewSize().vert, 617.0f);
+    EXPECT_EQ(viewSize().horz, 749.0f);
+    EXPECT_EQ(gui->GetViewSize(nullptr), AAX_ERROR_NULL_OBJECT);
+
+    EXPECT_TRUE(gui->resizeWindowFrame(0, 0, 1123.5, 925.5));
+    ASSERT_EQ(container.sizes.size(), 1u);
+    EXPECT_EQ(container.sizes[0].vert, 925.5f);
+    EXPECT_EQ(container.sizes[0].horz, 1123.5f);
+    EXPECT_EQ(viewSize().vert, 925.0f);
+    EXPECT_EQ(viewSize().horz, 1123.0f);
+    double l = -1, t = -1, r = -1, b = -1;
+    EXPECT_TRUE(gui->queryWindowFrameSize(l, t, r, b));
+    EXPECT_EQ(l, 0.0);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(r, 1123.0);
+    EXPECT_EQ(b, 925.0);
+
+    // A scale change in the editor reaches the host the same way (125 %).
+    gui->editor()->applyScale(4);
+    ASSERT_EQ(container.sizes.size(), 2u);
+    EXPECT_EQ(container.sizes[1].horz, static_cast<float>(749 * 1.25));
+    EXPECT_EQ(container.sizes[1].vert, static_cast<float>(617 * 1.25));
+    EXPECT_EQ(viewSize().horz, 936.0f);
+    EXPECT_EQ(viewSize().vert, 771.0f);
+
+    // Sizes that no int32 holds are cut to its range, NaN to 0.
+    EXPECT_TRUE(gui->resizeWindowFrame(0, 0, 1e30, std::nan("")));
+    EXPECT_EQ(viewSize().horz, 2147483648.0f);
+    EXPECT_EQ(viewSize().vert, 0.0f);
+}
+
+TEST_F(AaxEditorUnits, TheEditorsTimerAndWindowGoThroughTheContainersLoopOnly)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    // Only the open made the adapter current.
+    EXPECT_EQ(VSTGUI::getCurrentRunLoop(), nullptr);
+    ASSERT_NE(gui->editorRunLoop(), nullptr);
+    EXPECT_EQ(gui->editorRunLoop()->hostRunLoop(), &container.loop);
+    ASSERT_EQ(container.loop.timers.size(), 1u);
+    EXPECT_EQ(container.loop.timers[0].second, 50u);
+    container.loop.timers[0].first->OnRunLoopEvent(); // a tick through the host's call
+
+    ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+    EXPECT_TRUE(container.loop.timers.empty());
+    EXPECT_EQ(gui->editorRunLoop(), nullptr);
+    EXPECT_EQ(gui->editor(), nullptr);
+    EXPECT_TRUE(services.reports.empty());
+}
+
+TEST(AaxHostRunLoop, WrapsEachHandlerOnceAndUnregistersWhatIsLeft)
+{
+    struct Timer final : VSTGUI::IRunLoopTimerHandler {
+        void onTimer() override { ++ticks; }
+        int ticks = 0;
+    };
+    struct Event final : VSTGUI::IRunLoopEventHandler {
+        void onEvent() override { ++events; }
+        int events = 0;
+    };
+    HostLoop host;
+    Timer timer;
+    Event event;
+    {
+        AAXHostRunLoop loop(&host);
+        EXPECT_TRUE(loop.registerTimer(50, &timer));
+        EXPECT_FALSE(loop.registerTimer(50, &timer));
+        EXPECT_FALSE(loop.registerTimer(50, nullptr));
+        EXPECT_TRUE(loop.registerEventHandler(7, &event));
+        EXPECT_FALSE(loop.registerEventHandler(-1, &event));
+        ASSERT_EQ(host.timers.size(), 1u);
+        ASSERT_EQ(host.descriptors.size(), 1u);
+        EXPECT_EQ(host.descriptors[0].second, 7u);
+        host.timers[0].first->OnRunLoopEvent();
+        host.descriptors[0].first->OnRunLoopEvent();
+        EXPECT_EQ(timer.ticks, 1);
+        EXPECT_EQ(event.events, 1);
+        EXPECT_TRUE(loop.unregisterTimer(&timer));
+        EXPECT_FALSE(loop.unregisterTimer(&timer));
+        EXPECT_TRUE(host.timers.empty());
+        EXPECT_TRUE(loop.registerTimer(20, &timer));
+
+        // A host that refuses: nothing kept.
+        host.refuse = true;
+        Timer other;
+        EXPECT_FALSE(loop.registerTimer(20, &other));
+        EXPECT_EQ(loop.timerCount(), 1u);
+    }
+    // The adapter's end takes everything still registered off the host's loop.
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(host.descriptors.empty());
+}
+
+TEST_F(AaxEditorUnits, AnEditorThatOutlivesItsCloseIsReportedAndStillLetGo)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    VSTGUI::PluginGUI* editor = gui->editor();
+    ASSERT_NE(editor, nullptr);
+    editor->remember(); // someone else still holds it
+    gui->closeEditor();
+    ASSERT_EQ(services.reports.size(), 1u);
+    EXPECT_EQ(services.reports[0], "AAXPluginGUI.cpp:" + std::to_string(aaxGuiReportLine::editorStillReferenced) +
+                                       ":0:1");
+    EXPECT_EQ(gui->editor(), nullptr);
+    EXPECT_EQ(editor->getNbReference(), 1);
+    editor->forget();
+    gui->closeEditor(); // twice: nothing
+    EXPECT_EQ(services.reports.size(), 1u);
+}
+
+TEST(AaxModuleHook, AttachStoresTheModuleHandleAndEveryReasonAnswersOne)
+{
+    // Loading ran the hook with this program's load address.
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&dllProcessAttachHook), &info), 0);
+    EXPECT_EQ(VSTGUI::getModuleHandle(), info.dli_fbase);
+
+    int marker = 0;
+    EXPECT_EQ(dllProcessAttachHook(&marker, 0), 1);
+    EXPECT_EQ(VSTGUI::getModuleHandle(), info.dli_fbase);
+    EXPECT_EQ(dllProcessAttachHook(&marker, 2), 1);
+    EXPECT_EQ(dllProcessAttachHook(&marker, 1), 1);
+    EXPECT_EQ(VSTGUI::getModuleHandle(), &marker);
+    dllProcessAttachHook(info.dli_fbase, 1);
+}
