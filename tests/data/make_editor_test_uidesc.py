@@ -8,44 +8,12 @@ written as a PNG file (linked into the tests under "<name>.png") and embedded
 in the description as a bitmap of the same name.
 Run it again after changing the layout; the output is committed.
 """
-import base64
 import os
-import struct
-import zlib
+
+from make_test_uidesc import background, bitmap_entry, filmstrip, solid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "editor")
-
-
-def png(width, height, pixel):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-
-
-def frame_colour(k):
-    return (20 * k, 40, 255 - 20 * k, 255)
-
-
-def filmstrip(width, frame_height, frames):
-    return png(width, frame_height * frames, lambda x, y: frame_colour(y // frame_height))
-
-
-def solid(width, height, rgba):
-    return png(width, height, lambda x, y: rgba)
-
-
-def background(width, height):
-    return png(width, height,
-               lambda x, y: (60, 60, 70, 255) if ((x + y) // 8) % 2 else (80, 80, 92, 255))
 
 
 IMAGES = [
@@ -133,11 +101,7 @@ def main():
     for name, data in IMAGES:
         with open(os.path.join(OUT, name + ".png"), "wb") as f:
             f.write(data)
-        encoded = base64.b64encode(data).decode("ascii")
-        lines = "\n".join(encoded[i:i + 76] for i in range(0, len(encoded), 76))
-        entries += ('    <bitmap name="%s" path="%s.png">\n'
-                    '      <data encoding="base64">\n%s\n      </data>\n    </bitmap>\n'
-                    % (name, name, lines))
+        entries += bitmap_entry(name, data, name + ".png")
     buttons = ""
     tags = ""
     for i, ending in enumerate(ENDINGS):

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Writes test_editor.uidesc: a small UI description for the GUI layer tests.
+The image helpers here serve make_editor_test_uidesc.py too.
 
 The bitmaps are generated so that one pixel tells what is drawn: frame k of a
 filmstrip is a solid colour with red = 20 * k, green = 40 and blue = 255 - 20 * k.
@@ -41,6 +42,15 @@ def background(width, height):
     # soft diagonal stripes, so a render shows where the views sit
     return png(width, height,
                lambda x, y: (60, 60, 70, 255) if ((x + y) // 8) % 2 else (80, 80, 92, 255))
+
+
+def bitmap_entry(name, data, path):
+    # one <bitmap> of a description, the image embedded as base64 lines
+    encoded = base64.b64encode(data).decode("ascii")
+    lines = "\n".join(encoded[i:i + 76] for i in range(0, len(encoded), 76))
+    return ('    <bitmap name="%s" path="%s">\n'
+            '      <data encoding="base64">\n%s\n      </data>\n    </bitmap>\n'
+            % (name, path, lines))
 
 
 BITMAPS = [
@@ -142,11 +152,7 @@ LAYOUT = """\
 def main():
     entries = ""
     for name, data in BITMAPS:
-        encoded = base64.b64encode(data).decode("ascii")
-        lines = "\n".join(encoded[i:i + 76] for i in range(0, len(encoded), 76))
-        entries += ('    <bitmap name="%s" path="/no/such/folder/%s.png">\n'
-                    '      <data encoding="base64">\n%s\n      </data>\n    </bitmap>\n'
-                    % (name, name, lines))
+        entries += bitmap_entry(name, data, "/no/such/folder/%s.png" % name)
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_editor.uidesc")
     with open(out, "w", newline="\n") as f:
         f.write(LAYOUT.replace("@BITMAPS@", entries))
