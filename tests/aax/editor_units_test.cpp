@@ -271,3 +271,80 @@ TEST(AaxModuleHook, AttachStoresTheModuleHandleAndEveryReasonAnswersOne)
     EXPECT_EQ(VSTGUI::getModuleHandle(), &marker);
     dllProcessAttachHook(info.dli_fbase, 1);
 }
+
+namespace {
+
+// A parameters object whose custom data can fail or hand out null pointers.
+class BentParameters final : public AAXPluginParameters {
+public:
+    int32_t GetCustomData(uint32_t typeId, uint32_t size, void* data, uint32_t* written) const override
+    {
+        if (answer != AAX_SUCCESS)
+            return answer;
+        const int32_t result = AAXPluginParameters::GetCustomData(typeId, size, data, written);
+        if (result == AAX_SUCCESS && nullIndex >= 0)
+            static_cast<void**>(data)[nullIndex] = nullptr;
+        return result;
+    }
+    int32_t answer = AAX_SUCCESS;
+    int nullIndex = -1;
+};
+
+} // namespace
+
+TEST(AaxEditorOpen, NoEditorWithoutTheCoresPointersAndTheSizeFollowsTheRule)
+{
+    Controller controller;
+    Container container;
+    auto* parameters = new BentParameters;
+    ASSERT_EQ(parameters->Initialize(&controller), AAX_SUCCESS);
+    auto* gui = new AAXPluginGUI;
+    ASSERT_EQ(gui->Initialize(parameters, &controller), AAX_SUCCESS);
+    const auto size = [gui] {
+        AAX_Point p;
+        gui->GetViewSize(&p);
+        return p;
+    };
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS); // measured 749 x 617
+    ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+    // The request fails: no editor, the size measured before stays.
+    parameters->answer = AAX_ERROR_UNIMPLEMENTED;
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    EXPECT_EQ(gui->editor(), nullptr);
+    EXPECT_TRUE(container.loop.timers.empty());
+    EXPECT_EQ(size().horz, 749.0f);
+    ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+    // It succeeds with a null connector or core: no editor, size 0 by 0.
+    parameters->answer = AAX_SUCCESS;
+    for (int index : {0, 1}) {
+        parameters->nullIndex = index;
+        ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+        EXPECT_EQ(gui->editor(), nullptr);
+        EXPECT_EQ(size().horz, 0.0f);
+        EXPECT_EQ(size().vert, 0.0f);
+        ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+    }
+    testing::internal::GetCapturedStderr();
+
+    // A meter update stores the meter's real value in the binding of its tag.
+    parameters->nullIndex = -1;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    ASSERT_EQ(parameters->SetParameterNormalizedValue("8", 0.5), AAX_SUCCESS);
+    ASSERT_EQ(gui->ParameterUpdated("8"), AAX_SUCCESS);
+    const std::string line = testing::internal::GetCapturedStderr();
+    VSTGUI::ControlBinding* meter = gui->editor()->findBinding(7);
+    ASSERT_NE(meter, nullptr);
+    double real = 0.0;
+    ASSERT_TRUE(parameters->GetParameter("8")->GetValueAsDouble(&real));
+    EXPECT_GT(real, 0.0);
+    EXPECT_EQ(meter->boundParameter.getValue(), static_cast<float>(real));
+    EXPECT_NE(line.find("updateGUIControlsAAX: "), std::string::npos);
+
+    gui->Uninitialize();
+    gui->Release();
+    parameters->Uninitialize();
+    parameters->Release();
+}

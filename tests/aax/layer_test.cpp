@@ -305,11 +305,17 @@ TEST(AaxGuiBase, CallOrderAndParametersReference)
     ASSERT_EQ(gui->Initialize(parameters, nullptr), AAX_SUCCESS);
     parameters->Release(); // the GUI still holds one
     EXPECT_EQ(CACFUnknown::LiveObjects(), before + 2);
+    // The parameter lookup of the GUI side: exact and case-sensitive.
+    ASSERT_NE(gui->FindParameter("gain"), nullptr);
+    EXPECT_STREQ(gui->FindParameter("gain")->Identifier(), "gain");
+    EXPECT_EQ(gui->FindParameter("Gain"), nullptr);
+    EXPECT_EQ(gui->FindParameter(nullptr), nullptr);
     gui->SetViewContainer(&container);
     EXPECT_EQ(gui->GetViewContainerType(), AAX_eViewContainer_Type_NativeWindow);
     gui->SetViewContainer(nullptr);
     gui->SetViewContainer(&container);
     gui->Uninitialize();
+    EXPECT_EQ(gui->FindParameter("gain"), nullptr);
     EXPECT_EQ(CACFUnknown::LiveObjects(), before + 1);
     gui->Release();
     EXPECT_EQ(CACFUnknown::LiveObjects(), before);
