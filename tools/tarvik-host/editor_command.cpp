@@ -803,12 +803,23 @@ void writePng(const std::string& path, const ScreenImage& pixels)
             left -= static_cast<std::size_t>(n);
         }
     }
+    const auto target = file.getFullPathName().toStdString();
+    // mkstemp made the file private: it takes the permissions of the file it
+    // replaces, or the usual permissions of a new file.
+    struct stat st {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ok = ok && ::fchmod(fd, mode) == 0;
     const int savedErrno = errno;
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     // The target is checked again just before the rename.
-    struct stat st {};
-    const auto target = file.getFullPathName().toStdString();
     if (ok && ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         ::unlink(temp.c_str());
         throw HostError("cannot write " + path + ": it exists and is not a regular file");
