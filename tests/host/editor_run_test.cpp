@@ -403,8 +403,11 @@ TEST_F(EditorRun, PresetFromTheMenuSetsThePresetsValuesInOneRestart)
 
 TEST_F(EditorRun, MetersMoveWhileAudioPlaysAndComeBackToRestAfterSilence)
 {
-    const auto o = runEditor({"wait 3000", "grab rest", "play sine", "wait 1000", "diff rest VU_IN",
+    // A fresh editor's meters rest from their first paint; a grab taken while
+    // they still moved would fail the last comparison, never pass it wrongly.
+    const auto o = runEditor({"wait 500", "grab rest", "play sine", "wait 1000", "diff rest VU_IN",
                               "diff rest VU_OUT", "play silence", "wait 4000", "diff rest VU_IN"});
+    // (The needles take about three seconds to fall back from the sine's level.)
     EXPECT_CLEAN_RUN(o);
     EXPECT_GT(o.diff("rest", "VU_OUT"), 0) << "VU OUT stood still while the sine played";
     const auto vuIn = o.diffList("rest", "VU_IN");
