@@ -123,8 +123,18 @@ std::uint32_t parseId(const std::string& text)
     return static_cast<std::uint32_t>(std::stoul(text, nullptr, 0));
 }
 
+// Characters as shown (UTF-8 code points).
+std::size_t shownWidth(const std::string& text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 void parse(Output& o)
 {
+    std::size_t tableWidth = 0;
     std::istringstream lines(o.out);
     std::string line;
     bool inTable = false;
@@ -141,7 +151,11 @@ void parse(Output& o)
         } else if (line == "parameters:") {
             inTable = true;
             std::getline(lines, line);  // the column heads
+            tableWidth = shownWidth(line);
         } else if (inTable && w.size() >= 7) {
+            // The counts are right-aligned: a row as wide as the heads lines up,
+            // texts such as "-∞" included.
+            EXPECT_EQ(shownWidth(line), tableWidth) << line;
             // id, name, normalized, text (may hold blanks), begins, edits, ends
             Row row;
             row.normalized = std::stod(w[2]);
