@@ -477,6 +477,17 @@ std::string displayName(juce::AudioProcessorParameter& p)
     return name;
 }
 
+// Left-aligned in a column of the given width, counted in displayed
+// characters (UTF-8 code points), so that texts such as "−∞" line up.
+std::string column(const std::string& text, std::size_t width)
+{
+    std::size_t shown = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++shown;
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
 std::string formatNormalized(float v)
 {
     char text[32];
@@ -568,9 +579,9 @@ public:
             const auto id = session.parameterId(*p);
             char idText[32];
             std::snprintf(idText, sizeof idText, id > 0xFFFF ? "0x%X" : "%u", id);
-            std::printf("  %-10s  %-16s  %-12s  %-16s  %6d  %6d  %6d\n", idText, displayName(*p).c_str(),
-                        formatNormalized(p->getValue()).c_str(), session.valueText(*p).c_str(), c.begins, c.edits,
-                        c.ends);
+            std::printf("  %-10s  %-16s  %-12s  %s  %6d  %6d  %6d\n", idText, displayName(*p).c_str(),
+                        formatNormalized(p->getValue()).c_str(), column(session.valueText(*p), 16).c_str(), c.begins,
+                        c.edits, c.ends);
         }
         std::printf("gestures balanced: %s\n", balanced ? "yes" : "no");
         std::fflush(stdout);
@@ -803,12 +814,23 @@ void writePng(const std::string& path, const ScreenImage& pixels)
             left -= static_cast<std::size_t>(n);
         }
     }
+    const auto target = file.getFullPathName().toStdString();
+    // mkstemp made the file private: it takes the permissions of the file it
+    // replaces, or the usual permissions of a new file.
+    struct stat st {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ok = ok && ::fchmod(fd, mode) == 0;
     const int savedErrno = errno;
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     // The target is checked again just before the rename.
-    struct stat st {};
-    const auto target = file.getFullPathName().toStdString();
     if (ok && ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         ::unlink(temp.c_str());
         throw HostError("cannot write " + path + ": it exists and is not a regular file");
