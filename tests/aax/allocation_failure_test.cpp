@@ -3,6 +3,7 @@
 // leak. The global operator new of this test binary fails on request after a
 // given count.
 #include "AAXPluginParameters.h"
+#include "aax_stand_ins.h"
 #include "aax_layer/AAX_Description.h"
 
 #include <gtest/gtest.h>
@@ -78,29 +79,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 
 namespace {
 
-class Controller final : public AAX_IController {
-public:
-    int32_t GetSampleRate(float* r) const override
-    {
-        *r = 48000.0f;
-        return 0;
-    }
-    int32_t GetInputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return 0;
-    }
-    int32_t GetOutputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return 0;
-    }
-    int32_t SetSignalLatency(int32_t) override { return 0; }
-    int32_t PostPacket(uint32_t, const void*, uint32_t) override { return 0; }
-    int32_t RequestParameterNormalizedValue(const char*, double) override { return 0; }
-    int32_t TouchParameter(const char*) override { return 0; }
-    int32_t ReleaseParameter(const char*) override { return 0; }
-};
+using Controller = tarviktest::StandInController;
 
 TEST(AaxAllocationFailure, RegistrationFailsCleanlyAtEveryAllocation)
 {
