@@ -3,6 +3,7 @@
 // processBuffer time. With changes: eight changes due per block (published
 // outside the timed region) against the same eight setParameterValue calls.
 #include "AAXPluginParameters.h"
+#include "aax_stand_ins.h"
 #include "plugincore.h"
 
 #include <benchmark/benchmark.h>
@@ -14,34 +15,7 @@
 
 namespace {
 
-class Controller final : public AAX_IController {
-public:
-    int32_t GetSampleRate(float* r) const override
-    {
-        *r = 48000.0f;
-        return 0;
-    }
-    int32_t GetInputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return 0;
-    }
-    int32_t GetOutputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return 0;
-    }
-    int32_t SetSignalLatency(int32_t) override { return 0; }
-    int32_t PostPacket(uint32_t, const void* data, uint32_t) override
-    {
-        __builtin_memcpy(&port, data, sizeof(port));
-        return 0;
-    }
-    int32_t RequestParameterNormalizedValue(const char*, double) override { return 0; }
-    int32_t TouchParameter(const char*) override { return 0; }
-    int32_t ReleaseParameter(const char*) override { return 0; }
-    int64_t port = 0;
-};
+using Controller = tarviktest::StandInController;
 
 const char* const kIds[] = {"1", "2", "3", "4", "5", "6", "7", "12"};
 const uint32_t kControls[] = {0, 1, 2, 3, 4, 5, 6, 11};

@@ -75,6 +75,18 @@ std::unique_ptr<BenchEditor> openEditor(Parameters& parameters, BenchConnector& 
     return editor;
 }
 
+// What every benchmark here runs in: a run loop advanced by hand, the core's
+// parameters and a connector the editors are opened with.
+struct Session
+{
+    Session() : scoped(&runLoop) {}
+    std::unique_ptr<BenchEditor> open() { return openEditor(parameters, connector); }
+    ManualRunLoop runLoop;
+    ScopedRunLoop scoped;
+    Parameters parameters;
+    BenchConnector connector;
+};
+
 long residentKiB()
 {
     std::ifstream statm("/proc/self/statm");
@@ -84,15 +96,12 @@ long residentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void BM_Open(benchmark::State& state)
+// Opens and closes editors, timing only the opening.
+void timeOpening(benchmark::State& state, Session& session)
 {
-    ManualRunLoop runLoop;
-    ScopedRunLoop scoped(&runLoop);
-    Parameters parameters;
-    BenchConnector connector;
     for (auto _ : state)
     {
-        auto editor = openEditor(parameters, connector);
+        auto editor = session.open();
         if (!editor)
         {
             state.SkipWithError("the editor did not open");
@@ -105,37 +114,25 @@ void BM_Open(benchmark::State& state)
     }
 }
 
+void BM_Open(benchmark::State& state)
+{
+    Session session;
+    timeOpening(state, session);
+}
+
 void BM_Reopen(benchmark::State& state)
 {
-    ManualRunLoop runLoop;
-    ScopedRunLoop scoped(&runLoop);
-    Parameters parameters;
-    BenchConnector connector;
-    auto first = openEditor(parameters, connector);
-    for (auto _ : state)
-    {
-        auto editor = openEditor(parameters, connector);
-        if (!editor)
-        {
-            state.SkipWithError("the editor did not open");
-            break;
-        }
-        state.PauseTiming();
-        editor->closeGUI();
-        editor.reset();
-        state.ResumeTiming();
-    }
+    Session session;
+    auto first = session.open();
+    timeOpening(state, session);
     if (first)
         first->closeGUI();
 }
 
 void BM_Tick(benchmark::State& state)
 {
-    ManualRunLoop runLoop;
-    ScopedRunLoop scoped(&runLoop);
-    Parameters parameters;
-    BenchConnector connector;
-    auto editor = openEditor(parameters, connector);
+    Session session;
+    auto editor = session.open();
     if (!editor)
     {
         state.SkipWithError("the editor did not open");
@@ -146,8 +143,8 @@ void BM_Tick(benchmark::State& state)
     for (auto _ : state)
     {
         // Both meters keep moving: the level swings between 0 and 1.
-        connector.level = (step++ % 40) < 20 ? 1.0 : 0.0;
-        runLoop.advance(50);
+        session.connector.level = (step++ % 40) < 20 ? 1.0 : 0.0;
+        session.runLoop.advance(50);
         offscreen->render();
     }
     editor->closeGUI();
@@ -155,11 +152,8 @@ void BM_Tick(benchmark::State& state)
 
 void BM_FullRedraw(benchmark::State& state)
 {
-    ManualRunLoop runLoop;
-    ScopedRunLoop scoped(&runLoop);
-    Parameters parameters;
-    BenchConnector connector;
-    auto editor = openEditor(parameters, connector);
+    Session session;
+    auto editor = session.open();
     if (!editor)
     {
         state.SkipWithError("the editor did not open");
@@ -176,10 +170,7 @@ void BM_FullRedraw(benchmark::State& state)
 // What each open editor adds to the resident memory (one run).
 void BM_ResidentMemory(benchmark::State& state)
 {
-    ManualRunLoop runLoop;
-    ScopedRunLoop scoped(&runLoop);
-    Parameters parameters;
-    BenchConnector connector;
+    Session session;
     for (auto _ : state)
     {
         std::vector<std::unique_ptr<BenchEditor>> editors;
@@ -187,7 +178,7 @@ void BM_ResidentMemory(benchmark::State& state)
         const char* names[] = {"first_editor_KiB", "second_editor_KiB", "third_editor_KiB", "fourth_editor_KiB"};
         for (const char* name : names)
         {
-            editors.push_back(openEditor(parameters, connector));
+            editors.push_back(session.open());
             const long now = residentKiB();
             state.counters[name] = static_cast<double>(now - before);
             before = now;

@@ -2,6 +2,7 @@
 // same stereo blocks; prints the ratio (host call / core) of the fastest of
 // several repetitions.
 #include "vst3plugin.h"
+#include "vst3_stand_ins.h"
 
 #include "plugincore.h"
 
@@ -41,68 +42,6 @@ struct Signal
     float outRight[kFrames] = {};
 };
 
-// The output changes a host hands over: one queue per meter, points appended.
-class MeterQueue : public IParamValueQueue
-{
-public:
-    ParamID PLUGIN_API getParameterId () override { return id; }
-    int32 PLUGIN_API getPointCount () override { return count; }
-    tresult PLUGIN_API getPoint (int32, int32& offset, ParamValue& value) override
-    {
-        offset = 0;
-        value = last;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint (int32, ParamValue value, int32& index) override
-    {
-        last = value;
-        index = count++;
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef () override { return 1; }
-    uint32 PLUGIN_API release () override { return 1; }
-    ParamID id = 0;
-    int32 count = 0;
-    double last = 0.0;
-};
-
-class OutputChanges : public IParameterChanges
-{
-public:
-    int32 PLUGIN_API getParameterCount () override { return used; }
-    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index < used ? &queues[index] : nullptr; }
-    IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) override
-    {
-        for (int32 i = 0; i < used; ++i)
-            if (queues[i].id == id)
-            {
-                index = i;
-                return &queues[i];
-            }
-        if (used == 8)
-            return nullptr;
-        queues[used].id = id;
-        queues[used].count = 0;
-        index = used;
-        return &queues[used++];
-    }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef () override { return 1; }
-    uint32 PLUGIN_API release () override { return 1; }
-    void clear () { used = 0; }
-    MeterQueue queues[8];
-    int32 used = 0;
-};
-
 void BM_HostProcessCall (benchmark::State& state)
 {
     IPtr<VST3Plugin> plugin (new VST3Plugin, false);
@@ -112,26 +51,13 @@ void BM_HostProcessCall (benchmark::State& state)
     plugin->setActive (true);
 
     Signal signal;
-    float* ins[2] = {signal.left, signal.right};
-    float* outs[2] = {signal.outLeft, signal.outRight};
-    AudioBusBuffers inBus {};
-    inBus.numChannels = 2;
-    inBus.channelBuffers32 = ins;
-    AudioBusBuffers outBus {};
-    outBus.numChannels = 2;
-    outBus.channelBuffers32 = outs;
-    OutputChanges meters;
-    ProcessData data {};
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = kFrames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.outputParameterChanges = &meters;
+    tarviktest::StereoProcess process (signal.left, signal.right, signal.outLeft, signal.outRight, kFrames);
+    tarviktest::MeterChanges meters;
+    process.data.outputParameterChanges = &meters;
     for (auto _ : state)
     {
         meters.clear ();
-        plugin->process (data);
+        plugin->process (process.data);
         benchmark::DoNotOptimize (signal.outLeft[kFrames - 1]);
     }
     state.SetItemsProcessed (state.iterations () * kFrames * 2);

@@ -123,7 +123,8 @@ void BuildFirst (benchmark::State& state)
 }
 BENCHMARK (BuildFirst)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest);
 
-void OpenFirst (benchmark::State& state)
+// Opens and closes editors, timing only the opening.
+void timeOpening (benchmark::State& state)
 {
 	for (auto _ : state)
 	{
@@ -135,6 +136,11 @@ void OpenFirst (benchmark::State& state)
 		state.ResumeTiming ();
 	}
 }
+
+void OpenFirst (benchmark::State& state)
+{
+	timeOpening (state);
+}
 BENCHMARK (OpenFirst)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest);
 
 void OpenFurther (benchmark::State& state)
@@ -142,15 +148,7 @@ void OpenFurther (benchmark::State& state)
 	OpenEditor first;
 	if (!first.open ())
 		state.SkipWithError ("the editor does not open");
-	for (auto _ : state)
-	{
-		auto e = std::make_unique<OpenEditor> ();
-		if (!e->open ())
-			state.SkipWithError ("the editor does not open");
-		state.PauseTiming ();
-		e.reset ();
-		state.ResumeTiming ();
-	}
+	timeOpening (state);
 }
 BENCHMARK (OpenFurther)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest);
 

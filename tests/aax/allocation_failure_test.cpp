@@ -1,8 +1,10 @@
 // Allocation failures during registration and during creation plus
 // initialisation: every attempt fails cleanly or succeeds, with no crash and no
 // leak. The global operator new of this test binary fails on request after a
-// given count.
+// given count (failing_new.h).
 #include "AAXPluginParameters.h"
+#include "aax_stand_ins.h"
+#include "failing_new.h"
 #include "aax_layer/AAX_Description.h"
 
 #include <gtest/gtest.h>
@@ -11,96 +13,11 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<long> allocationsLeft{-1}; // -1: never fail
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    long left = allocationsLeft.load(std::memory_order_relaxed);
-    while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
-    }
-    if (left == 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+using tarviktest::allocationsLeft;
 
 namespace {
 
-class Controller final : public AAX_IController {
-public:
-    int32_t GetSampleRate(float* r) const override
-    {
-        *r = 48000.0f;
-        return 0;
-    }
-    int32_t GetInputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return 0;
-    }
-    int32_t GetOutputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return 0;
-    }
-    int32_t SetSignalLatency(int32_t) override { return 0; }
-    int32_t PostPacket(uint32_t, const void*, uint32_t) override { return 0; }
-    int32_t RequestParameterNormalizedValue(const char*, double) override { return 0; }
-    int32_t TouchParameter(const char*) override { return 0; }
-    int32_t ReleaseParameter(const char*) override { return 0; }
-};
+using Controller = tarviktest::StandInController;
 
 TEST(AaxAllocationFailure, RegistrationFailsCleanlyAtEveryAllocation)
 {

@@ -24,10 +24,13 @@
 // after everything else: Xlib defines None, Bool, Status, ...
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "x11input.h"
 
 using namespace aaxhost;
 using TarvikTest::PollRunLoop;
 using TarvikTest::XvfbServer;
+using TarvikTest::sendButton;
+using TarvikTest::sendMotion;
 
 namespace {
 
@@ -148,36 +151,11 @@ protected:
         return first;
     }
 
-    void send(XEvent event, long mask)
-    {
-        event.xany.window = child;
-        event.xany.display = display;
-        XSendEvent(display, child, False, mask, &event);
-        XFlush(display);
-    }
     void button(int type, unsigned int number, unsigned int state, int x, int y)
     {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.root = DefaultRootWindow(display);
-        e.xbutton.button = number;
-        e.xbutton.state = state;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.same_screen = True;
-        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+        sendButton(display, child, type, number, state, x, y);
     }
-    void motion(unsigned int state, int x, int y)
-    {
-        XEvent e{};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.root = DefaultRootWindow(display);
-        e.xmotion.state = state;
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.same_screen = True;
-        send(e, PointerMotionMask);
-    }
+    void motion(unsigned int state, int x, int y) { sendMotion(display, child, state, x, y); }
     // A left drag on the Drive fader, upwards; waits until the editor had it.
     void dragDrive()
     {

@@ -4,6 +4,7 @@
 #include "AAXHostRunLoop.h"
 #include "AAXPluginGUI.h"
 #include "AAXPluginParameters.h"
+#include "aax_stand_ins.h"
 #include "plugingui.h"
 
 #include "vstgui/resources.h"
@@ -26,29 +27,7 @@ public:
     std::vector<std::string> reports;
 };
 
-class Controller final : public AAX_IController {
-public:
-    int32_t GetSampleRate(float* r) const override
-    {
-        *r = 48000.0f;
-        return AAX_SUCCESS;
-    }
-    int32_t GetInputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return AAX_SUCCESS;
-    }
-    int32_t GetOutputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return AAX_SUCCESS;
-    }
-    int32_t SetSignalLatency(int32_t) override { return AAX_SUCCESS; }
-    int32_t PostPacket(uint32_t, const void*, uint32_t) override { return AAX_SUCCESS; }
-    int32_t RequestParameterNormalizedValue(const char*, double) override { return AAX_SUCCESS; }
-    int32_t TouchParameter(const char*) override { return AAX_SUCCESS; }
-    int32_t ReleaseParameter(const char*) override { return AAX_SUCCESS; }
-};
+using Controller = tarviktest::StandInController;
 
 // A run loop of the host that records what is registered.
 class HostLoop final : public AAX_IRunLoop {

@@ -2,6 +2,7 @@
 // coefficient call and one rendered block must give finite samples, and the
 // chunk must still read back.
 #include "AAXPluginParameters.h"
+#include "aax_stand_ins.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,36 +12,7 @@
 
 namespace {
 
-class Controller final : public AAX_IController {
-public:
-    int32_t GetSampleRate(float* r) const override
-    {
-        *r = 48000.0f;
-        return AAX_SUCCESS;
-    }
-    int32_t GetInputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return AAX_SUCCESS;
-    }
-    int32_t GetOutputStemFormat(uint32_t* s) const override
-    {
-        *s = 0x10002;
-        return AAX_SUCCESS;
-    }
-    int32_t SetSignalLatency(int32_t) override { return AAX_SUCCESS; }
-    int32_t PostPacket(uint32_t, const void* data, uint32_t size) override
-    {
-        if (size != sizeof(port))
-            return AAX_ERROR_INVALID_ARGUMENT;
-        __builtin_memcpy(&port, data, sizeof(port));
-        return AAX_SUCCESS;
-    }
-    int32_t RequestParameterNormalizedValue(const char*, double) override { return AAX_SUCCESS; }
-    int32_t TouchParameter(const char*) override { return AAX_SUCCESS; }
-    int32_t ReleaseParameter(const char*) override { return AAX_SUCCESS; }
-    int64_t port = 0;
-};
+using Controller = tarviktest::StandInController;
 
 struct Fixture {
     Fixture()

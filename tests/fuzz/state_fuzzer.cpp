@@ -1,6 +1,7 @@
 // Arbitrary bytes as a saved state, on both the processor and the controller
 // side; then one processed block must still give finite samples.
 #include "vst3plugin.h"
+#include "vst3_stand_ins.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -50,21 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     float left[128], right[128], outLeft[128], outRight[128];
     for (int i = 0; i < 128; ++i)
         left[i] = right[i] = 0.8f * std::sin (0.07f * static_cast<float> (i));
-    float* ins[2] = {left, right};
-    float* outs[2] = {outLeft, outRight};
-    AudioBusBuffers inBus {};
-    inBus.numChannels = 2;
-    inBus.channelBuffers32 = ins;
-    AudioBusBuffers outBus {};
-    outBus.numChannels = 2;
-    outBus.channelBuffers32 = outs;
-    ProcessData process {};
-    process.symbolicSampleSize = kSample32;
-    process.numSamples = 128;
-    process.numInputs = process.numOutputs = 1;
-    process.inputs = &inBus;
-    process.outputs = &outBus;
-    if (plugin ().process (process) != kResultOk)
+    tarviktest::StereoProcess process (left, right, outLeft, outRight, 128);
+    if (plugin ().process (process.data) != kResultOk)
         std::abort ();
     for (int i = 0; i < 128; ++i)
     {

@@ -1,7 +1,9 @@
 // Allocation failures while the plug-in object initialises: the host gets an error
 // and the object is left as if never initialised, never half built. The global
-// operator new of this test binary fails on request after a given count.
+// operator new of this test binary fails on request after a given count
+// (failing_new.h).
 #include "vst3plugin.h"
+#include "failing_new.h"
 
 #include <gtest/gtest.h>
 
@@ -11,54 +13,7 @@
 #include <new>
 #include <vector>
 
-namespace {
-
-std::atomic<long> allocationsLeft {-1}; // -1: never fail
-
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    long left = allocationsLeft.load (std::memory_order_relaxed);
-    while (left > 0 && !allocationsLeft.compare_exchange_weak (left, left - 1, std::memory_order_relaxed))
-    {
-    }
-    if (left == 0)
-        throw std::bad_alloc ();
-    if (void* p = std::malloc (size ? size : 1))
-        return p;
-    throw std::bad_alloc ();
-}
-
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return ::operator new (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-// The replacements allocate with malloc and free with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-
-void operator delete (void* p, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
+using tarviktest::allocationsLeft;
 
 // What a constructor or a container that failed half-way leaves behind (the core's
 // parameter list, a parameter object whose container could not grow) is not this

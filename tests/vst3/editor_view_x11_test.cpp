@@ -186,12 +186,8 @@ TEST_F (EditorView, CreateViewAndPlatformTypes)
     }
 
     // Before initialize there is no core, and so no view.
-    IPluginFactory* factory = Module::get ().factory ();
-    PClassInfo info;
-    factory->getClassInfo (0, &info);
     IEditController* bare = nullptr;
-    ASSERT_EQ (factory->createInstance (info.cid, IEditController::iid, reinterpret_cast<void**> (&bare)), kResultOk);
-    factory->release ();
+    ASSERT_EQ (Module::get ().createInstance (IEditController::iid, reinterpret_cast<void**> (&bare)), kResultOk);
     EXPECT_EQ (bare->createView ("editor"), nullptr);
     bare->release ();
 

@@ -203,6 +203,18 @@ IPluginFactory* Module::factory ()
     return getFactory ? getFactory () : nullptr;
 }
 
+tresult Module::createInstance (const TUID iid, void** obj)
+{
+    IPluginFactory* f = factory ();
+    if (!f)
+        return kResultFalse;
+    PClassInfo info;
+    f->getClassInfo (0, &info);
+    const tresult result = f->createInstance (info.cid, iid, obj);
+    f->release ();
+    return result;
+}
+
 Plugin::Plugin ()
 {
     IPluginFactory* factory = Module::get ().factory ();

@@ -128,6 +128,9 @@ public:
     static Module& get ();
     ~Module ();
     IPluginFactory* factory (); // a new reference
+    /** An object of the bundle's (first) class through the factory, asked for
+        the interface; the factory's answer, or kResultFalse without a factory. */
+    tresult createInstance (const TUID iid, void** obj);
     void* symbol (const char* name) const;
     void* handle = nullptr;
 

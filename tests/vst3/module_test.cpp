@@ -341,13 +341,8 @@ TEST (Lifecycle, ActivationAnswersOkInEveryOrder)
     for (const Case& k : cases)
     {
         SCOPED_TRACE (k.name);
-        IPluginFactory* factory = Module::get ().factory ();
-        ASSERT_NE (factory, nullptr);
-        PClassInfo info;
-        factory->getClassInfo (0, &info);
         void* obj = nullptr;
-        ASSERT_EQ (factory->createInstance (info.cid, IComponent::iid, &obj), kResultOk);
-        factory->release ();
+        ASSERT_EQ (Module::get ().createInstance (IComponent::iid, &obj), kResultOk);
         auto* comp = static_cast<IComponent*> (obj);
         IAudioProcessor* proc = nullptr;
         ASSERT_EQ (comp->queryInterface (IAudioProcessor::iid, reinterpret_cast<void**> (&proc)), kResultOk);
@@ -380,12 +375,8 @@ TEST (Lifecycle, ActivationAnswersOkInEveryOrder)
 
 TEST (Lifecycle, CallsBeforeInitialiseRefuseWithoutHarm)
 {
-    IPluginFactory* factory = Module::get ().factory ();
-    PClassInfo info;
-    factory->getClassInfo (0, &info);
     void* obj = nullptr;
-    ASSERT_EQ (factory->createInstance (info.cid, IAudioProcessor::iid, &obj), kResultOk);
-    factory->release ();
+    ASSERT_EQ (Module::get ().createInstance (IAudioProcessor::iid, &obj), kResultOk);
     auto* proc = static_cast<IAudioProcessor*> (obj);
     IComponent* comp = nullptr;
     IEditController* c = nullptr;
@@ -419,12 +410,8 @@ TEST (Lifecycle, CallsBeforeInitialiseRefuseWithoutHarm)
 
 TEST (Lifecycle, DestroyingAnInitialisedObjectTerminatesIt)
 {
-    IPluginFactory* factory = Module::get ().factory ();
-    PClassInfo info;
-    factory->getClassInfo (0, &info);
     void* obj = nullptr;
-    ASSERT_EQ (factory->createInstance (info.cid, IComponent::iid, &obj), kResultOk);
-    factory->release ();
+    ASSERT_EQ (Module::get ().createInstance (IComponent::iid, &obj), kResultOk);
     auto* comp = static_cast<IComponent*> (obj);
     ASSERT_EQ (comp->initialize (nullptr), kResultOk);
     EXPECT_EQ (comp->release (), 0u); // the sanitizer build reports anything left behind

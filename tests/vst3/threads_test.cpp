@@ -4,6 +4,7 @@
 #include "plugineditor.h"
 #include "vst3connectors.h"
 #include "vst3plugin.h"
+#include "vst3_stand_ins.h"
 
 #include "plugincore.h"
 #include "pluginparameter.h"
@@ -59,25 +60,12 @@ TEST (Threads, ControllerAndStateTrafficDuringProcessing)
     });
 
     std::vector<float> inL (256), inR (256), outL (256), outR (256);
-    float* ins[2] = {inL.data (), inR.data ()};
-    float* outs[2] = {outL.data (), outR.data ()};
-    AudioBusBuffers inBus {};
-    inBus.numChannels = 2;
-    inBus.channelBuffers32 = ins;
-    AudioBusBuffers outBus {};
-    outBus.numChannels = 2;
-    outBus.channelBuffers32 = outs;
-    ProcessData data {};
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = 256;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
+    tarviktest::StereoProcess process (inL.data (), inR.data (), outL.data (), outR.data (), 256);
     for (int block = 0; block < 500; ++block)
     {
         for (int i = 0; i < 256; ++i)
             inL[static_cast<size_t> (i)] = inR[static_cast<size_t> (i)] = 0.3f * std::sin (0.01f * static_cast<float> (block * 256 + i));
-        ASSERT_EQ (plugin->process (data), kResultOk);
+        ASSERT_EQ (plugin->process (process.data), kResultOk);
         for (float s : outL)
             ASSERT_TRUE (std::isfinite (s));
     }
@@ -87,68 +75,7 @@ TEST (Threads, ControllerAndStateTrafficDuringProcessing)
     EXPECT_EQ (plugin->terminate (), kResultOk);
 }
 
-// The output parameter changes of one block: the last point of each queue.
-class MeterChanges : public IParameterChanges
-{
-public:
-    class Queue : public IParamValueQueue
-    {
-    public:
-        ParamID PLUGIN_API getParameterId () override { return id; }
-        int32 PLUGIN_API getPointCount () override { return points; }
-        tresult PLUGIN_API getPoint (int32, int32& offset, ParamValue& v) override
-        {
-            offset = 0;
-            v = last;
-            return kResultOk;
-        }
-        tresult PLUGIN_API addPoint (int32, ParamValue v, int32& index) override
-        {
-            last = v;
-            index = points++;
-            return kResultOk;
-        }
-        tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef () override { return 1; }
-        uint32 PLUGIN_API release () override { return 1; }
-        ParamID id = 0;
-        int32 points = 0;
-        ParamValue last = 0.0;
-    };
-    int32 PLUGIN_API getParameterCount () override { return used; }
-    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < used ? &queues[index] : nullptr;
-    }
-    IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) override
-    {
-        for (int32 i = 0; i < used; ++i)
-            if (queues[i].id == id)
-            {
-                index = i;
-                return &queues[i];
-            }
-        if (used == 8)
-            return nullptr;
-        queues[used] = Queue {};
-        queues[used].id = id;
-        index = used;
-        return &queues[used++];
-    }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef () override { return 1; }
-    uint32 PLUGIN_API release () override { return 1; }
-    Queue queues[8];
-    int32 used = 0;
-};
+using tarviktest::MeterChanges;
 
 class QuietHandler : public IComponentHandler
 {
@@ -198,28 +125,15 @@ TEST (Threads, EditorRunsWhileBlocksAreProcessed)
     std::atomic<int> blocks {0};
     std::thread audio ([&] {
         std::vector<float> inL (256), inR (256), outL (256), outR (256);
-        float* ins[2] = {inL.data (), inR.data ()};
-        float* outs[2] = {outL.data (), outR.data ()};
-        AudioBusBuffers inBus {};
-        inBus.numChannels = 2;
-        inBus.channelBuffers32 = ins;
-        AudioBusBuffers outBus {};
-        outBus.numChannels = 2;
-        outBus.channelBuffers32 = outs;
-        ProcessData data {};
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = 256;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
+        tarviktest::StereoProcess process (inL.data (), inR.data (), outL.data (), outR.data (), 256);
         for (int block = 0; !done.load (); ++block)
         {
             MeterChanges published;
-            data.outputParameterChanges = &published;
+            process.data.outputParameterChanges = &published;
             for (int i = 0; i < 256; ++i)
                 inL[static_cast<size_t> (i)] = inR[static_cast<size_t> (i)] =
                     0.5f * std::sin (0.05f * static_cast<float> (block * 256 + i));
-            if (plugin->process (data) != kResultOk)
+            if (plugin->process (process.data) != kResultOk)
                 break;
             for (int32 q = 0; q < published.used; ++q)
             {

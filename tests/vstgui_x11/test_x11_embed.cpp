@@ -28,10 +28,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include "x11input.h"
 
 using namespace VSTGUI;
 using TarvikTest::PollRunLoop;
 using TarvikTest::XvfbServer;
+using TarvikTest::sendButton;
+using TarvikTest::sendKeyPress;
+using TarvikTest::sendToWindow;
 
 namespace {
 
@@ -342,32 +346,11 @@ TEST_F (X11Embed, TranslatesButtonsWheelAndKeysSentToTheWindow)
 	frame->registerKeyboardHook (&log);
 	const Window child = x11Of (frame)->getWindow ();
 
-	auto send = [&] (XEvent event, long mask) {
-		event.xany.window = child;
-		event.xany.display = host;
-		XSendEvent (host, child, False, mask, &event);
-		XFlush (host);
-	};
+	auto send = [&] (XEvent event, long mask) { sendToWindow (host, child, event, mask); };
 	auto button = [&] (int type, unsigned int number, unsigned int state, int x, int y) {
-		XEvent e {};
-		e.xbutton.type = type;
-		e.xbutton.root = DefaultRootWindow (host);
-		e.xbutton.button = number;
-		e.xbutton.state = state;
-		e.xbutton.x = x;
-		e.xbutton.y = y;
-		e.xbutton.same_screen = True;
-		send (e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+		sendButton (host, child, type, number, state, x, y);
 	};
-	auto key = [&] (KeySym sym, unsigned int state) {
-		XEvent e {};
-		e.xkey.type = KeyPress;
-		e.xkey.root = DefaultRootWindow (host);
-		e.xkey.keycode = XKeysymToKeycode (host, sym);
-		e.xkey.state = state;
-		e.xkey.same_screen = True;
-		send (e, KeyPressMask);
-	};
+	auto key = [&] (KeySym sym, unsigned int state) { sendKeyPress (host, child, sym, state); };
 
 	// Left press with Shift at window pixel (30, 45): the observer sees the
 	// point under the inverse of the frame's 1.5 scale.

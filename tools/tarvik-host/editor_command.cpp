@@ -152,9 +152,11 @@ Action parseAction(const std::string& text)
     if (verb.empty())
         throw CommandLineError("empty --do action");
     const std::string& name = verb[0];
+    // Every complaint about the action names it first.
+    auto refuse = [&](const std::string& why) { throw CommandLineError("'" + a.text + "': " + why); };
     auto need = [&](const std::vector<std::string>& words, std::size_t min, std::size_t max, const char* usage) {
         if (words.size() < min || words.size() > max)
-            throw CommandLineError("'" + a.text + "': usage is " + usage);
+            refuse(std::string("usage is ") + usage);
     };
 
     if (name == "wait") {
@@ -163,7 +165,7 @@ Action parseAction(const std::string& text)
         a.kind = ActionKind::Wait;
         a.milliseconds = intArgument(w[1], "time", a.text);
         if (a.milliseconds < 0 || a.milliseconds > 600000)
-            throw CommandLineError("'" + a.text + "': the time must be 0 to 600000 ms");
+            refuse("the time must be 0 to 600000 ms");
     } else if (name == "shot") {
         const auto w = splitWords(a.text, 2);
         need(w, 2, 2, "shot FILE");
@@ -188,7 +190,7 @@ Action parseAction(const std::string& text)
         a.dx = intArgument(w[2], "DX", a.text);
         a.dy = intArgument(w[3], "DY", a.text);
         if (std::abs(a.dx) > 10000 || std::abs(a.dy) > 10000)
-            throw CommandLineError("'" + a.text + "': a drag moves at most 10000 px");
+            refuse("a drag moves at most 10000 px");
         if (w.size() == 5)
             a.modifiers = parseModifiers(w[4]);
     } else if (name == "click") {
@@ -205,7 +207,7 @@ Action parseAction(const std::string& text)
         a.control = w[1];
         a.steps = intArgument(w[2], "STEPS", a.text);
         if (a.steps == 0 || std::abs(a.steps) > 1000)
-            throw CommandLineError("'" + a.text + "': STEPS must be 1 to 1000 clicks up or down (negative)");
+            refuse("STEPS must be 1 to 1000 clicks up or down (negative)");
     } else if (name == "type") {
         const auto w = splitWords(a.text, 3);
         need(w, 2, 3, "type CONTROL TEXT");
@@ -214,7 +216,7 @@ Action parseAction(const std::string& text)
         a.argument = w.size() == 3 ? w[2] : std::string();
         for (char c : a.argument)
             if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
-                throw CommandLineError("'" + a.text + "': only printable ASCII characters can be typed");
+                refuse("only printable ASCII characters can be typed");
     } else if (name == "menu") {
         const auto w = splitWords(a.text, 3);
         need(w, 3, 3, "menu CONTROL ENTRY");
@@ -238,7 +240,7 @@ Action parseAction(const std::string& text)
         a.kind = ActionKind::Play;
         a.argument = w[1];
         if (!isSignalName(a.argument))
-            throw CommandLineError("'" + a.text + "': unknown signal '" + a.argument + "' (see --help)");
+            refuse("unknown signal '" + a.argument + "' (see --help)");
     } else {
         throw CommandLineError("unknown action '" + name
                                + "' (wait, shot, grab, diff, drag, click, wheel, type, menu, set, program, play)");

@@ -501,24 +501,32 @@ CMouseEventResult PluginGUI::handleFrameMouseMoved(CFrame*, const CPoint& where,
                                                                                        : kMouseEventNotHandled;
 }
 
+namespace {
+
+// Offers a press or a drag on a parameter's control to the host through one of
+// the container's handlers; the editor's own controls and places without a
+// parameter are never offered.
+CMouseEventResult offerToHost(AAX_IViewContainer* container, int32 tag, uint32 modifiers,
+                              int32_t (AAX_IViewContainer::*handle)(const char*, uint32_t))
+{
+    if (!container || tag < 0 || isEditorReservedTag(tag))
+        return kMouseEventNotHandled;
+    const ParameterIdText id(tag);
+    return (container->*handle)(id.text, modifiers) == AAX_SUCCESS ? kMouseEventHandled : kMouseEventNotHandled;
+}
+
+} // namespace
+
 CMouseEventResult PluginGUI::forwardParameterMouseDown(int32 tag, const CButtonState& buttons)
 {
     const uint32 modifiers = mergeModifierKeys(buttons, viewContainer);
-    if (!viewContainer || tag < 0 || isEditorReservedTag(tag))
-        return kMouseEventNotHandled;
-    const ParameterIdText id(tag);
-    return viewContainer->HandleParameterMouseDown(id.text, modifiers) == AAX_SUCCESS ? kMouseEventHandled
-                                                                                       : kMouseEventNotHandled;
+    return offerToHost(viewContainer, tag, modifiers, &AAX_IViewContainer::HandleParameterMouseDown);
 }
 
 CMouseEventResult PluginGUI::forwardParameterMouseDrag(int32 tag, const CButtonState& buttons)
 {
     const uint32 modifiers = mergeModifierKeys(buttons, viewContainer);
-    if (!viewContainer || tag < 0 || isEditorReservedTag(tag))
-        return kMouseEventNotHandled;
-    const ParameterIdText id(tag);
-    return viewContainer->HandleParameterMouseDrag(id.text, modifiers) == AAX_SUCCESS ? kMouseEventHandled
-                                                                                       : kMouseEventNotHandled;
+    return offerToHost(viewContainer, tag, modifiers, &AAX_IViewContainer::HandleParameterMouseDrag);
 }
 
 uint32 PluginGUI::mergeModifierKeys(const CButtonState& buttons, AAX_IViewContainer* container)

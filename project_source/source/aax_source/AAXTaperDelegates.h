@@ -23,6 +23,26 @@ public:
     }
 
 protected:
+    // 0 where the position u is 0 or below (or NaN), 1 where it is 1 or above,
+    // and the curve's value in between.
+    template <class Curve>
+    static double limitedCurve(double u, Curve curve)
+    {
+        if (!(u > 0.0))
+            return 0.0;
+        if (u >= 1.0)
+            return 1.0;
+        return curve(u);
+    }
+    // Where x stands in the range: 0 at min, 1 at max (not limited).
+    double rangePosition(T x) const { return (x - realMin) / (realMax - realMin); }
+    // The real value at position t of the range, snapped and limited.
+    T realAtPosition(double t) const
+    {
+        const double min = realMin;
+        return ConstrainRealValue(static_cast<T>(min + (realMax - min) * t));
+    }
+
     T realMin;
     T realMax;
 };
@@ -36,24 +56,14 @@ public:
     AAX_ITaperDelegate<T>* Clone() const override { return new LogTaperDelegate(*this); }
     T NormalizedToReal(double n) const override
     {
-        double t = 0.0;
-        if (!(n > 0.0))
-            t = 0.0;
-        else if (n >= 1.0)
-            t = 1.0;
-        else
-            t = (1.0 + taperSlope * std::log10(n + taperFloor)) * logScale;
-        const double min = this->realMin;
-        return this->ConstrainRealValue(static_cast<T>(min + (this->realMax - min) * t));
+        return this->realAtPosition(
+            Base::limitedCurve(n, [](double u) { return (1.0 + taperSlope * std::log10(u + taperFloor)) * logScale; }));
     }
     double RealToNormalized(T x) const override
     {
-        const double t = (x - this->realMin) / (this->realMax - this->realMin);
-        if (!(t > 0.0))
-            return 0.0;
-        if (t >= 1.0)
-            return 1.0;
-        return (std::pow(10.0, (t - 1.0) * 2.4) - taperFloor) * floorCompensation;
+        return Base::limitedCurve(this->rangePosition(x), [](double t) {
+            return (std::pow(10.0, (t - 1.0) * 2.4) - taperFloor) * floorCompensation;
+        });
     }
 };
 
@@ -66,27 +76,16 @@ public:
     AAX_ITaperDelegate<T>* Clone() const override { return new AntiLogTaperDelegate(*this); }
     T NormalizedToReal(double n) const override
     {
-        double t = 0.0;
-        if (!(n > 0.0)) {
-            t = 0.0;
-        } else if (n >= 1.0) {
-            t = 1.0;
-        } else {
+        return this->realAtPosition(Base::limitedCurve(n, [](double u) {
             const float curve =
-                static_cast<float>(antiLogOffset - (antiLogScale * taperSlope) * std::log10((1.0 - n) + taperFloor));
-            t = curve > 1.0f ? 1.0 : static_cast<double>(curve);
-        }
-        const double min = this->realMin;
-        return this->ConstrainRealValue(static_cast<T>(min + (this->realMax - min) * t));
+                static_cast<float>(antiLogOffset - (antiLogScale * taperSlope) * std::log10((1.0 - u) + taperFloor));
+            return curve > 1.0f ? 1.0 : static_cast<double>(curve);
+        }));
     }
     double RealToNormalized(T x) const override
     {
-        const double t = (x - this->realMin) / (this->realMax - this->realMin);
-        if (!(t > 0.0))
-            return 0.0;
-        if (t >= 1.0)
-            return 1.0;
-        return (1.0 - std::pow(10.0, -2.4 * t)) * floorCompensation;
+        return Base::limitedCurve(this->rangePosition(x),
+                                  [](double t) { return (1.0 - std::pow(10.0, -2.4 * t)) * floorCompensation; });
     }
 };
 

@@ -1,0 +1,49 @@
+#include "x11input.h"
+
+namespace TarvikTest {
+
+void sendToWindow (Display* display, Window window, XEvent event, long mask)
+{
+	event.xany.window = window;
+	event.xany.display = display;
+	XSendEvent (display, window, False, mask, &event);
+	XFlush (display);
+}
+
+void sendButton (Display* display, Window window, int type, unsigned int number, unsigned int state, int x, int y)
+{
+	XEvent e {};
+	e.xbutton.type = type;
+	e.xbutton.root = DefaultRootWindow (display);
+	e.xbutton.button = number;
+	e.xbutton.state = state;
+	e.xbutton.x = x;
+	e.xbutton.y = y;
+	e.xbutton.same_screen = True;
+	sendToWindow (display, window, e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+}
+
+void sendMotion (Display* display, Window window, unsigned int state, int x, int y)
+{
+	XEvent e {};
+	e.xmotion.type = MotionNotify;
+	e.xmotion.root = DefaultRootWindow (display);
+	e.xmotion.state = state;
+	e.xmotion.x = x;
+	e.xmotion.y = y;
+	e.xmotion.same_screen = True;
+	sendToWindow (display, window, e, PointerMotionMask);
+}
+
+void sendKeyPress (Display* display, Window window, KeySym sym, unsigned int state)
+{
+	XEvent e {};
+	e.xkey.type = KeyPress;
+	e.xkey.root = DefaultRootWindow (display);
+	e.xkey.keycode = XKeysymToKeycode (display, sym);
+	e.xkey.state = state;
+	e.xkey.same_screen = True;
+	sendToWindow (display, window, e, KeyPressMask);
+}
+
+} // namespace TarvikTest

@@ -1,0 +1,25 @@
+#pragma once
+
+// Synthetic input for an embedded window: events sent straight to the window
+// (XSendEvent) and flushed, as a test drives a view without the server's
+// pointer or focus. Include after everything else, like Xlib itself (it
+// defines None, Bool, Status, ...).
+
+#include <X11/Xlib.h>
+
+namespace TarvikTest {
+
+// Sends the event to the window with the given event mask.
+void sendToWindow (Display* display, Window window, XEvent event, long mask);
+
+// A button press or release (type ButtonPress or ButtonRelease) at a window pixel.
+void sendButton (Display* display, Window window, int type, unsigned int number, unsigned int state, int x,
+                 int y);
+
+// A pointer motion to a window pixel.
+void sendMotion (Display* display, Window window, unsigned int state, int x, int y);
+
+// A key press of the key the server's keyboard map gives the symbol.
+void sendKeyPress (Display* display, Window window, KeySym sym, unsigned int state);
+
+} // namespace TarvikTest
