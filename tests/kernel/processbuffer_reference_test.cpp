@@ -13,6 +13,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "plugincore.h"
@@ -645,9 +646,10 @@ TEST(ProcessBufferReference, RightPreampAfterMonoGlideIntoNaN)
         uint32_t control;
         double glideTo;
     };
-    const Case cases[] = {{controlID::inputLevel_dB, 6.0},
-                          {controlID::lowShelfBoostCut_dB, 9.0},
-                          {controlID::highShelf_fc, 3500.0},
+    // Every smoothed control, so that a NaN in any one of the settings counts.
+    const Case cases[] = {{controlID::inputLevel_dB, 6.0},       {controlID::saturation, 2.5},
+                          {controlID::lowShelf_fc, 1200.0},      {controlID::lowShelfBoostCut_dB, 9.0},
+                          {controlID::highShelf_fc, 3500.0},     {controlID::highShelfBoostCut_dB, -7.0},
                           {controlID::outputLevel_dB, -9.0}};
     constexpr uint32_t maxFrames = 400;
     std::vector<float> inL(maxFrames), inR(maxFrames), outL(maxFrames), outR(maxFrames);
@@ -676,6 +678,12 @@ TEST(ProcessBufferReference, RightPreampAfterMonoGlideIntoNaN)
                 double target;
                 uint32_t frames;
             } steps[] = {{stereo, 0.0, 64}, {mono, c.glideTo, 300}, {mono, nan, 40}, {stereo, 0.0, 300}};
+            // Shelves that cut or boost, so that the frequency each band holds shows in the output.
+            for (const auto& [control, value] : {std::pair{controlID::lowShelfBoostCut_dB, 4.0},
+                                                 std::pair{controlID::highShelfBoostCut_dB, -5.0}}) {
+                core.setParameterValue(control, value);
+                model.controls.target[control] = static_cast<float>(value);
+            }
             for (size_t b = 0; b < sizeof(steps) / sizeof(steps[0]); ++b) {
                 if (b == 1 || b == 2) {
                     core.setParameterValue(c.control, steps[b].target);

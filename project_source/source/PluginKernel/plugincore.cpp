@@ -223,9 +223,10 @@ inline double boundValue(const double& variable)
 
 bool hasNaN(const TubePreSettings& s)
 {
-    return std::isnan(s.inputLevel_dB) || std::isnan(s.saturation) || std::isnan(s.skew) ||
-           std::isnan(s.outputLevel_dB) || std::isnan(s.lowShelf_fc) || std::isnan(s.lowShelfBoostCut_dB) ||
-           std::isnan(s.highShelf_fc) || std::isnan(s.highShelfBoostCut_dB);
+    // A pair is unordered when either value is a NaN: one comparison for two values.
+    return std::isunordered(s.inputLevel_dB, s.saturation) | std::isunordered(s.skew, s.outputLevel_dB) |
+           std::isunordered(s.lowShelf_fc, s.lowShelfBoostCut_dB) |
+           std::isunordered(s.highShelf_fc, s.highShelfBoostCut_dB);
 }
 
 } // namespace
@@ -382,7 +383,8 @@ bool PluginCore::fillSmoothedLanes()
             continue; // the smoothing pass leaves it alone
         if (parameter->boundUint32 || parameter->boundInt32 || parameter->boundFloat)
             return false;
-        smoothedLanes[smoothedLaneCount++] = {parameter, parameter->boundDouble};
+        double* const bound = parameter->boundDouble;
+        smoothedLanes[smoothedLaneCount++] = {parameter, bound ? bound : &unboundLaneSink};
     }
     return true;
 }
@@ -393,8 +395,7 @@ inline bool PluginCore::smoothLanes()
     for (uint32_t k = 0; k < smoothedLaneCount; ++k) {
         float v = 0.0f;
         if (smoothedLanes[k].parameter->smootherStep(v)) {
-            if (double* bound = smoothedLanes[k].bound)
-                *bound = v;
+            *smoothedLanes[k].bound = v;
             moved = true;
         }
     }

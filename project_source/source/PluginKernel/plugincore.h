@@ -121,12 +121,15 @@ private:
     // parameter has another binding.
     struct SmoothedLane {
         PluginParameter* parameter;
-        double* bound; // null: no bound variable
+        double* bound; // unboundLaneSink when the parameter has no bound variable
     };
     bool fillSmoothedLanes();
     inline bool smoothLanes();
     SmoothedLane smoothedLanes[maxWatched] = {};
     uint32_t smoothedLaneCount = 0;
+    // Takes the stores of lanes without a bound variable, so that every lane stores
+    // alike; nothing reads it.
+    double unboundLaneSink = 0.0;
 
     // This frame's settings from the bound variables.
     inline TubePreSettings boundSettings() const;
