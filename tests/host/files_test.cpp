@@ -98,7 +98,7 @@ int lines(const std::string& text) { return static_cast<int>(std::count(text.beg
 
 // A WAV file's bytes. Samples are interleaved, in -1 .. 1, and stored in the
 // given format; dataBytes overrides the data chunk's size field.
-struct WavSpec {
+struct WavLayout {
     int code = 3;             // 1 PCM, 3 float, or any other code
     int bits = 32;
     int channels = 2;
@@ -113,37 +113,37 @@ void put(std::string& out, std::uint64_t v, int bytes)
         out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-std::string wavBytes(const WavSpec& spec, const std::vector<double>& samples)
+std::string wavBytes(const WavLayout& layout, const std::vector<double>& samples)
 {
     std::string data;
     for (double x : samples) {
-        if (spec.code == 3 && spec.bits == 32) {
+        if (layout.code == 3 && layout.bits == 32) {
             const float f = static_cast<float>(x);
             data.append(reinterpret_cast<const char*>(&f), 4);
-        } else if (spec.code == 3 && spec.bits == 64) {
+        } else if (layout.code == 3 && layout.bits == 64) {
             data.append(reinterpret_cast<const char*>(&x), 8);
         } else {
-            const double scale = std::ldexp(1.0, spec.bits - 1);
+            const double scale = std::ldexp(1.0, layout.bits - 1);
             const auto v = static_cast<std::int64_t>(std::lround(std::min(x * scale, scale - 1)));
-            put(data, static_cast<std::uint64_t>(spec.bits == 8 ? v + 128 : v), spec.bits / 8);
+            put(data, static_cast<std::uint64_t>(layout.bits == 8 ? v + 128 : v), layout.bits / 8);
         }
     }
-    const int align = spec.channels * spec.bits / 8;
+    const int align = layout.channels * layout.bits / 8;
     std::string fmt;
-    put(fmt, spec.extensible ? 0xFFFE : static_cast<std::uint64_t>(spec.code), 2);
-    put(fmt, static_cast<std::uint64_t>(spec.channels), 2);
-    put(fmt, spec.rate, 4);
-    put(fmt, static_cast<std::uint64_t>(spec.rate) * static_cast<std::uint64_t>(align), 4);
+    put(fmt, layout.extensible ? 0xFFFE : static_cast<std::uint64_t>(layout.code), 2);
+    put(fmt, static_cast<std::uint64_t>(layout.channels), 2);
+    put(fmt, layout.rate, 4);
+    put(fmt, static_cast<std::uint64_t>(layout.rate) * static_cast<std::uint64_t>(align), 4);
     put(fmt, static_cast<std::uint64_t>(align), 2);
-    put(fmt, static_cast<std::uint64_t>(spec.bits), 2);
-    if (spec.extensible) {
+    put(fmt, static_cast<std::uint64_t>(layout.bits), 2);
+    if (layout.extensible) {
         put(fmt, 22, 2);
-        put(fmt, static_cast<std::uint64_t>(spec.bits), 2);  // valid bits
-        put(fmt, spec.channels == 2 ? 3 : 4, 4);              // channel mask
-        put(fmt, static_cast<std::uint64_t>(spec.code), 2);
+        put(fmt, static_cast<std::uint64_t>(layout.bits), 2);  // valid bits
+        put(fmt, layout.channels == 2 ? 3 : 4, 4);              // channel mask
+        put(fmt, static_cast<std::uint64_t>(layout.code), 2);
         fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
-    const std::uint64_t dataSize = spec.dataBytes >= 0 ? static_cast<std::uint64_t>(spec.dataBytes) : data.size();
+    const std::uint64_t dataSize = layout.dataBytes >= 0 ? static_cast<std::uint64_t>(layout.dataBytes) : data.size();
     std::string out = "RIFF";
     put(out, 4 + 8 + fmt.size() + 8 + data.size(), 4);
     out += "WAVEfmt ";
@@ -287,22 +287,22 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     const auto reference24 = readWav(folder / "float32-24.wav.out.wav");
     struct Good {
         const char* name;
-        WavSpec spec;
+        WavLayout layout;
         const std::vector<double>* samples;
         const WavData* expected;
     };
-    WavSpec f64;
+    WavLayout f64;
     f64.bits = 64;
-    WavSpec ext24;
+    WavLayout ext24;
     ext24.code = 1;
     ext24.bits = 24;
     ext24.extensible = true;
-    WavSpec extFloat;
+    WavLayout extFloat;
     extFloat.extensible = true;
     for (const auto& g : {Good{"float64", f64, &samples, &reference}, Good{"extensible PCM 24", ext24, &quantised24, &reference24},
                           Good{"extensible float", extFloat, &samples, &reference}}) {
         SCOPED_TRACE(g.name);
-        const auto run = renderFile(std::string(g.name) + ".wav", wavBytes(g.spec, *g.samples));
+        const auto run = renderFile(std::string(g.name) + ".wav", wavBytes(g.layout, *g.samples));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         const auto out = readWav(folder / (std::string(g.name) + ".wav.out.wav"));
@@ -323,9 +323,9 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     for (const auto& s : {Short{"cut short", 2400 * 8, 1000 * 8 + 5, 2400, 1000},
                           Short{"size larger than the file", 0xFFFFFFF8ll, 2400 * 8, 0xFFFFFFF8ll / 8, 2400}}) {
         SCOPED_TRACE(s.name);
-        WavSpec spec;
-        spec.dataBytes = s.claimedBytes;
-        const auto bytes = wavBytes(spec, samples).substr(0, header + s.keptBytes);
+        WavLayout layout;
+        layout.dataBytes = s.claimedBytes;
+        const auto bytes = wavBytes(layout, samples).substr(0, header + s.keptBytes);
         const auto run = renderFile("short.wav", bytes);
         EXPECT_EQ(run.status, 0) << run.err;
         const std::string warning = "tarvik-host: warning: " + (folder / "short.wav") + ": header says "
@@ -345,17 +345,17 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         const char* message;
     };
     auto with = [&](auto change) {
-        WavSpec spec;
-        change(spec);
-        return wavBytes(spec, std::vector<double>(static_cast<std::size_t>(spec.channels) * 100, 0.25));
+        WavLayout layout;
+        change(layout);
+        return wavBytes(layout, std::vector<double>(static_cast<std::size_t>(layout.channels) * 100, 0.25));
     };
     const std::vector<Bad> bad = {
-        {"6 channels", with([](WavSpec& s) { s.channels = 6; }), "has 6 channels; tarvik-host renders mono or stereo"},
-        {"rate 0", with([](WavSpec& s) { s.rate = 0; }), "sample rate is 0"},
-        {"ADPCM", with([](WavSpec& s) { s.code = 2; s.bits = 16; }), "unsupported format code 0x0002"},
-        {"12-bit PCM", with([](WavSpec& s) { s.code = 1; s.bits = 12; }), "unsupported bit depth 12"},
+        {"6 channels", with([](WavLayout& s) { s.channels = 6; }), "has 6 channels; tarvik-host renders mono or stereo"},
+        {"rate 0", with([](WavLayout& s) { s.rate = 0; }), "sample rate is 0"},
+        {"ADPCM", with([](WavLayout& s) { s.code = 2; s.bits = 16; }), "unsupported format code 0x0002"},
+        {"12-bit PCM", with([](WavLayout& s) { s.code = 1; s.bits = 12; }), "unsupported bit depth 12"},
         {"not RIFF", "RIFX and then some bytes that are no WAV file", "not a RIFF/WAVE file"},
-        {"no data", with([](WavSpec&) {}).substr(0, 36), "no data chunk"},  // RIFF header and format chunk only
+        {"no data", with([](WavLayout&) {}).substr(0, 36), "no data chunk"},  // RIFF header and format chunk only
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
@@ -371,11 +371,11 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     // Longer than a WAV file can take as 32-bit float output: refused before
     // rendering (a sparse input file, its data never read).
     {
-        WavSpec spec;
-        spec.code = 1;
-        spec.bits = 16;
-        spec.dataBytes = 0xFFFFFF00ll;
-        const auto head = wavBytes(spec, {});
+        WavLayout layout;
+        layout.code = 1;
+        layout.bits = 16;
+        layout.dataBytes = 0xFFFFFF00ll;
+        const auto head = wavBytes(layout, {});
         spit(folder / "huge.wav", head);
         ASSERT_EQ(::truncate((folder / "huge.wav").c_str(), static_cast<off_t>(head.size() + 0xFFFFFF00ll)), 0);
         spit(folder / "kept.wav", "kept");
