@@ -84,6 +84,21 @@ public:
     // computed again. The result is bit for bit the same as setSettings.
     inline void setSettings(const AudioFilterSettings& newSettings, const AudioFilter& designed);
 
+    // Takes the settings, rate and designed set of `from`, with what they were
+    // designed for, as if its setSettings calls had been made here; the Biquad's
+    // form and state stay as they are.
+    inline void takeDesignState(const AudioFilter& from);
+
+    // The coefficients processSample reads (the Biquad's a0..b2, c0 and d0), taken
+    // from `from`; nothing else changes, so until takeDesignState follows this
+    // filter's settings and designed set lag behind.
+    TARVIK_ALWAYS_INLINE void takeSignalPathCoefficients(const AudioFilter& from) {
+        for (int k = Biquad::a0; k <= Biquad::b2; ++k)
+            biquad.coefficients[k] = from.biquad.coefficients[k];
+        coefficients[Biquad::c0] = from.coefficients[Biquad::c0];
+        coefficients[Biquad::d0] = from.coefficients[Biquad::d0];
+    }
+
     // Designs the coefficients for settings and sampleRate and hands them to the
     // Biquad. False, with the designed set at pass-through and the Biquad's
     // coefficients untouched, for a type outside 0..28.
@@ -192,6 +207,17 @@ inline void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioF
     designedSettings.q = settings.q;
     designedSettings.gain_dB = settings.gain_dB;
     designedRate = sampleRate;
+}
+
+inline void AudioFilter::takeDesignState(const AudioFilter& from) {
+    settings = from.settings;
+    sampleRate = from.sampleRate;
+    std::memcpy(coefficients, from.coefficients, sizeof coefficients);
+    std::memcpy(biquad.coefficients, from.biquad.coefficients, sizeof biquad.coefficients);
+    designed = from.designed;
+    designValid = from.designValid;
+    designedSettings = from.designedSettings;
+    designedRate = from.designedRate;
 }
 
 template <bool finiteInput>

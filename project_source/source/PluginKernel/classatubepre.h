@@ -53,10 +53,10 @@ public:
                                                      double& ya, double& yb, Between&& between);
 
     // Designing ahead. A preamp that only makes gains and filter designs for others
-    // to copy (the `designed` forms of setSettings and changeSettings) can take its
-    // settings in three parts, for the caller to place where it likes: the level
-    // gains, the low shelving band and the high shelving band. It makes the gains
-    // and designs a preamp given the same settings by changeSettings makes.
+    // to take (see takeDesignedState) can take its settings in three parts, for the
+    // caller to place where it likes: the level gains, the low shelving band and the
+    // high shelving band. It makes the gains and designs a preamp given the same
+    // settings by changeSettings makes.
     void designLevels(const TubePreSettings& s) {
         applyLevels(s, nullptr);
         settings.inputLevel_dB = s.inputLevel_dB;
@@ -65,6 +65,39 @@ public:
     void designLowBand(const TubePreSettings& s) { shelvingFilter.setLowBand(s.lowShelf_fc, s.lowShelfBoostCut_dB); }
     void designHighBand(const TubePreSettings& s) {
         shelvingFilter.setHighBand(s.highShelf_fc, s.highShelfBoostCut_dB);
+    }
+
+    // A run of changeSettings calls in one step. `designed` has been brought to
+    // this preamp's settings state (by this call in the other direction) and then
+    // given the run's settings one after the other through designLevels,
+    // designLowBand and designHighBand; `s` is the last of them. The result is bit
+    // for bit that of changeSettings with each of the run's settings in turn; the
+    // signal state stays as it is.
+    void takeDesignedState(const TubePreSettings& s, const ClassATubePre& designed) {
+        settings = s;
+        inputLevel = designed.inputLevel;
+        outputLevel = designed.outputLevel;
+        inputGain = designed.inputGain;
+        outputGain = designed.outputGain;
+        shelvingFilter.settings = {s.lowShelf_fc, s.lowShelfBoostCut_dB, s.highShelf_fc, s.highShelfBoostCut_dB};
+        shelvingFilter.lowShelfFilter.takeDesignState(designed.shelvingFilter.lowShelfFilter);
+        shelvingFilter.highShelfFilter.takeDesignState(designed.shelvingFilter.highShelfFilter);
+        for (TriodeClassA& triode : triodes) {
+            triode.settings.saturation = s.saturation;
+            triode.settings.skew = s.skew;
+        }
+    }
+
+    // Within such a run, what the signal path reads of each step's settings: the
+    // level gains and shelf coefficients `designed` holds, and the drive. Until
+    // takeDesignedState closes the run, the rest of the settings state lags behind.
+    TARVIK_ALWAYS_INLINE void takeSignalPathValues(const ClassATubePre& designed, double saturation) {
+        inputGain = designed.inputGain;
+        outputGain = designed.outputGain;
+        for (TriodeClassA& triode : triodes)
+            triode.settings.saturation = saturation;
+        shelvingFilter.lowShelfFilter.takeSignalPathCoefficients(designed.shelvingFilter.lowShelfFilter);
+        shelvingFilter.highShelfFilter.takeSignalPathCoefficients(designed.shelvingFilter.highShelfFilter);
     }
 
     // Applies the settings; meant to run every frame. Level gains are recomputed

@@ -241,7 +241,7 @@ inline void PluginCore::catchUpRightPreamp()
     }
 }
 
-inline void PluginCore::applyPreampSettings(const TubePreSettings& s, const ClassATubePre* designed, bool rightIdle)
+inline void PluginCore::applyPreampSettings(const TubePreSettings& s, bool rightIdle)
 {
     if (!rightIdle)
         catchUpRightPreamp();
@@ -254,32 +254,19 @@ inline void PluginCore::applyPreampSettings(const TubePreSettings& s, const Clas
         if (rightIdle && nanFree && !rightHeldNaN) {
             // The right preamp is not run in this frame and takes the settings later,
             // in one step (see rightBehind).
-            if (designed)
-                leftPreamp.changeSettings(s, *designed);
-            else
-                leftPreamp.changeSettings(s);
+            leftPreamp.changeSettings(s);
             rightBehind = true;
         } else {
             catchUpRightPreamp();
-            if (designed) {
-                leftPreamp.changeSettings(s, *designed);
-                rightPreamp.changeSettings(s, *designed);
-            } else {
-                leftPreamp.changeSettings(s);
-                rightPreamp.changeSettings(s, leftPreamp);
-            }
+            leftPreamp.changeSettings(s);
+            rightPreamp.changeSettings(s, leftPreamp);
             rightHeldNaN = !nanFree;
         }
     } else {
         catchUpRightPreamp();
-        if (designed) {
-            leftPreamp.setSettings(s, *designed);
-            rightPreamp.setSettings(s, *designed);
-        } else {
-            leftPreamp.setSettings(s);
-            // The right preamp takes the designs the left one has just made for the same values.
-            rightPreamp.setSettings(s, leftPreamp);
-        }
+        leftPreamp.setSettings(s);
+        // The right preamp takes the designs the left one has just made for the same values.
+        rightPreamp.setSettings(s, leftPreamp);
         rightHeldNaN = hasNaN(s);
     }
     appliedSettings = s;
@@ -309,7 +296,7 @@ bool PluginCore::processFrame(FrameContext& frame)
     if (frame.inputChannelCount == 0 || frame.outputChannelCount == 0)
         return false;
 
-    applyPreampSettings(boundSettings(), nullptr, false);
+    applyPreampSettings(boundSettings(), false);
 
     const uint32_t in = frame.mainFormats.inputFormat;
     const uint32_t out = frame.mainFormats.outputFormat;
@@ -438,10 +425,13 @@ bool PluginCore::processBuffer(BufferContext& buffer)
 
     RestWatch watch;
     bool midiDelivered = false; // for frame i
+    bool pending = false;       // frame i's smoothing pass has run, giving moved and s
+    bool moved = false;
+    TubePreSettings s;
     bool tryRest = true;        // whether frame i may start a stretch at rest
     uint32_t i = 0;
     while (i < frameCount) {
-        if (tryRest && controlsAtRest(watch)) {
+        if (tryRest && !pending && controlsAtRest(watch)) {
             // Every smoothing pass of the stretch would change nothing: the bound
             // variables, and so the settings, stay as they are. The settings are
             // applied once, in the first frame of the stretch, where the frame by
@@ -459,7 +449,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                     break;
                 }
                 if (i == first)
-                    applyPreampSettings(boundSettings(), nullptr, !stereo);
+                    applyPreampSettings(boundSettings(), !stereo);
                 if (stereo) {
                     const float inL = inBuffers[0][i];
                     const float inR = inBuffers[1][i];
@@ -505,35 +495,50 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             continue;
         }
 
-        // Frames in which the controls may glide, each as processFrame runs it, with
-        // the next frame's MIDI delivery, smoothing pass and gains and designs done
-        // ahead during the preamp work (none of it touches the preamps or reads what
-        // they make): while a frame's smoothing pass gives some parameter a new
-        // value, the next frame follows on here.
-        if (midi && !midiDelivered)
-            midi->deliverEventsAt(i);
+        // Frames in which the controls may glide, each with the results processFrame
+        // gives it. The run's first frame takes its settings as processFrame does.
+        // While each frame's smoothing pass moves some control, the next frame's MIDI
+        // delivery, smoothing pass and gains and shelf designs are made during the
+        // current frame's preamp work (none of it touches the preamps or reads what
+        // they make), in designAhead, which follows the settings state of the left
+        // preamp step by step from the run's first frame on. The preamps take from it
+        // frame by frame only what their signal path reads, and the rest once, when
+        // the run ends. A NaN ends such a run before the frame that brings it (and one
+        // the right preamp holds keeps it from starting): the right preamp must then
+        // follow every frame (see rightBehind), which the frame by frame application
+        // does.
+        if (!pending) {
+            if (midi && !midiDelivered)
+                midi->deliverEventsAt(i);
+            moved = smoothLanes();
+            s = boundSettings();
+        }
         midiDelivered = false;
-        bool moved = smoothLanes();
-        TubePreSettings s = boundSettings();
-        designAhead.designLevels(s);
-        designAhead.designLowBand(s);
-        designAhead.designHighBand(s);
+        pending = false;
+        applyPreampSettings(s, !stereo);
+        const bool designRun = !rightHeldNaN && !hasNaN(s);
+        if (designRun)
+            designAhead.takeDesignedState(leftPreamp.settings, leftPreamp);
+        bool stepped = false; // whether the preamps have taken values from designAhead
+        TubePreSettings last; // the settings of the last such step
         for (;;) {
-            applyPreampSettings(s, &designAhead, !stereo);
-            const bool ahead = moved && i + 1 < frameCount;
+            const bool ahead = designRun && moved && i + 1 < frameCount;
+            bool nanAhead = false;
+            TubePreSettings next;
+            // Placed after the first triode stage: the work then has the rest of
+            // the frame's preamp work to overlap with.
             auto designNext = [&](int stage) {
-                if (!ahead)
+                if (!ahead || stage != 0)
                     return;
-                if (stage == 0) {
-                    if (midi)
-                        midi->deliverEventsAt(i + 1);
-                    moved = smoothLanes();
-                    s = boundSettings();
-                    designAhead.designLevels(s);
-                } else if (stage == 1) {
-                    designAhead.designLowBand(s);
-                } else {
-                    designAhead.designHighBand(s);
+                if (midi)
+                    midi->deliverEventsAt(i + 1);
+                moved = smoothLanes();
+                next = boundSettings();
+                nanAhead = hasNaN(next);
+                if (!nanAhead) {
+                    designAhead.designLevels(next);
+                    designAhead.designLowBand(next);
+                    designAhead.designHighBand(next);
                 }
             };
             if (stereo) {
@@ -568,6 +573,26 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             ++i;
             if (!ahead)
                 break;
+            s = next;
+            if (nanAhead) {
+                // The next frame's MIDI delivery and smoothing pass have run.
+                pending = true;
+                midiDelivered = true;
+                break;
+            }
+            leftPreamp.takeSignalPathValues(designAhead, s.saturation);
+            if (stereo)
+                rightPreamp.takeSignalPathValues(designAhead, s.saturation);
+            stepped = true;
+            last = s;
+        }
+        if (stepped) {
+            leftPreamp.takeDesignedState(last, designAhead);
+            if (stereo)
+                rightPreamp.takeDesignedState(last, designAhead);
+            else
+                rightBehind = true; // (nothing was NaN)
+            appliedSettings = last;
         }
         // A pass that changed nothing may have reached rest.
         tryRest = true;

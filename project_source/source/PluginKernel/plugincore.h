@@ -137,15 +137,16 @@ private:
     // Gives both preamps this frame's settings. Applying the same settings twice
     // changes nothing, so while the controls stand still (the settings equal, bit
     // for bit, those both preamps last received, and no reset came in between) the
-    // preamps are left as they are. With `designed`, gains and designs are copied
-    // from it where it made them for the same values. With rightIdle (a mono frame,
-    // which runs the left preamp alone) the right preamp may be left behind.
-    void applyPreampSettings(const TubePreSettings& s, const ClassATubePre* designed, bool rightIdle);
+    // preamps are left as they are. With rightIdle (a mono frame, which runs the
+    // left preamp alone) the right preamp may be left behind.
+    void applyPreampSettings(const TubePreSettings& s, bool rightIdle);
     // Gives the right preamp the settings the left one holds, when it was left behind.
     void catchUpRightPreamp();
 
     // While the controls glide, the next frame's gains and shelf designs are made
-    // here during the current frame's preamp work, for both preamps to copy.
+    // here during the current frame's preamp work. It follows the left preamp's
+    // settings state step by step, and the preamps take from it what their signal
+    // path reads frame by frame and the rest when the glide's run of frames ends.
     ClassATubePre designAhead;
 
     TubePreSettings appliedSettings;
