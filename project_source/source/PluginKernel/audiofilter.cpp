@@ -57,24 +57,61 @@ void AudioFilter::changeSampleRate(double newSampleRate) {
     computeCoefficients();
 }
 
+// The two first-order shelves, the designs that run while a band's knobs move:
+// without the other designs' common terms.
+void AudioFilter::designFirstOrderShelf() {
+    const double fs = sampleRate;
+    double fc = std::min(settings.frequencyHz, maxShelfCornerRatio * fs);
+    if (!(fc > 0.0))
+        fc = minShelfCornerHz;
+    const double theta = 2.0 * pi * fc / fs;
+    const double mu = cached(gainFactor, settings.gain_dB, gainFromDB);
+    const double t = cached(halfAngleTan, theta, halfTan);
+    double a0, a1, g;
+    if (settings.type == FilterType::FirstOrderLowShelf) {
+        const double d = (4.0 / (1.0 + mu)) * t;
+        g = (1.0 - d) / (1.0 + d);
+        a0 = (1.0 - g) / 2.0;
+        a1 = a0;
+    } else {
+        const double d = ((1.0 + mu) / 4.0) * t;
+        g = (1.0 - d) / (1.0 + d);
+        a0 = (1.0 + g) / 2.0;
+        a1 = -(1.0 + g) / 2.0;
+    }
+    const double b1 = -g;
+    const double c0 = mu - 1.0;
+    for (double* to : {coefficients, biquad.coefficients}) {
+        to[Biquad::a0] = a0;
+        to[Biquad::a1] = a1;
+        to[Biquad::a2] = 0.0;
+        to[Biquad::b1] = b1;
+        to[Biquad::b2] = 0.0;
+        to[Biquad::c0] = c0;
+        to[Biquad::d0] = 1.0;
+    }
+    designed = true;
+    designValid = true;
+    designedSettings = settings;
+    designedRate = fs;
+}
+
 bool AudioFilter::computeCoefficients() {
+    if (settings.type == FilterType::FirstOrderLowShelf || settings.type == FilterType::FirstOrderHighShelf) {
+        designFirstOrderShelf();
+        return true;
+    }
     double a0 = 1.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, c0 = 1.0, d0 = 0.0;
 
-    double fc = settings.frequencyHz;
+    const double fc = settings.frequencyHz;
     const double fs = sampleRate;
     const double q = settings.q;
-    if (settings.type == FilterType::FirstOrderLowShelf || settings.type == FilterType::FirstOrderHighShelf) {
-        fc = std::min(fc, maxShelfCornerRatio * fs);
-        if (!(fc > 0.0))
-            fc = minShelfCornerHz;
-    }
 
     const double theta = 2.0 * pi * fc / fs;
     const double zeta = 0.5 / q;
     // Only the designs that use them pay for the gain factor and the tangent.
     const auto type = settings.type;
-    const bool usesMu = type == FilterType::FirstOrderLowShelf || type == FilterType::FirstOrderHighShelf ||
-                        type == FilterType::ParametricEq || type == FilterType::ConstantQParametricEq;
+    const bool usesMu = type == FilterType::ParametricEq || type == FilterType::ConstantQParametricEq;
     const bool usesK = (type >= FilterType::SecondOrderBandPass && type <= FilterType::ButterworthHighPass) ||
                        (type >= FilterType::ConstantQParametricEq && type <= FilterType::FirstOrderAllPass);
     const double mu = usesMu ? cached(gainFactor, settings.gain_dB, gainFromDB) : 0.0;
@@ -200,26 +237,6 @@ bool AudioFilter::computeCoefficients() {
             a0 = std::pow(10.0, -0.025 * peak) * (1.0 + b1 + b2);
         else
             a0 = 1.0 + b1 + b2;
-        break;
-    }
-    case FilterType::FirstOrderLowShelf: {
-        const double d = (4.0 / (1.0 + mu)) * cached(halfAngleTan, theta, halfTan);
-        const double g = (1.0 - d) / (1.0 + d);
-        a0 = (1.0 - g) / 2.0;
-        a1 = a0;
-        b1 = -g;
-        c0 = mu - 1.0;
-        d0 = 1.0;
-        break;
-    }
-    case FilterType::FirstOrderHighShelf: {
-        const double d = ((1.0 + mu) / 4.0) * cached(halfAngleTan, theta, halfTan);
-        const double g = (1.0 - d) / (1.0 + d);
-        a0 = (1.0 + g) / 2.0;
-        a1 = -(1.0 + g) / 2.0;
-        b1 = -g;
-        c0 = mu - 1.0;
-        d0 = 1.0;
         break;
     }
     case FilterType::ParametricEq: {

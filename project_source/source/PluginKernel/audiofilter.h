@@ -134,6 +134,8 @@ private:
     inline void takeSettings(const AudioFilterSettings& newSettings, const AudioFilter* designed);
     // Whether `other` last designed exactly what this filter would design now.
     inline bool designMatches(const AudioFilter& other) const;
+    // computeCoefficients for the two first-order shelves.
+    void designFirstOrderShelf();
     static bool validType(FilterType type) {
         return static_cast<int32_t>(type) >= 0 && static_cast<int32_t>(type) < numFilterTypes;
     }
