@@ -506,7 +506,9 @@ TEST_F (EditorInProcess, DragTextEntryAndMenuEachReachTheHostAsGestures)
     {
         EXPECT_EQ (drag[i].kind, 'p');
         if (i > 1)
+        {
             EXPECT_GT (drag[i].value, drag[i - 1].value);
+        }
     }
     EXPECT_GT (drag[drag.size () - 2].value, 0.5);
 
