@@ -186,7 +186,10 @@ inline void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioF
     settings.q = s.q <= 0.0 ? 0.707 : s.q; // NaN stays NaN
     settings.gain_dB = s.gain_dB;
     if (source == nullptr || !designMatches(*source)) {
-        computeCoefficients();
+        if (settings.type == FilterType::FirstOrderLowShelf || settings.type == FilterType::FirstOrderHighShelf)
+            designFirstOrderShelf();
+        else
+            computeCoefficients();
         return;
     }
     // Seven values through registers (a loop here becomes two memmove calls).

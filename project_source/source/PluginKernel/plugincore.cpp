@@ -520,11 +520,13 @@ bool PluginCore::processBuffer(BufferContext& buffer)
         if (designRun)
             designAhead.takeDesignedState(leftPreamp.settings, leftPreamp);
         bool stepped = false; // whether the preamps have taken values from designAhead
-        TubePreSettings last; // the settings of the last such step
+        // The settings of the last such step and of the next one, in turn.
+        TubePreSettings steps[2];
+        uint32_t nextStep = 0;
         for (;;) {
             const bool ahead = designRun && moved && i + 1 < frameCount;
             bool nanAhead = false;
-            TubePreSettings next;
+            TubePreSettings& next = steps[nextStep];
             // Placed after the first triode stage: the work then has the rest of
             // the frame's preamp work to overlap with.
             auto designNext = [&](int stage) {
@@ -573,20 +575,21 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             ++i;
             if (!ahead)
                 break;
-            s = next;
             if (nanAhead) {
                 // The next frame's MIDI delivery and smoothing pass have run.
+                s = next;
                 pending = true;
                 midiDelivered = true;
                 break;
             }
-            leftPreamp.takeSignalPathValues(designAhead, s.saturation);
+            leftPreamp.takeSignalPathValues(designAhead, next.saturation);
             if (stereo)
-                rightPreamp.takeSignalPathValues(designAhead, s.saturation);
+                rightPreamp.takeSignalPathValues(designAhead, next.saturation);
             stepped = true;
-            last = s;
+            nextStep ^= 1;
         }
         if (stepped) {
+            const TubePreSettings& last = steps[nextStep ^ 1];
             leftPreamp.takeDesignedState(last, designAhead);
             if (stereo)
                 rightPreamp.takeDesignedState(last, designAhead);
