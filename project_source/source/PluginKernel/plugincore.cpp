@@ -527,19 +527,27 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             const bool ahead = designRun && moved && i + 1 < frameCount;
             bool nanAhead = false;
             TubePreSettings& next = steps[nextStep];
-            // Placed after the first triode stage: the work then has the rest of
-            // the frame's preamp work to overlap with.
+            // The next frame's MIDI delivery and smoothing pass come before the
+            // preamp work, its level gains and low band after the first triode stage
+            // and its high band after the second: so placed, the designs overlap
+            // most with the preamp work.
             auto designNext = [&](int stage) {
-                if (!ahead || stage != 0)
+                if (!ahead)
                     return;
-                if (midi)
-                    midi->deliverEventsAt(i + 1);
-                moved = smoothLanes();
-                next = boundSettings();
-                nanAhead = hasNaN(next);
-                if (!nanAhead) {
+                if (stage < 0) {
+                    if (midi)
+                        midi->deliverEventsAt(i + 1);
+                    moved = smoothLanes();
+                    next = boundSettings();
+                    nanAhead = hasNaN(next);
+                    return;
+                }
+                if (nanAhead)
+                    return;
+                if (stage == 0) {
                     designAhead.designLevels(next);
                     designAhead.designLowBand(next);
+                } else if (stage == 1) {
                     designAhead.designHighBand(next);
                 }
             };
@@ -548,6 +556,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 const float inR = inBuffers[1][i];
                 double yL = 0.0;
                 double yR = 0.0;
+                designNext(-1);
                 ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
                 outBuffers[0][i] = static_cast<float>(yL);
                 outBuffers[1][i] = static_cast<float>(yR);
@@ -559,6 +568,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
             } else {
                 const float inL = inBuffers[0][i];
+                designNext(-1);
                 const double yL = leftPreamp.processSampleWith(inL, designNext);
                 const float outL = static_cast<float>(yL);
                 outBuffers[0][i] = outL;
