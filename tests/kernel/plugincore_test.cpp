@@ -547,3 +547,75 @@ TEST(PluginCoreSampleRate, HighShelfAtFiveKilohertzStaysFiniteAtEightKilohertz)
     EXPECT_TRUE(finite);
     EXPECT_TRUE(std::isfinite(core->parameterById(controlID::leftVUMeterOut)->getValue()));
 }
+
+// Stages the core never sets up itself (a host cannot reach them, but the preamps'
+// fields are open): the block loop must then take each stage's settings into
+// account as the frame by frame loop does, at rest and while the controls glide,
+// in stereo and mono. The first row changes nothing.
+TEST(PluginCoreFrames, StagesOutsideTheirRunningConfigurationMatchTheFrameLoop)
+{
+    struct Case {
+        const char* name;
+        void (*change)(ClassATubePre&);
+    };
+    const Case cases[] = {
+        {"unchanged", [](ClassATubePre&) {}},
+        {"arc-tangent shaper", [](ClassATubePre& p) { p.triodes[0].settings.shaperKind = WaveshaperKind::ArcTangent; }},
+        {"inverted stage", [](ClassATubePre& p) { p.triodes[1].settings.invert = true; }},
+        {"high-pass off", [](ClassATubePre& p) { p.triodes[2].settings.highPassOn = false; }},
+        {"low shelf on", [](ClassATubePre& p) { p.triodes[2].settings.lowShelfOn = true; }},
+        {"post gain", [](ClassATubePre& p) { p.triodes[3].settings.postGain = 0.5; }},
+        {"high-pass with a dry mix",
+         [](ClassATubePre& p) { p.triodes[1].highPassFilter.coefficients[Biquad::d0] = 0.25; }},
+        {"high-pass in another form",
+         [](ClassATubePre& p) { p.triodes[3].highPassFilter.biquad.form = BiquadForm::Direct; }},
+    };
+    constexpr uint32_t kFrames = 96;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fast = resetCore(48000.0);
+        auto frameByFrame = resetCore(48000.0);
+        frameByFrame->apiIds.sampleAccurateAutomation = true; // the base's frame loop
+        BlockRunner stereoFast(ChannelFormat::Stereo, ChannelFormat::Stereo, kFrames);
+        BlockRunner stereoRef(ChannelFormat::Stereo, ChannelFormat::Stereo, kFrames);
+        BlockRunner monoFast(ChannelFormat::Mono, ChannelFormat::Mono, kFrames);
+        BlockRunner monoRef(ChannelFormat::Mono, ChannelFormat::Mono, kFrames);
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
+        for (int block = 0; block < 24; ++block) {
+            const bool stereo = block % 4 < 2;
+            BlockRunner& a = stereo ? stereoFast : monoFast;
+            BlockRunner& b = stereo ? stereoRef : monoRef;
+            for (size_t ch = 0; ch < a.in.size(); ++ch)
+                for (uint32_t i = 0; i < kFrames; ++i)
+                    a.in[ch][i] = b.in[ch][i] = noise(gen);
+            if (block % 3 == 1) {
+                // New targets: the controls glide through the next blocks.
+                const double drive = 0.5 + 0.25 * (block % 7);
+                const double gain = -9.0 + 1.5 * (block % 13);
+                for (PluginCore* core : {fast.get(), frameByFrame.get()}) {
+                    core->setParameterValue(controlID::saturation, drive);
+                    core->setParameterValue(controlID::lowShelfBoostCut_dB, gain);
+                    core->setParameterValue(controlID::highShelf_fc, 1000.0 + 100.0 * block);
+                    core->setParameterValue(controlID::inputLevel_dB, -gain);
+                }
+            }
+            ASSERT_TRUE(a.run(*fast));
+            ASSERT_TRUE(b.run(*frameByFrame));
+            if (block == 0) {
+                // After the first frame has set up the stages (which gives every stage
+                // the first one's configuration).
+                for (PluginCore* core : {fast.get(), frameByFrame.get()}) {
+                    c.change(core->leftPreamp);
+                    c.change(core->rightPreamp);
+                }
+            }
+            for (size_t ch = 0; ch < a.out.size(); ++ch)
+                for (uint32_t i = 0; i < kFrames; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(a.out[ch][i]), std::bit_cast<uint32_t>(b.out[ch][i]))
+                        << "block " << block << " channel " << ch << " frame " << i;
+            EXPECT_EQ(std::bit_cast<uint32_t>(fast->leftVUMeterOut),
+                      std::bit_cast<uint32_t>(frameByFrame->leftVUMeterOut));
+        }
+    }
+}

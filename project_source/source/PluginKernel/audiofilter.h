@@ -71,6 +71,24 @@ public:
     // without the test for it.
     TARVIK_ALWAYS_INLINE double processFiniteSample(double x) { return process<true>(x); }
     bool supportsFrameProcessing() override { return false; }
+    // Whether the Biquad runs in the transposed canonical form and the mix is plain
+    // (c0 = 1, d0 a zero): every design but the shelves and the parametric EQ.
+    bool runsPlainTransposed() const {
+        const uint64_t c0Bits = std::bit_cast<uint64_t>(coefficients[Biquad::c0]);
+        const uint64_t d0Bits = std::bit_cast<uint64_t>(coefficients[Biquad::d0]);
+        return biquad.form == BiquadForm::TransposedCanonical &&
+               ((c0Bits ^ std::bit_cast<uint64_t>(1.0)) | (d0Bits << 1)) == 0;
+    }
+    // processFiniteSample for a filter that runsPlainTransposed(): the same result,
+    // without looking at the form and the mix.
+    TARVIK_ALWAYS_INLINE double processPlainFiniteSample(double x) {
+        const double fast = biquad.coefficients[Biquad::a0] * x + biquad.state[Biquad::s0];
+        if (!(std::fabs(fast) < denormalLimit)) [[likely]] {
+            biquad.advanceTransposedCanonical(x, fast);
+            return fast;
+        }
+        return process<true>(x);
+    }
     // Stores the rate and designs the coefficients for it.
     void changeSampleRate(double sampleRate) override;
 

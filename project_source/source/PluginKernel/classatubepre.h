@@ -45,12 +45,20 @@ public:
     // processSample and processPair with work of the caller's placed between the
     // stages: between(k) runs after triode stage k, for k = 0, 1 and 2 (for a pair,
     // after the stage of both). The work must leave the preamps alone; the results
-    // are those of processSample and processPair.
-    template <class Between>
+    // are those of processSample and processPair. With `running`, for preamps whose
+    // stages are all inRunningConfiguration(), the stages do not look at their
+    // settings.
+    template <bool running = false, class Between>
     TARVIK_ALWAYS_INLINE double processSampleWith(double x, Between&& between);
-    template <class Between>
+    template <bool running = false, class Between>
     TARVIK_ALWAYS_INLINE static void processPairWith(ClassATubePre& a, double xa, ClassATubePre& b, double xb,
                                                      double& ya, double& yb, Between&& between);
+
+    // Whether all four stages are in their running configuration.
+    bool inRunningConfiguration() const {
+        return triodes[0].inRunningConfiguration() && triodes[1].inRunningConfiguration() &&
+               triodes[2].inRunningConfiguration() && triodes[3].inRunningConfiguration();
+    }
 
     // Designing ahead. A preamp that only makes gains and filter designs for others
     // to take (see takeDesignedState) can take its settings in three parts, for the
@@ -124,6 +132,13 @@ public:
     }
 
 private:
+    template <bool running>
+    TARVIK_ALWAYS_INLINE static double runStage(TriodeClassA& triode, double x) {
+        if constexpr (running)
+            return triode.processRunningSample(x);
+        else
+            return triode.processSample(x);
+    }
     inline void applySettings(const TubePreSettings& s, const ClassATubePre* designed);
     inline void applyChange(const TubePreSettings& s, const ClassATubePre* designed);
     inline void applyLevels(const TubePreSettings& s, const ClassATubePre* designed);
@@ -195,17 +210,17 @@ inline double ClassATubePre::processSample(double x) {
     return processSampleWith(x, [](int) {});
 }
 
-template <class Between>
+template <bool running, class Between>
 TARVIK_ALWAYS_INLINE double ClassATubePre::processSampleWith(double x, Between&& between) {
     double y = x * inputGain;
-    y = triodes[0].processSample(y);
+    y = runStage<running>(triodes[0], y);
     between(0);
-    y = triodes[1].processSample(y);
+    y = runStage<running>(triodes[1], y);
     between(1);
-    y = triodes[2].processSample(y);
+    y = runStage<running>(triodes[2], y);
     between(2);
     y = shelvingFilter.processSample(y);
-    y = triodes[3].processSample(y);
+    y = runStage<running>(triodes[3], y);
     return y * outputGain;
 }
 
@@ -214,24 +229,24 @@ inline void ClassATubePre::processPair(ClassATubePre& a, double xa, ClassATubePr
     processPairWith(a, xa, b, xb, ya, yb, [](int) {});
 }
 
-template <class Between>
+template <bool running, class Between>
 TARVIK_ALWAYS_INLINE void ClassATubePre::processPairWith(ClassATubePre& a, double xa, ClassATubePre& b, double xb,
                                                          double& ya, double& yb, Between&& between) {
     double u = xa * a.inputGain;
     double v = xb * b.inputGain;
-    u = a.triodes[0].processSample(u);
-    v = b.triodes[0].processSample(v);
+    u = runStage<running>(a.triodes[0], u);
+    v = runStage<running>(b.triodes[0], v);
     between(0);
-    u = a.triodes[1].processSample(u);
-    v = b.triodes[1].processSample(v);
+    u = runStage<running>(a.triodes[1], u);
+    v = runStage<running>(b.triodes[1], v);
     between(1);
-    u = a.triodes[2].processSample(u);
-    v = b.triodes[2].processSample(v);
+    u = runStage<running>(a.triodes[2], u);
+    v = runStage<running>(b.triodes[2], v);
     between(2);
     u = a.shelvingFilter.processSample(u);
     v = b.shelvingFilter.processSample(v);
-    u = a.triodes[3].processSample(u);
-    v = b.triodes[3].processSample(v);
+    u = runStage<running>(a.triodes[3], u);
+    v = runStage<running>(b.triodes[3], v);
     ya = u * a.outputGain;
     yb = v * b.outputGain;
 }

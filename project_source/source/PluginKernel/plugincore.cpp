@@ -273,6 +273,11 @@ inline void PluginCore::applyPreampSettings(const TubePreSettings& s, bool right
     preampsInStep = true;
 }
 
+inline bool PluginCore::preampsRunning(bool stereo) const
+{
+    return leftPreamp.inRunningConfiguration() && (!stereo || rightPreamp.inRunningConfiguration());
+}
+
 inline TubePreSettings PluginCore::boundSettings() const
 {
     TubePreSettings s;
@@ -437,6 +442,9 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             // applied once, in the first frame of the stretch, where the frame by
             // frame run applies them first.
             const uint32_t first = i;
+            // Stereo: both preamps' stages in their running configuration. (A lone
+            // preamp at rest runs no faster without its stages' settings tests.)
+            bool running = false;
             float lastIn[2] = {};
             double lastOutL = 0.0;
             double lastOutR = 0.0;
@@ -448,14 +456,19 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                     midiDelivered = true;
                     break;
                 }
-                if (i == first)
+                if (i == first) {
                     applyPreampSettings(boundSettings(), !stereo);
+                    running = stereo && preampsRunning(true);
+                }
                 if (stereo) {
                     const float inL = inBuffers[0][i];
                     const float inR = inBuffers[1][i];
                     double yL = 0.0;
                     double yR = 0.0;
-                    ClassATubePre::processPair(leftPreamp, inL, rightPreamp, inR, yL, yR);
+                    if (running) [[likely]]
+                        ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, [](int) {});
+                    else
+                        ClassATubePre::processPair(leftPreamp, inL, rightPreamp, inR, yL, yR);
                     outBuffers[0][i] = static_cast<float>(yL);
                     outBuffers[1][i] = static_cast<float>(yR);
                     lastIn[0] = inL;
@@ -516,6 +529,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
         midiDelivered = false;
         pending = false;
         applyPreampSettings(s, !stereo);
+        const bool running = preampsRunning(stereo);
         const bool designRun = !rightHeldNaN && !hasNaN(s);
         if (designRun)
             designAhead.takeDesignedState(leftPreamp.settings, leftPreamp);
@@ -557,7 +571,10 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 double yL = 0.0;
                 double yR = 0.0;
                 designNext(-1);
-                ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                if (running) [[likely]]
+                    ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                else
+                    ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
                 outBuffers[0][i] = static_cast<float>(yL);
                 outBuffers[1][i] = static_cast<float>(yR);
                 inputFrameData[0] = inL;
@@ -569,7 +586,8 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             } else {
                 const float inL = inBuffers[0][i];
                 designNext(-1);
-                const double yL = leftPreamp.processSampleWith(inL, designNext);
+                const double yL = running ? leftPreamp.processSampleWith<true>(inL, designNext)
+                                          : leftPreamp.processSampleWith(inL, designNext);
                 const float outL = static_cast<float>(yL);
                 outBuffers[0][i] = outL;
                 inputFrameData[0] = inL;

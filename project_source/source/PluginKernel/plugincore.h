@@ -131,6 +131,12 @@ private:
     // alike; nothing reads it.
     double unboundLaneSink = 0.0;
 
+    // Whether the stages of the preamps a layout runs (the left one, and for stereo
+    // the right one) are in their running configuration. Looked at once the first
+    // frame of a stretch or run has applied its settings: what the frames after it
+    // change (drive, gains, shelves) leaves the configuration as it is.
+    inline bool preampsRunning(bool stereo) const;
+
     // This frame's settings from the bound variables.
     inline TubePreSettings boundSettings() const;
 

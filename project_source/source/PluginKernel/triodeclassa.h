@@ -55,6 +55,22 @@ public:
                                                        newSettings.lowShelfGain_dB});
     }
 
+    // Whether the stage is in the running configuration (exponential shaper, no
+    // inversion, high-pass on, low shelf off, unity post gain) with a high-pass that
+    // runsPlainTransposed(). processRunningSample then gives processSample's result
+    // without looking at the settings.
+    bool inRunningConfiguration() const {
+        return settings.shaperKind == WaveshaperKind::Exponential && !settings.invert && settings.highPassOn &&
+               !settings.lowShelfOn &&
+               std::bit_cast<uint64_t>(settings.postGain) == std::bit_cast<uint64_t>(1.0) &&
+               highPassFilter.runsPlainTransposed();
+    }
+    TARVIK_ALWAYS_INLINE double processRunningSample(double x) {
+        bool finite = false;
+        const double y = exponentialShape(x, settings.saturation, finite);
+        return finite ? highPassFilter.processPlainFiniteSample(y) : highPassFilter.processSample(y);
+    }
+
     // The waveshaper alone, for input x with drive k.
     TARVIK_ALWAYS_INLINE static double shape(WaveshaperKind kind, double x, double k, double skew);
 
