@@ -569,6 +569,10 @@ TEST(PluginCoreFrames, StagesOutsideTheirRunningConfigurationMatchTheFrameLoop)
          [](ClassATubePre& p) { p.triodes[1].highPassFilter.coefficients[Biquad::d0] = 0.25; }},
         {"high-pass in another form",
          [](ClassATubePre& p) { p.triodes[3].highPassFilter.biquad.form = BiquadForm::Direct; }},
+        {"shelf in another form",
+         [](ClassATubePre& p) { p.shelvingFilter.highShelfFilter.biquad.form = BiquadForm::Direct; }},
+        {"band of another design",
+         [](ClassATubePre& p) { p.shelvingFilter.lowShelfFilter.settings.type = FilterType::ParametricEq; }},
     };
     constexpr uint32_t kFrames = 96;
     for (const Case& c : cases) {
@@ -594,10 +598,13 @@ TEST(PluginCoreFrames, StagesOutsideTheirRunningConfigurationMatchTheFrameLoop)
                 const double drive = 0.5 + 0.25 * (block % 7);
                 const double gain = -9.0 + 1.5 * (block % 13);
                 for (PluginCore* core : {fast.get(), frameByFrame.get()}) {
+                    core->setParameterValue(controlID::inputLevel_dB, -gain);
                     core->setParameterValue(controlID::saturation, drive);
+                    core->setParameterValue(controlID::lowShelf_fc, 200.0 + 20.0 * block);
                     core->setParameterValue(controlID::lowShelfBoostCut_dB, gain);
                     core->setParameterValue(controlID::highShelf_fc, 1000.0 + 100.0 * block);
-                    core->setParameterValue(controlID::inputLevel_dB, -gain);
+                    core->setParameterValue(controlID::highShelfBoostCut_dB, -gain);
+                    core->setParameterValue(controlID::outputLevel_dB, 0.5 * gain);
                 }
             }
             ASSERT_TRUE(a.run(*fast));

@@ -79,6 +79,27 @@ public:
         return biquad.form == BiquadForm::TransposedCanonical &&
                ((c0Bits ^ std::bit_cast<uint64_t>(1.0)) | (d0Bits << 1)) == 0;
     }
+    // Whether the filter is a first-order shelf (whose every design mixes in the
+    // whole input: d0 = 1) that holds such a design and runs in the transposed
+    // canonical form.
+    bool runsTransposedShelf() const {
+        return biquad.form == BiquadForm::TransposedCanonical &&
+               (settings.type == FilterType::FirstOrderLowShelf || settings.type == FilterType::FirstOrderHighShelf) &&
+               std::bit_cast<uint64_t>(coefficients[Biquad::d0]) == std::bit_cast<uint64_t>(1.0);
+    }
+    // processSample for a filter that runsTransposedShelf(): the same result, without
+    // looking at the form and the mix.
+    TARVIK_ALWAYS_INLINE double processShelfSample(double x) {
+        const double fast = biquad.coefficients[Biquad::a0] * x + biquad.state[Biquad::s0];
+        double y;
+        if (!(std::fabs(fast) < denormalLimit)) [[likely]] {
+            biquad.advanceTransposedCanonical(x, fast);
+            y = fast;
+        } else {
+            y = biquad.processSampleCold(x);
+        }
+        return x + coefficients[Biquad::c0] * y;
+    }
     // processFiniteSample for a filter that runsPlainTransposed(): the same result,
     // without looking at the form and the mix.
     TARVIK_ALWAYS_INLINE double processPlainFiniteSample(double x) {

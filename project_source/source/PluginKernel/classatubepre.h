@@ -54,10 +54,13 @@ public:
     TARVIK_ALWAYS_INLINE static void processPairWith(ClassATubePre& a, double xa, ClassATubePre& b, double xb,
                                                      double& ya, double& yb, Between&& between);
 
-    // Whether all four stages are in their running configuration.
+    // Whether all four stages are in their running configuration and both shelving
+    // bands are shelves in the transposed canonical form that mix in the whole input
+    // (what the designs of a shelf keep so).
     bool inRunningConfiguration() const {
         return triodes[0].inRunningConfiguration() && triodes[1].inRunningConfiguration() &&
-               triodes[2].inRunningConfiguration() && triodes[3].inRunningConfiguration();
+               triodes[2].inRunningConfiguration() && triodes[3].inRunningConfiguration() &&
+               shelvingFilter.runsTransposedShelves();
     }
 
     // Designing ahead. A preamp that only makes gains and filter designs for others
@@ -132,6 +135,13 @@ public:
     }
 
 private:
+    template <bool running>
+    TARVIK_ALWAYS_INLINE static double runShelves(TwoBandShelvingFilter& shelves, double x) {
+        if constexpr (running)
+            return shelves.processShelvesSample(x);
+        else
+            return shelves.processSample(x);
+    }
     template <bool running>
     TARVIK_ALWAYS_INLINE static double runStage(TriodeClassA& triode, double x) {
         if constexpr (running)
@@ -219,7 +229,7 @@ TARVIK_ALWAYS_INLINE double ClassATubePre::processSampleWith(double x, Between&&
     between(1);
     y = runStage<running>(triodes[2], y);
     between(2);
-    y = shelvingFilter.processSample(y);
+    y = runShelves<running>(shelvingFilter, y);
     y = runStage<running>(triodes[3], y);
     return y * outputGain;
 }
@@ -243,8 +253,8 @@ TARVIK_ALWAYS_INLINE void ClassATubePre::processPairWith(ClassATubePre& a, doubl
     u = runStage<running>(a.triodes[2], u);
     v = runStage<running>(b.triodes[2], v);
     between(2);
-    u = a.shelvingFilter.processSample(u);
-    v = b.shelvingFilter.processSample(v);
+    u = runShelves<running>(a.shelvingFilter, u);
+    v = runShelves<running>(b.shelvingFilter, v);
     u = runStage<running>(a.triodes[3], u);
     v = runStage<running>(b.triodes[3], v);
     ya = u * a.outputGain;

@@ -26,6 +26,14 @@ public:
         return highShelfFilter.processSample(lowShelfFilter.processSample(x));
     }
     bool supportsFrameProcessing() override { return false; }
+    // Whether both bands runsTransposedShelf(); processShelvesSample then gives
+    // processSample's result.
+    bool runsTransposedShelves() const {
+        return lowShelfFilter.runsTransposedShelf() && highShelfFilter.runsTransposedShelf();
+    }
+    TARVIK_ALWAYS_INLINE double processShelvesSample(double x) {
+        return highShelfFilter.processShelfSample(lowShelfFilter.processShelfSample(x));
+    }
 
     // Stores the values and hands each band its frequency and gain, keeping the
     // band's own type and q; a band designs again only when one of them changed.
