@@ -384,10 +384,11 @@ bool PluginCore::fillSmoothedLanes()
 inline bool PluginCore::smoothLanes()
 {
     bool moved = false;
-    for (uint32_t k = 0; k < smoothedLaneCount; ++k) {
+    const SmoothedLane* const end = smoothedLanes + smoothedLaneCount;
+    for (const SmoothedLane* lane = smoothedLanes; lane != end; ++lane) {
         float v = 0.0f;
-        if (smoothedLanes[k].parameter->smootherStep(v)) {
-            *smoothedLanes[k].bound = v;
+        if (lane->parameter->smootherStep(v)) {
+            *lane->bound = v;
             moved = true;
         }
     }
