@@ -135,19 +135,13 @@ public:
     }
 
 private:
-    template <bool running>
-    TARVIK_ALWAYS_INLINE static double runShelves(TwoBandShelvingFilter& shelves, double x) {
+    // A stage or the shelving filter, run as `running` says.
+    template <bool running, class Stage>
+    TARVIK_ALWAYS_INLINE static double run(Stage& stage, double x) {
         if constexpr (running)
-            return shelves.processShelvesSample(x);
+            return stage.processRunningSample(x);
         else
-            return shelves.processSample(x);
-    }
-    template <bool running>
-    TARVIK_ALWAYS_INLINE static double runStage(TriodeClassA& triode, double x) {
-        if constexpr (running)
-            return triode.processRunningSample(x);
-        else
-            return triode.processSample(x);
+            return stage.processSample(x);
     }
     inline void applySettings(const TubePreSettings& s, const ClassATubePre* designed);
     inline void applyChange(const TubePreSettings& s, const ClassATubePre* designed);
@@ -223,14 +217,14 @@ inline double ClassATubePre::processSample(double x) {
 template <bool running, class Between>
 TARVIK_ALWAYS_INLINE double ClassATubePre::processSampleWith(double x, Between&& between) {
     double y = x * inputGain;
-    y = runStage<running>(triodes[0], y);
+    y = run<running>(triodes[0], y);
     between(0);
-    y = runStage<running>(triodes[1], y);
+    y = run<running>(triodes[1], y);
     between(1);
-    y = runStage<running>(triodes[2], y);
+    y = run<running>(triodes[2], y);
     between(2);
-    y = runShelves<running>(shelvingFilter, y);
-    y = runStage<running>(triodes[3], y);
+    y = run<running>(shelvingFilter, y);
+    y = run<running>(triodes[3], y);
     return y * outputGain;
 }
 
@@ -244,19 +238,19 @@ TARVIK_ALWAYS_INLINE void ClassATubePre::processPairWith(ClassATubePre& a, doubl
                                                          double& ya, double& yb, Between&& between) {
     double u = xa * a.inputGain;
     double v = xb * b.inputGain;
-    u = runStage<running>(a.triodes[0], u);
-    v = runStage<running>(b.triodes[0], v);
+    u = run<running>(a.triodes[0], u);
+    v = run<running>(b.triodes[0], v);
     between(0);
-    u = runStage<running>(a.triodes[1], u);
-    v = runStage<running>(b.triodes[1], v);
+    u = run<running>(a.triodes[1], u);
+    v = run<running>(b.triodes[1], v);
     between(1);
-    u = runStage<running>(a.triodes[2], u);
-    v = runStage<running>(b.triodes[2], v);
+    u = run<running>(a.triodes[2], u);
+    v = run<running>(b.triodes[2], v);
     between(2);
-    u = runShelves<running>(a.shelvingFilter, u);
-    v = runShelves<running>(b.shelvingFilter, v);
-    u = runStage<running>(a.triodes[3], u);
-    v = runStage<running>(b.triodes[3], v);
+    u = run<running>(a.shelvingFilter, u);
+    v = run<running>(b.shelvingFilter, v);
+    u = run<running>(a.triodes[3], u);
+    v = run<running>(b.triodes[3], v);
     ya = u * a.outputGain;
     yb = v * b.outputGain;
 }

@@ -26,12 +26,12 @@ public:
         return highShelfFilter.processSample(lowShelfFilter.processSample(x));
     }
     bool supportsFrameProcessing() override { return false; }
-    // Whether both bands runsTransposedShelf(); processShelvesSample then gives
+    // Whether both bands runsTransposedShelf(); processRunningSample then gives
     // processSample's result.
     bool runsTransposedShelves() const {
         return lowShelfFilter.runsTransposedShelf() && highShelfFilter.runsTransposedShelf();
     }
-    TARVIK_ALWAYS_INLINE double processShelvesSample(double x) {
+    TARVIK_ALWAYS_INLINE double processRunningSample(double x) {
         return highShelfFilter.processShelfSample(lowShelfFilter.processShelfSample(x));
     }
 
