@@ -82,8 +82,9 @@ public:
     // this preamp's settings state (by this call in the other direction) and then
     // given the run's settings one after the other through designLevels,
     // designLowBand and designHighBand; `s` is the last of them. The result is bit
-    // for bit that of changeSettings with each of the run's settings in turn; the
-    // signal state stays as it is.
+    // for bit that of changeSettings with each of the run's settings in turn (the
+    // filters' stores of costly terms aside, which only spare work); the signal
+    // state stays as it is.
     void takeDesignedState(const TubePreSettings& s, const ClassATubePre& designed) {
         settings = s;
         inputLevel = designed.inputLevel;
