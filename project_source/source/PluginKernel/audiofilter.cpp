@@ -97,7 +97,7 @@ void AudioFilter::designFirstOrderShelf() {
 }
 
 bool AudioFilter::computeCoefficients() {
-    if (settings.type == FilterType::FirstOrderLowShelf || settings.type == FilterType::FirstOrderHighShelf) {
+    if (isFirstOrderShelf(settings.type)) {
         designFirstOrderShelf();
         return true;
     }

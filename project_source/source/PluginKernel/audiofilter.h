@@ -84,7 +84,7 @@ public:
     // canonical form.
     bool runsTransposedShelf() const {
         return biquad.form == BiquadForm::TransposedCanonical &&
-               (settings.type == FilterType::FirstOrderLowShelf || settings.type == FilterType::FirstOrderHighShelf) &&
+               isFirstOrderShelf(settings.type) &&
                std::bit_cast<uint64_t>(coefficients[Biquad::d0]) == std::bit_cast<uint64_t>(1.0);
     }
     // processSample for a filter that runsTransposedShelf(): the same result, without
@@ -175,6 +175,9 @@ private:
     inline bool designMatches(const AudioFilter& other) const;
     // computeCoefficients for the two first-order shelves.
     void designFirstOrderShelf();
+    static bool isFirstOrderShelf(FilterType type) {
+        return type == FilterType::FirstOrderLowShelf || type == FilterType::FirstOrderHighShelf;
+    }
     static bool validType(FilterType type) {
         return static_cast<int32_t>(type) >= 0 && static_cast<int32_t>(type) < numFilterTypes;
     }
@@ -225,7 +228,7 @@ inline void AudioFilter::takeSettings(const AudioFilterSettings& s, const AudioF
     settings.q = s.q <= 0.0 ? 0.707 : s.q; // NaN stays NaN
     settings.gain_dB = s.gain_dB;
     if (source == nullptr || !designMatches(*source)) {
-        if (settings.type == FilterType::FirstOrderLowShelf || settings.type == FilterType::FirstOrderHighShelf)
+        if (isFirstOrderShelf(settings.type))
             designFirstOrderShelf();
         else
             computeCoefficients();
