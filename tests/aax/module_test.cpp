@@ -502,6 +502,45 @@ TEST(AaxRender, SeveralInstancesShareOneCall)
     EXPECT_GT(b.normalized("8"), 0.0);
 }
 
+TEST(AaxRender, ChangesHeldBackReachTheAudioThroughRendersAndIdlesAlone)
+{
+    // More coefficient calls than fit in flight while nothing renders, the last
+    // one taking Output to -60 dB; then only renders with an idle after each.
+    struct Case {
+        int calls;
+        std::vector<std::string> ids;
+    } cases[] = {{257, {"7"}}, {300, {"1", "2", "3", "4", "5", "6", "7"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        Instance instance(StereoToStereo);
+        aaxtest::KernelReference reference(48000.0, 2, 2);
+        auto earlier = [](size_t k) { return 0.8 - 0.05 * static_cast<double>(k); };
+        auto last = [](const std::string& id, size_t k) { return id == "7" ? 0.0 : 0.1 + 0.05 * static_cast<double>(k); };
+        for (int call = 1; call <= c.calls; ++call) {
+            std::vector<std::pair<std::string, double>> changes;
+            for (size_t k = 0; k < c.ids.size(); ++k)
+                changes.emplace_back(c.ids[k], call == c.calls ? last(c.ids[k], k) : earlier(k));
+            ASSERT_EQ(instance.update(changes), AAX_SUCCESS);
+        }
+        // The first render takes what went out; the idle after it sends the rest.
+        for (size_t k = 0; k < c.ids.size(); ++k)
+            reference.setNormalized(static_cast<uint32_t>(std::stoi(c.ids[k]) - 1), earlier(k));
+        for (int block = 0; block < 10; ++block) {
+            if (block == 1)
+                for (size_t k = 0; k < c.ids.size(); ++k)
+                    reference.setNormalized(static_cast<uint32_t>(std::stoi(c.ids[k]) - 1), last(c.ids[k], k));
+            Buffers a(2, 2, 4800, 20 + static_cast<uint32_t>(block));
+            Buffers b(2, 2, 4800, 20 + static_cast<uint32_t>(block));
+            instance.render(a.inPtrs.data(), a.outPtrs.data(), 4800);
+            EXPECT_EQ(instance.idle(), AAX_SUCCESS);
+            reference.process(b.inPtrs.data(), b.outPtrs.data(), 4800);
+            ASSERT_EQ(a.out, b.out) << "block " << block;
+        }
+        auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+        EXPECT_EQ(core->parameterById(6)->getValue(), -60.0f);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Presets, chunks and teardown
 

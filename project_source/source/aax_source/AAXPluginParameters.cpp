@@ -289,13 +289,25 @@ int32_t AAXPluginParameters::postParameterChanges()
     if (result != AAX_SUCCESS)
         return result;
     drainDeferredDeletes();
+    return publishChanges();
+}
+
+bool AAXPluginParameters::roomToPublish() const
+{
+    return listsMade + 1 <= kStateListQueueSize && pairsMade + changedParameters.size() <= kProcessedPairQueueSize;
+}
+
+int32_t AAXPluginParameters::publishChanges()
+{
     const int64_t state = stateCounter;
     stateCounter += 1;
 
     // Publish only while what is in flight stays within the queues: otherwise the
-    // changes wait and go out, with their newest values, at a later call.
+    // changes wait and go out, with their newest values, at a later call or from
+    // the idle timer once the render has handed enough back.
     const size_t count = changedParameters.size();
-    if (count != 0 && listsMade + 1 <= kStateListQueueSize && pairsMade + count <= kProcessedPairQueueSize) {
+    changesHeldBack = count != 0 && !roomToPublish();
+    if (count != 0 && !changesHeldBack) {
         auto list = std::make_unique<numberedStateList>();
         list->stateNumber = state;
         list->pairs.reserve(count);
@@ -310,6 +322,7 @@ int32_t AAXPluginParameters::postParameterChanges()
         } catch (...) {
             for (AAXValuePair* pair : list->pairs)
                 delete pair;
+            changesHeldBack = true;
             throw;
         }
         changedParameters.clear();
@@ -357,6 +370,10 @@ int32_t AAXPluginParameters::TimerWakeup()
 int32_t AAXPluginParameters::onIdleTimer()
 {
     drainDeferredDeletes();
+    // Changes held back for want of room must not wait for a coefficient call
+    // that may never come (an engine stopped while a knob moved).
+    if (changesHeldBack && Controller() && roomToPublish())
+        publishChanges();
     return AAX_SUCCESS;
 }
 

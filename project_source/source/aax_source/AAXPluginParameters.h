@@ -102,6 +102,10 @@ protected:
 
 private:
     friend void renderCallback(AAX_RenderContext* const inInstancesBegin[], const void* inInstancesEnd);
+    // One publication of the changed parameters (when they fit in flight) and the
+    // post of its state number.
+    int32_t publishChanges();
+    bool roomToPublish() const;
     void freeList(numberedStateList* list);
     void handBack(AAXValuePair* pair);
 
@@ -110,6 +114,7 @@ private:
     std::set<AAX_IParameter*> changedParameters;
     std::set<const char*> snapParameters; // restored since the last publication
     bool restoring = false;
+    bool changesHeldBack = false; // changes left unpublished for want of room
     AAX_CAtomicQueue<numberedStateList, kStateListQueueSize> stateListQueue;
     AAX_CAtomicQueue<numberedStateList, kStateListQueueSize> consumedListQueue;
     AAX_CAtomicQueue<AAXValuePair, kProcessedPairQueueSize> processedPairQueue;
