@@ -210,6 +210,27 @@ std::vector<uint8_t> chunkOf(AAX_CEffectParameters& p)
     return bytes;
 }
 
+// A chunk of the given entries, in order.
+std::vector<uint8_t> chunkFrom(const std::vector<std::pair<std::string, double>>& entries)
+{
+    std::vector<uint8_t> out;
+    auto put = [&](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(AAX_kChunkMagic, 4);
+    put(AAX_kChunkVersion, 4);
+    put(entries.size(), 4);
+    for (const auto& e : entries) {
+        put(e.first.size(), 2);
+        out.insert(out.end(), e.first.begin(), e.first.end());
+        uint64_t bits = 0;
+        std::memcpy(&bits, &e.second, sizeof(bits));
+        put(bits, 8);
+    }
+    return out;
+}
+
 TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
 {
     Owner a;
@@ -249,6 +270,11 @@ TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
         {"overlong entry", overlong},  {"empty identifier", empty},
         {"duplicate", duplicate},      {"count too high", withCount(saved, 4)},
         {"header only", std::vector<uint8_t>(saved.begin(), saved.begin() + 11)},
+        // "gain\0x" would pass as distinct from "gain" and then set it.
+        {"NUL inside identifier",
+         chunkFrom({{"gain", 0.125}, {"switch", 1.0}, {"list", 0.5}, {std::string("gain\0x", 6), 0.9}})},
+        {"NUL-led identifier", chunkFrom({{"list", 0.5}, {std::string("\0gain", 5), 0.9}})},
+        {"NUL-ended identifier", chunkFrom({{std::string("gain\0", 5), 0.9}})},
     };
     Owner c;
     const std::vector<uint8_t> fresh = chunkOf(c);
@@ -272,6 +298,49 @@ TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
     EXPECT_EQ(n, 0.0);
     c.GetParameterNormalizedValue("list", &n);
     EXPECT_EQ(n, 0.5);
+}
+
+TEST(AaxChunk, EntryCountIsBoundedAndLargeChunksAreAnswered)
+{
+    // Unknown identifiers around the owner's own ones.
+    auto entries = [](size_t count) {
+        std::vector<std::pair<std::string, double>> list;
+        list.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::string id(1, 'p');
+            id += std::to_string(i);
+            list.emplace_back(std::move(id), 0.5);
+        }
+        list[count / 2] = {"gain", 0.25};
+        list.back() = {"list", 1.0};
+        return list;
+    };
+    auto value = [](Owner& owner, const char* id) {
+        double n = -1.0;
+        owner.GetParameterNormalizedValue(id, &n);
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> chunk;
+        int32_t result;
+    };
+    std::vector<std::pair<std::string, double>> repeated = entries(AAX_kChunkMaxEntries);
+    repeated[AAX_kChunkMaxEntries - 2].first = "p0"; // the repeat far from the first
+    const Case cases[] = {
+        {"120,000 entries", chunkFrom(entries(120000)), AAX_ERROR_INVALID_FORMAT},
+        {"one entry too many", chunkFrom(entries(AAX_kChunkMaxEntries + 1)), AAX_ERROR_INVALID_FORMAT},
+        {"largest, a repeat near the end", chunkFrom(repeated), AAX_ERROR_INVALID_FORMAT},
+        {"largest", chunkFrom(entries(AAX_kChunkMaxEntries)), AAX_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        EXPECT_EQ(owner.SetChunk(c.chunk.data(), static_cast<uint32_t>(c.chunk.size())), c.result);
+        const bool applied = c.result == AAX_SUCCESS;
+        EXPECT_EQ(value(owner, "gain"), applied ? 0.25 : 60.0 / 72.0);
+        EXPECT_EQ(value(owner, "list"), applied ? 1.0 : 0.5);
+    }
 }
 
 TEST(AaxGuiBase, CallOrderAndParametersReference)

@@ -7,8 +7,9 @@
 // The layer's own: AAX_IParameter, AAX_IEffectParametersHost, every other name and
 // signature, the int32 getter of a value, the controller's request, touch and
 // release calls, the update sources and the chunk format:
-//   little-endian: magic "TvXc", u32 version 1, u32 count, then per parameter in
-//   manager order: u16 identifier length (1..255), the identifier, f64 normalized.
+//   little-endian: magic "TvXc", u32 version 1, u32 count (at most 65,535), then
+//   per parameter in manager order: u16 identifier length (1..255), the identifier
+//   (no NUL byte), f64 normalized.
 #pragma once
 
 #include "AAX_Delegates.h"
@@ -36,6 +37,7 @@ constexpr int32_t AAX_eUpdateSource_Chunk = 2;
 constexpr uint32_t AAX_kChunkMagic = 0x63587654u; // "TvXc" read as little-endian bytes
 constexpr uint32_t AAX_kChunkVersion = 1;
 constexpr size_t AAX_kChunkMaxIdentifier = 255;
+constexpr uint32_t AAX_kChunkMaxEntries = 65535;
 
 // A copy of a parameter's real value; the caller owns it.
 class AAX_IParameterValue {
@@ -311,8 +313,10 @@ public:
     int32_t GetCustomData(uint32_t typeId, uint32_t size, void* data, uint32_t* written) const override;
     int32_t GetChunkSize(uint32_t* size) const override;
     int32_t GetChunk(void* data, uint32_t size, uint32_t* written) const override;
-    // Parses everything first; a broken chunk is refused whole. Each accepted entry
-    // goes through UpdateParameterNormalizedValue.
+    // Parses everything first; a broken chunk (bad header, more than 65,535
+    // entries, a truncated, overlong, empty, NUL-holding or repeated identifier,
+    // trailing bytes) is refused whole. Each accepted entry goes through
+    // UpdateParameterNormalizedValue. Takes n log n time in the entry count.
     int32_t SetChunk(const void* data, uint32_t size) override;
 
     // --- for the plug-in ---
