@@ -163,23 +163,25 @@ TEST(AaxParameters, UpdatesClampRefuseNaNAndPrintTexts)
     EXPECT_EQ(text, "0.00dB");
 }
 
+struct NullController final : AAX_IController {
+    int32_t GetSampleRate(float*) const override { return 0; }
+    int32_t GetInputStemFormat(uint32_t*) const override { return 0; }
+    int32_t GetOutputStemFormat(uint32_t*) const override { return 0; }
+    int32_t SetSignalLatency(int32_t) override { return 0; }
+    int32_t PostPacket(uint32_t, const void*, uint32_t) override { return 0; }
+    int32_t RequestParameterNormalizedValue(const char* id, double n) override
+    {
+        requests.push_back(std::string(id) + "=" + std::to_string(n));
+        return 0;
+    }
+    int32_t TouchParameter(const char*) override { return 0; }
+    int32_t ReleaseParameter(const char*) override { return 0; }
+    std::vector<std::string> requests;
+};
+
 TEST(AaxParameters, SetFromPluginRequestsAutomatableAndStoresOthers)
 {
-    struct NullController final : AAX_IController {
-        int32_t GetSampleRate(float*) const override { return 0; }
-        int32_t GetInputStemFormat(uint32_t*) const override { return 0; }
-        int32_t GetOutputStemFormat(uint32_t*) const override { return 0; }
-        int32_t SetSignalLatency(int32_t) override { return 0; }
-        int32_t PostPacket(uint32_t, const void*, uint32_t) override { return 0; }
-        int32_t RequestParameterNormalizedValue(const char* id, double n) override
-        {
-            requests.push_back(std::string(id) + "=" + std::to_string(n));
-            return 0;
-        }
-        int32_t TouchParameter(const char*) override { return 0; }
-        int32_t ReleaseParameter(const char*) override { return 0; }
-        std::vector<std::string> requests;
-    } controller;
+    NullController controller;
     Owner automatable(true);
     ASSERT_EQ(automatable.Initialize(&controller), AAX_SUCCESS);
     automatable.SetParameterNormalizedValue("gain", 2.0);
@@ -197,6 +199,65 @@ TEST(AaxParameters, SetFromPluginRequestsAutomatableAndStoresOthers)
     meter.GetParameterNormalizedValue("gain", &n);
     EXPECT_EQ(n, 0.25);
     automatable.Uninitialize();
+}
+
+TEST(AaxParameters, InitializeAttachesAgainAfterUninitializeAndNeverAnswersSuccessDetached)
+{
+    class Counting final : public AAX_CEffectParameters, public CACFUnknown {
+    public:
+        int32_t initAnswer = AAX_SUCCESS;
+        int32_t reinitAnswer = AAX_SUCCESS;
+        int inits = 0;
+        int reinits = 0;
+
+    protected:
+        int32_t EffectInit() override
+        {
+            ++inits;
+            return initAnswer;
+        }
+        int32_t EffectReinit() override
+        {
+            ++reinits;
+            return reinitAnswer;
+        }
+    };
+    NullController first, second;
+    {
+        Counting p;
+        EXPECT_EQ(p.Initialize(nullptr), AAX_ERROR_NULL_OBJECT);
+        EXPECT_EQ(p.Initialize(&first), AAX_SUCCESS);
+        EXPECT_EQ(p.Initialize(&first), AAX_SUCCESS); // twice: nothing changes
+        EXPECT_EQ(p.Initialize(&second), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.Controller(), &first);
+        EXPECT_EQ(p.Uninitialize(), AAX_SUCCESS);
+        EXPECT_EQ(p.Controller(), nullptr);
+        EXPECT_EQ(p.Initialize(&second), AAX_SUCCESS); // attached again
+        EXPECT_EQ(p.Controller(), &second);
+        EXPECT_EQ(p.inits, 1);
+        EXPECT_EQ(p.reinits, 1);
+        // A plug-in that cannot take the new controller: the answer is its failure
+        // and the controller is let go.
+        p.Uninitialize();
+        p.reinitAnswer = AAX_ERROR_INVALID_ARGUMENT;
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.Controller(), nullptr);
+        p.reinitAnswer = AAX_SUCCESS;
+        EXPECT_EQ(p.Initialize(&first), AAX_SUCCESS);
+        EXPECT_EQ(p.Controller(), &first);
+        EXPECT_EQ(p.reinits, 3);
+    }
+    {
+        // A failed first initialisation is answered in both orders.
+        Counting p;
+        p.initAnswer = AAX_ERROR_INVALID_ARGUMENT;
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        p.Uninitialize();
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.inits, 1);
+        EXPECT_EQ(p.reinits, 0);
+    }
 }
 
 std::vector<uint8_t> chunkOf(AAX_CEffectParameters& p)

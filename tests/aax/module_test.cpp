@@ -502,6 +502,46 @@ TEST(AaxRender, SeveralInstancesShareOneCall)
     EXPECT_GT(b.normalized("8"), 0.0);
 }
 
+TEST(AaxLifecycle, InitializingAgainGivesAWorkingInstanceOrAnError)
+{
+    // The instance renders as a kernel reset at the rate given, with Drive 0.5
+    // and Input 0.6.
+    auto expectRendersAsTheKernel = [](Instance& instance, double rate) {
+        aaxtest::KernelReference reference(rate, 1, 1);
+        reference.setNormalized(1, 0.5);
+        reference.setNormalized(0, 0.6);
+        ASSERT_EQ(instance.update("1", 0.6), AAX_SUCCESS);
+        Buffers a(1, 1, 512, 7), b(1, 1, 512, 7);
+        instance.render(a.inPtrs.data(), a.outPtrs.data(), 512);
+        reference.process(b.inPtrs.data(), b.outPtrs.data(), 512);
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(instance.normalized("8"), reference.meters[0]);
+    };
+    {
+        SCOPED_TRACE("twice without Uninitialize");
+        Instance instance(MonoToMono);
+        instance.update("2", 0.5);
+        EXPECT_EQ(instance.parameters->Initialize(&instance.controller), AAX_SUCCESS);
+        Controller other;
+        EXPECT_EQ(instance.parameters->Initialize(&other), AAX_ERROR_INVALID_ARGUMENT);
+        expectRendersAsTheKernel(instance, 48000.0);
+        EXPECT_EQ(other.packetsPosted.load(), 0);
+    }
+    {
+        SCOPED_TRACE("Uninitialize, then Initialize at another rate");
+        Instance instance(MonoToMono);
+        instance.update("2", 0.7);
+        ASSERT_EQ(instance.parameters->Uninitialize(), AAX_SUCCESS);
+        EXPECT_EQ(instance.update("2", 0.5), AAX_ERROR_NOT_INITIALIZED); // kept, not lost
+        instance.controller.rate = 96000.0f;
+        instance.controller.latency = -1;
+        ASSERT_EQ(instance.parameters->Initialize(&instance.controller), AAX_SUCCESS);
+        EXPECT_EQ(instance.controller.latency, 0);
+        EXPECT_EQ(static_cast<PluginCore*>(instance.customPointer(1))->sampleRate, 96000.0);
+        expectRendersAsTheKernel(instance, 96000.0);
+    }
+}
+
 TEST(AaxRender, ChangesHeldBackReachTheAudioThroughRendersAndIdlesAlone)
 {
     // More coefficient calls than fit in flight while nothing renders, the last

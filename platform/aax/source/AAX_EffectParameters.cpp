@@ -105,12 +105,25 @@ int32_t AAX_CEffectParameters::Initialize(AAX_IController* controller)
     return AAX_Guarded([&]() -> int32_t {
         if (!controller)
             return AAX_ERROR_NULL_OBJECT;
-        if (mInitialized)
+        if (!mInitialized) {
+            mController = controller;
+            mInitialized = true;
+            mInitResult = AAX_Guarded([&] { return EffectInit(); });
             return mInitResult;
+        }
+        if (mController)
+            // Still attached: the same controller again changes nothing; another
+            // one is not taken while this one may be in use.
+            return mController == controller ? mInitResult : AAX_ERROR_INVALID_ARGUMENT;
+        // Attached again after Uninitialize: the parameters stay as they are and
+        // the plug-in prepares itself for the new controller.
         mController = controller;
-        mInitialized = true;
-        mInitResult = EffectInit();
-        return mInitResult;
+        if (mInitResult != AAX_SUCCESS)
+            return mInitResult;
+        const int32_t result = AAX_Guarded([&] { return EffectReinit(); });
+        if (result != AAX_SUCCESS)
+            mController = nullptr;
+        return result;
     });
 }
 

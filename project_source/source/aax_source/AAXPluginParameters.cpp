@@ -154,6 +154,32 @@ int32_t AAXPluginParameters::EffectInit()
     return guarded([&] { return buildEffectParameters(); });
 }
 
+int32_t AAXPluginParameters::EffectReinit()
+{
+    return guarded([&] {
+        if (core)
+            prepareCoreForController();
+        return AAX_SUCCESS;
+    });
+}
+
+void AAXPluginParameters::prepareCoreForController()
+{
+    // A rate the host cannot give (a failed query, 0, NaN) would leave the core
+    // unreset: 44100 then.
+    float rate = 44100.0f;
+    float queried = 0.0f;
+    if (Controller() && Controller()->GetSampleRate(&queried) == AAX_SUCCESS && std::isfinite(queried) &&
+        queried > 0.0f)
+        rate = queried;
+    if (Controller())
+        Controller()->SetSignalLatency(static_cast<int32_t>(core->latencySamples));
+    ResetSettings settings;
+    settings.sampleRate = static_cast<double>(rate);
+    settings.sampleBits = 16;
+    core->resetProcessing(settings);
+}
+
 void AAXPluginParameters::markParameterSynchronized(const AAX_IParameter& parameter)
 {
     mSynchronizedParameters.insert(parameter.Identifier());
@@ -178,20 +204,7 @@ int32_t AAXPluginParameters::buildEffectParameters()
     }
     if (!core)
         return AAX_SUCCESS;
-
-    // A rate the host cannot give (a failed query, 0, NaN) would leave the core
-    // unreset: 44100 then.
-    float rate = 44100.0f;
-    float queried = 0.0f;
-    if (Controller() && Controller()->GetSampleRate(&queried) == AAX_SUCCESS && std::isfinite(queried) &&
-        queried > 0.0f)
-        rate = queried;
-    if (Controller())
-        Controller()->SetSignalLatency(static_cast<int32_t>(core->latencySamples));
-    ResetSettings settings;
-    settings.sampleRate = static_cast<double>(rate);
-    settings.sampleBits = 16;
-    core->resetProcessing(settings);
+    prepareCoreForController();
 
     const bool ownEditor = core->hasOwnEditor;
     for (PluginParameter* p : core->parameterList) {

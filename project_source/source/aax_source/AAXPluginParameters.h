@@ -99,9 +99,13 @@ public:
 
 protected:
     int32_t EffectInit() override;
+    // Attached again after Uninitialize: the core takes the new controller's rate
+    // and the controller the latency, as at the first initialisation.
+    int32_t EffectReinit() override;
 
 private:
     friend void renderCallback(AAX_RenderContext* const inInstancesBegin[], const void* inInstancesEnd);
+    void prepareCoreForController();
     // One publication of the changed parameters (when they fit in flight) and the
     // post of its state number.
     int32_t publishChanges();

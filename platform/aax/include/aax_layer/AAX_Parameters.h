@@ -288,8 +288,13 @@ public:
     AAX_IEffectParametersHost* AsEffectParameters() override { return this; }
 
     // --- host-facing ---
-    // Runs EffectInit once and answers its result.
+    // The first call attaches the controller, runs EffectInit and answers its
+    // result; again with the same controller it answers that result, with another
+    // one while attached AAX_ERROR_INVALID_ARGUMENT. After Uninitialize it attaches
+    // the controller and answers EffectReinit (the controller is let go again
+    // when that fails), or the failure of the first EffectInit.
     int32_t Initialize(AAX_IController* controller) override;
+    // Lets the controller go; the parameters and their values stay.
     int32_t Uninitialize() override;
     int32_t GetNumberOfParameters(int32_t* count) const override;
     int32_t GetParameterIdentifier(int32_t index, const char** identifier) const override;
@@ -334,6 +339,8 @@ public:
 
 protected:
     virtual int32_t EffectInit() { return AAX_SUCCESS; }
+    // Called when Initialize attaches a controller again after Uninitialize.
+    virtual int32_t EffectReinit() { return AAX_SUCCESS; }
     // Frees every parameter; the base destructor calls it last.
     void FreeParameters();
 
