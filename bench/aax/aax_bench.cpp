@@ -16,7 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -119,26 +120,17 @@ BENCHMARK(BM_RenderWithEightChanges)->Arg(256)->UseManualTime();
 // with `repeatNearEnd` the last but one repeats "p0".
 std::vector<uint8_t> largeChunk(uint32_t count, bool repeatNearEnd)
 {
-    std::vector<uint8_t> out;
-    auto put = [&](uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(AAX_kChunkMagic, 4);
-    put(AAX_kChunkVersion, 4);
-    put(count, 4);
-    const double value = 0.5;
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
+    std::vector<std::pair<std::string, double>> entries;
+    entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         char id[16];
-        const int length = i == count / 2 ? std::snprintf(id, sizeof(id), "2")
-                                          : std::snprintf(id, sizeof(id), "p%u", repeatNearEnd && i == count - 2 ? 0 : i);
-        put(static_cast<uint64_t>(length), 2);
-        out.insert(out.end(), id, id + length);
-        put(bits, 8);
+        if (i == count / 2)
+            std::snprintf(id, sizeof(id), "2");
+        else
+            std::snprintf(id, sizeof(id), "p%u", repeatNearEnd && i == count - 2 ? 0 : i);
+        entries.emplace_back(id, 0.5);
     }
-    return out;
+    return tarviktest::chunkOfEntries(entries);
 }
 
 void BM_SetLargeChunk(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include "aax_layer/AAX_GUI.h"
 #include "aax_layer/AAX_Parameters.h"
 #include "aax_layer/AAX_Render.h"
+#include "aax_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -271,26 +272,7 @@ std::vector<uint8_t> chunkOf(AAX_CEffectParameters& p)
     return bytes;
 }
 
-// A chunk of the given entries, in order.
-std::vector<uint8_t> chunkFrom(const std::vector<std::pair<std::string, double>>& entries)
-{
-    std::vector<uint8_t> out;
-    auto put = [&](uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(AAX_kChunkMagic, 4);
-    put(AAX_kChunkVersion, 4);
-    put(entries.size(), 4);
-    for (const auto& e : entries) {
-        put(e.first.size(), 2);
-        out.insert(out.end(), e.first.begin(), e.first.end());
-        uint64_t bits = 0;
-        std::memcpy(&bits, &e.second, sizeof(bits));
-        put(bits, 8);
-    }
-    return out;
-}
+using tarviktest::chunkOfEntries;
 
 TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
 {
@@ -333,9 +315,9 @@ TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
         {"header only", std::vector<uint8_t>(saved.begin(), saved.begin() + 11)},
         // "gain\0x" would pass as distinct from "gain" and then set it.
         {"NUL inside identifier",
-         chunkFrom({{"gain", 0.125}, {"switch", 1.0}, {"list", 0.5}, {std::string("gain\0x", 6), 0.9}})},
-        {"NUL-led identifier", chunkFrom({{"list", 0.5}, {std::string("\0gain", 5), 0.9}})},
-        {"NUL-ended identifier", chunkFrom({{std::string("gain\0", 5), 0.9}})},
+         chunkOfEntries({{"gain", 0.125}, {"switch", 1.0}, {"list", 0.5}, {std::string("gain\0x", 6), 0.9}})},
+        {"NUL-led identifier", chunkOfEntries({{"list", 0.5}, {std::string("\0gain", 5), 0.9}})},
+        {"NUL-ended identifier", chunkOfEntries({{std::string("gain\0", 5), 0.9}})},
     };
     Owner c;
     const std::vector<uint8_t> fresh = chunkOf(c);
@@ -389,10 +371,10 @@ TEST(AaxChunk, EntryCountIsBoundedAndLargeChunksAreAnswered)
     std::vector<std::pair<std::string, double>> repeated = entries(AAX_kChunkMaxEntries);
     repeated[AAX_kChunkMaxEntries - 2].first = "p0"; // the repeat far from the first
     const Case cases[] = {
-        {"120,000 entries", chunkFrom(entries(120000)), AAX_ERROR_INVALID_FORMAT},
-        {"one entry too many", chunkFrom(entries(AAX_kChunkMaxEntries + 1)), AAX_ERROR_INVALID_FORMAT},
-        {"largest, a repeat near the end", chunkFrom(repeated), AAX_ERROR_INVALID_FORMAT},
-        {"largest", chunkFrom(entries(AAX_kChunkMaxEntries)), AAX_SUCCESS},
+        {"120,000 entries", chunkOfEntries(entries(120000)), AAX_ERROR_INVALID_FORMAT},
+        {"one entry too many", chunkOfEntries(entries(AAX_kChunkMaxEntries + 1)), AAX_ERROR_INVALID_FORMAT},
+        {"largest, a repeat near the end", chunkOfEntries(repeated), AAX_ERROR_INVALID_FORMAT},
+        {"largest", chunkOfEntries(entries(AAX_kChunkMaxEntries)), AAX_SUCCESS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
