@@ -2,6 +2,11 @@
 // alone, on the same blocks at 48 kHz; the counter "ratio" is render time over
 // processBuffer time. With changes: eight changes due per block (published
 // outside the timed region) against the same eight setParameterValue calls.
+//
+// Restoring large chunks (host thread): 120,000 entries (1.9 MB, more than the
+// format holds: refused), the largest legal chunk of 65,535 entries (accepted),
+// and the same with a repeated identifier near its end (refused after reading
+// it whole). The counter "accepted" is 1 when SetChunk took the chunk.
 #include "AAXPluginParameters.h"
 #include "aax_stand_ins.h"
 #include "plugincore.h"
@@ -10,6 +15,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -107,6 +115,49 @@ void BM_RenderWithEightChanges(benchmark::State& state)
 
 BENCHMARK(BM_RenderStill)->Arg(64)->Arg(256)->Arg(1024)->UseManualTime();
 BENCHMARK(BM_RenderWithEightChanges)->Arg(256)->UseManualTime();
+
+// A chunk of `count` entries "p0", "p1", ... with the plug-in's Drive among them;
+// with `repeatNearEnd` the last but one repeats "p0".
+std::vector<uint8_t> largeChunk(uint32_t count, bool repeatNearEnd)
+{
+    std::vector<std::pair<std::string, double>> entries;
+    entries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        char id[16];
+        if (i == count / 2)
+            std::snprintf(id, sizeof(id), "2");
+        else
+            std::snprintf(id, sizeof(id), "p%u", repeatNearEnd && i == count - 2 ? 0 : i);
+        entries.emplace_back(id, 0.5);
+    }
+    return tarviktest::chunkOfEntries(entries);
+}
+
+void BM_SetLargeChunk(benchmark::State& state)
+{
+    const auto count = static_cast<uint32_t>(state.range(0));
+    const bool repeat = state.range(1) != 0;
+    const std::vector<uint8_t> chunk = largeChunk(count, repeat);
+    Controller controller;
+    auto* parameters = new AAXPluginParameters;
+    parameters->Initialize(&controller);
+    int32_t answer = 0;
+    for (auto _ : state) {
+        answer = parameters->SetChunk(chunk.data(), static_cast<uint32_t>(chunk.size()));
+        benchmark::DoNotOptimize(answer);
+    }
+    state.counters["accepted"] = answer == AAX_SUCCESS ? 1.0 : 0.0;
+    state.counters["entries"] = count;
+    state.counters["bytes"] = static_cast<double>(chunk.size());
+    parameters->Uninitialize();
+    parameters->Release();
+}
+
+BENCHMARK(BM_SetLargeChunk)
+    ->Args({120000, 0})
+    ->Args({AAX_kChunkMaxEntries, 0})
+    ->Args({AAX_kChunkMaxEntries, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "aax_layer/AAX_GUI.h"
 #include "aax_layer/AAX_Parameters.h"
 #include "aax_layer/AAX_Render.h"
+#include "aax_stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -163,23 +164,25 @@ TEST(AaxParameters, UpdatesClampRefuseNaNAndPrintTexts)
     EXPECT_EQ(text, "0.00dB");
 }
 
+struct NullController final : AAX_IController {
+    int32_t GetSampleRate(float*) const override { return 0; }
+    int32_t GetInputStemFormat(uint32_t*) const override { return 0; }
+    int32_t GetOutputStemFormat(uint32_t*) const override { return 0; }
+    int32_t SetSignalLatency(int32_t) override { return 0; }
+    int32_t PostPacket(uint32_t, const void*, uint32_t) override { return 0; }
+    int32_t RequestParameterNormalizedValue(const char* id, double n) override
+    {
+        requests.push_back(std::string(id) + "=" + std::to_string(n));
+        return 0;
+    }
+    int32_t TouchParameter(const char*) override { return 0; }
+    int32_t ReleaseParameter(const char*) override { return 0; }
+    std::vector<std::string> requests;
+};
+
 TEST(AaxParameters, SetFromPluginRequestsAutomatableAndStoresOthers)
 {
-    struct NullController final : AAX_IController {
-        int32_t GetSampleRate(float*) const override { return 0; }
-        int32_t GetInputStemFormat(uint32_t*) const override { return 0; }
-        int32_t GetOutputStemFormat(uint32_t*) const override { return 0; }
-        int32_t SetSignalLatency(int32_t) override { return 0; }
-        int32_t PostPacket(uint32_t, const void*, uint32_t) override { return 0; }
-        int32_t RequestParameterNormalizedValue(const char* id, double n) override
-        {
-            requests.push_back(std::string(id) + "=" + std::to_string(n));
-            return 0;
-        }
-        int32_t TouchParameter(const char*) override { return 0; }
-        int32_t ReleaseParameter(const char*) override { return 0; }
-        std::vector<std::string> requests;
-    } controller;
+    NullController controller;
     Owner automatable(true);
     ASSERT_EQ(automatable.Initialize(&controller), AAX_SUCCESS);
     automatable.SetParameterNormalizedValue("gain", 2.0);
@@ -199,6 +202,65 @@ TEST(AaxParameters, SetFromPluginRequestsAutomatableAndStoresOthers)
     automatable.Uninitialize();
 }
 
+TEST(AaxParameters, InitializeAttachesAgainAfterUninitializeAndNeverAnswersSuccessDetached)
+{
+    class Counting final : public AAX_CEffectParameters, public CACFUnknown {
+    public:
+        int32_t initAnswer = AAX_SUCCESS;
+        int32_t reinitAnswer = AAX_SUCCESS;
+        int inits = 0;
+        int reinits = 0;
+
+    protected:
+        int32_t EffectInit() override
+        {
+            ++inits;
+            return initAnswer;
+        }
+        int32_t EffectReinit() override
+        {
+            ++reinits;
+            return reinitAnswer;
+        }
+    };
+    NullController first, second;
+    {
+        Counting p;
+        EXPECT_EQ(p.Initialize(nullptr), AAX_ERROR_NULL_OBJECT);
+        EXPECT_EQ(p.Initialize(&first), AAX_SUCCESS);
+        EXPECT_EQ(p.Initialize(&first), AAX_SUCCESS); // twice: nothing changes
+        EXPECT_EQ(p.Initialize(&second), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.Controller(), &first);
+        EXPECT_EQ(p.Uninitialize(), AAX_SUCCESS);
+        EXPECT_EQ(p.Controller(), nullptr);
+        EXPECT_EQ(p.Initialize(&second), AAX_SUCCESS); // attached again
+        EXPECT_EQ(p.Controller(), &second);
+        EXPECT_EQ(p.inits, 1);
+        EXPECT_EQ(p.reinits, 1);
+        // A plug-in that cannot take the new controller: the answer is its failure
+        // and the controller is let go.
+        p.Uninitialize();
+        p.reinitAnswer = AAX_ERROR_INVALID_ARGUMENT;
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.Controller(), nullptr);
+        p.reinitAnswer = AAX_SUCCESS;
+        EXPECT_EQ(p.Initialize(&first), AAX_SUCCESS);
+        EXPECT_EQ(p.Controller(), &first);
+        EXPECT_EQ(p.reinits, 3);
+    }
+    {
+        // A failed first initialisation is answered in both orders.
+        Counting p;
+        p.initAnswer = AAX_ERROR_INVALID_ARGUMENT;
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        p.Uninitialize();
+        EXPECT_EQ(p.Initialize(&first), AAX_ERROR_INVALID_ARGUMENT);
+        EXPECT_EQ(p.inits, 1);
+        EXPECT_EQ(p.reinits, 0);
+    }
+}
+
 std::vector<uint8_t> chunkOf(AAX_CEffectParameters& p)
 {
     uint32_t size = 0;
@@ -209,6 +271,8 @@ std::vector<uint8_t> chunkOf(AAX_CEffectParameters& p)
     EXPECT_EQ(written, size);
     return bytes;
 }
+
+using tarviktest::chunkOfEntries;
 
 TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
 {
@@ -249,6 +313,11 @@ TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
         {"overlong entry", overlong},  {"empty identifier", empty},
         {"duplicate", duplicate},      {"count too high", withCount(saved, 4)},
         {"header only", std::vector<uint8_t>(saved.begin(), saved.begin() + 11)},
+        // "gain\0x" would pass as distinct from "gain" and then set it.
+        {"NUL inside identifier",
+         chunkOfEntries({{"gain", 0.125}, {"switch", 1.0}, {"list", 0.5}, {std::string("gain\0x", 6), 0.9}})},
+        {"NUL-led identifier", chunkOfEntries({{"list", 0.5}, {std::string("\0gain", 5), 0.9}})},
+        {"NUL-ended identifier", chunkOfEntries({{std::string("gain\0", 5), 0.9}})},
     };
     Owner c;
     const std::vector<uint8_t> fresh = chunkOf(c);
@@ -272,6 +341,49 @@ TEST(AaxChunk, RoundTripAndCorruptChunksChangeNothing)
     EXPECT_EQ(n, 0.0);
     c.GetParameterNormalizedValue("list", &n);
     EXPECT_EQ(n, 0.5);
+}
+
+TEST(AaxChunk, EntryCountIsBoundedAndLargeChunksAreAnswered)
+{
+    // Unknown identifiers around the owner's own ones.
+    auto entries = [](size_t count) {
+        std::vector<std::pair<std::string, double>> list;
+        list.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::string id(1, 'p');
+            id += std::to_string(i);
+            list.emplace_back(std::move(id), 0.5);
+        }
+        list[count / 2] = {"gain", 0.25};
+        list.back() = {"list", 1.0};
+        return list;
+    };
+    auto value = [](Owner& owner, const char* id) {
+        double n = -1.0;
+        owner.GetParameterNormalizedValue(id, &n);
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> chunk;
+        int32_t result;
+    };
+    std::vector<std::pair<std::string, double>> repeated = entries(AAX_kChunkMaxEntries);
+    repeated[AAX_kChunkMaxEntries - 2].first = "p0"; // the repeat far from the first
+    const Case cases[] = {
+        {"120,000 entries", chunkOfEntries(entries(120000)), AAX_ERROR_INVALID_FORMAT},
+        {"one entry too many", chunkOfEntries(entries(AAX_kChunkMaxEntries + 1)), AAX_ERROR_INVALID_FORMAT},
+        {"largest, a repeat near the end", chunkOfEntries(repeated), AAX_ERROR_INVALID_FORMAT},
+        {"largest", chunkOfEntries(entries(AAX_kChunkMaxEntries)), AAX_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        EXPECT_EQ(owner.SetChunk(c.chunk.data(), static_cast<uint32_t>(c.chunk.size())), c.result);
+        const bool applied = c.result == AAX_SUCCESS;
+        EXPECT_EQ(value(owner, "gain"), applied ? 0.25 : 60.0 / 72.0);
+        EXPECT_EQ(value(owner, "list"), applied ? 1.0 : 0.5);
+    }
 }
 
 TEST(AaxGuiBase, CallOrderAndParametersReference)

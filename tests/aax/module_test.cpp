@@ -502,6 +502,85 @@ TEST(AaxRender, SeveralInstancesShareOneCall)
     EXPECT_GT(b.normalized("8"), 0.0);
 }
 
+TEST(AaxLifecycle, InitializingAgainGivesAWorkingInstanceOrAnError)
+{
+    // The instance renders as a kernel reset at the rate given, with Drive 0.5
+    // and Input 0.6.
+    auto expectRendersAsTheKernel = [](Instance& instance, double rate) {
+        aaxtest::KernelReference reference(rate, 1, 1);
+        reference.setNormalized(1, 0.5);
+        reference.setNormalized(0, 0.6);
+        ASSERT_EQ(instance.update("1", 0.6), AAX_SUCCESS);
+        Buffers a(1, 1, 512, 7), b(1, 1, 512, 7);
+        instance.render(a.inPtrs.data(), a.outPtrs.data(), 512);
+        reference.process(b.inPtrs.data(), b.outPtrs.data(), 512);
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(instance.normalized("8"), reference.meters[0]);
+    };
+    {
+        SCOPED_TRACE("twice without Uninitialize");
+        Instance instance(MonoToMono);
+        instance.update("2", 0.5);
+        EXPECT_EQ(instance.parameters->Initialize(&instance.controller), AAX_SUCCESS);
+        Controller other;
+        EXPECT_EQ(instance.parameters->Initialize(&other), AAX_ERROR_INVALID_ARGUMENT);
+        expectRendersAsTheKernel(instance, 48000.0);
+        EXPECT_EQ(other.packetsPosted.load(), 0);
+    }
+    {
+        SCOPED_TRACE("Uninitialize, then Initialize at another rate");
+        Instance instance(MonoToMono);
+        instance.update("2", 0.7);
+        ASSERT_EQ(instance.parameters->Uninitialize(), AAX_SUCCESS);
+        EXPECT_EQ(instance.update("2", 0.5), AAX_ERROR_NOT_INITIALIZED); // kept, not lost
+        instance.controller.rate = 96000.0f;
+        instance.controller.latency = -1;
+        ASSERT_EQ(instance.parameters->Initialize(&instance.controller), AAX_SUCCESS);
+        EXPECT_EQ(instance.controller.latency, 0);
+        EXPECT_EQ(static_cast<PluginCore*>(instance.customPointer(1))->sampleRate, 96000.0);
+        expectRendersAsTheKernel(instance, 96000.0);
+    }
+}
+
+TEST(AaxRender, ChangesHeldBackReachTheAudioThroughRendersAndIdlesAlone)
+{
+    // More coefficient calls than fit in flight while nothing renders, the last
+    // one taking Output to -60 dB; then only renders with an idle after each.
+    struct Case {
+        int calls;
+        std::vector<std::string> ids;
+    } cases[] = {{257, {"7"}}, {300, {"1", "2", "3", "4", "5", "6", "7"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        Instance instance(StereoToStereo);
+        aaxtest::KernelReference reference(48000.0, 2, 2);
+        auto earlier = [](size_t k) { return 0.8 - 0.05 * static_cast<double>(k); };
+        auto last = [](const std::string& id, size_t k) { return id == "7" ? 0.0 : 0.1 + 0.05 * static_cast<double>(k); };
+        for (int call = 1; call <= c.calls; ++call) {
+            std::vector<std::pair<std::string, double>> changes;
+            for (size_t k = 0; k < c.ids.size(); ++k)
+                changes.emplace_back(c.ids[k], call == c.calls ? last(c.ids[k], k) : earlier(k));
+            ASSERT_EQ(instance.update(changes), AAX_SUCCESS);
+        }
+        // The first render takes what went out; the idle after it sends the rest.
+        for (size_t k = 0; k < c.ids.size(); ++k)
+            reference.setNormalized(static_cast<uint32_t>(std::stoi(c.ids[k]) - 1), earlier(k));
+        for (int block = 0; block < 10; ++block) {
+            if (block == 1)
+                for (size_t k = 0; k < c.ids.size(); ++k)
+                    reference.setNormalized(static_cast<uint32_t>(std::stoi(c.ids[k]) - 1), last(c.ids[k], k));
+            Buffers a(2, 2, 4800, 20 + static_cast<uint32_t>(block));
+            Buffers b(2, 2, 4800, 20 + static_cast<uint32_t>(block));
+            instance.render(a.inPtrs.data(), a.outPtrs.data(), 4800);
+            EXPECT_EQ(instance.idle(), AAX_SUCCESS);
+            reference.process(b.inPtrs.data(), b.outPtrs.data(), 4800);
+            ASSERT_EQ(a.out, b.out) << "block " << block;
+        }
+        auto* core = static_cast<PluginCore*>(instance.customPointer(1));
+        EXPECT_EQ(core->parameterById(6)->getValue(), -60.0f);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Presets, chunks and teardown
 

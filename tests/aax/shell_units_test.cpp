@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <new>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -726,28 +727,57 @@ TEST_F(AaxPublication, ManyPublicationsBeforeARenderGiveTheNewestValues)
     EXPECT_TRUE(reports.log.empty());
 }
 
-TEST_F(AaxPublication, BackPressureKeepsChangesInsteadOfLosingThem)
+TEST_F(AaxPublication, BackPressureKeepsChangesAndTheIdleTimerSendsThem)
 {
-    Object object;
-    AAXPluginParameters& p = *object.parameters;
-    Renderer renderer(object, 2, 32);
-    for (int call = 1; call <= 300; ++call) {
-        for (const char* id : kPublished)
-            p.UpdateParameterNormalizedValue(id, call / 300.0, 0);
-        p.GenerateCoefficients();
+    // More coefficient calls than fit in flight while nothing renders (an engine
+    // stopped while a knob moves); afterwards only renders and idles, no further
+    // coefficient call.
+    struct Case {
+        int calls;
+        std::vector<const char*> ids;
+        double last;
+    } cases[] = {
+        {257, {"7"}, 0.0}, // one parameter: the lists run out first
+        {300, std::vector<const char*>(std::begin(kPublished), std::end(kPublished)), 1.0}, // the pairs do
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        Object object;
+        AAXPluginParameters& p = *object.parameters;
+        Renderer renderer(object, 2, 32);
+        for (int call = 1; call <= c.calls; ++call) {
+            for (const char* id : c.ids)
+                p.UpdateParameterNormalizedValue(id, call == c.calls ? c.last : call / 1000.0, 0);
+            p.GenerateCoefficients();
+        }
+        EXPECT_LE(p.listsInFlight(), 256u);
+        EXPECT_LE(p.pairsInFlight(), 1024u);
+        // Idles alone make no room: nothing is published past the queues.
+        const size_t held = p.listsInFlight();
+        p.TimerWakeup();
+        EXPECT_EQ(p.listsInFlight(), held);
+        for (int round = 0; round < 3; ++round) {
+            renderer.render();
+            p.TimerWakeup();
+        }
+        for (const char* id : c.ids)
+            EXPECT_EQ(targetOf(p, static_cast<uint32_t>(std::atoi(id) - 1)), expectedTarget(p, id, c.last)) << id;
+        EXPECT_EQ(p.listsInFlight(), 0u);
+        EXPECT_EQ(p.pairsInFlight(), 0u);
     }
-    EXPECT_TRUE(reports.log.empty());
-    EXPECT_LE(p.listsInFlight(), 256u);
-    EXPECT_LE(p.pairsInFlight(), 1024u);
-    renderer.render();
-    p.TimerWakeup();
-    p.GenerateCoefficients(); // the host's next batch: the waiting changes go out
-    renderer.render();
-    p.TimerWakeup();
-    for (const char* id : kPublished)
-        EXPECT_EQ(targetOf(p, static_cast<uint32_t>(std::atoi(id) - 1)), expectedTarget(p, id, 1.0)) << id;
-    EXPECT_EQ(p.listsInFlight(), 0u);
-    EXPECT_EQ(p.pairsInFlight(), 0u);
+    for (bool rendered : {false, true}) {
+        // Torn down with changes held back and the lists waiting for the render,
+        // or handed back by it and not yet released: all freed.
+        Object object;
+        Renderer renderer(object, 2, 32);
+        for (int call = 1; call <= 300; ++call) {
+            for (const char* id : kPublished)
+                object.parameters->UpdateParameterNormalizedValue(id, call / 300.0, 0);
+            object.parameters->GenerateCoefficients();
+        }
+        if (rendered)
+            renderer.render();
+    }
     EXPECT_TRUE(reports.log.empty());
 }
 

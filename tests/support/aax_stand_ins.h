@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tarviktest {
 
@@ -42,5 +45,28 @@ public:
     int32_t ReleaseParameter(const char*) override { return AAX_SUCCESS; }
     int64_t port = 0;
 };
+
+// A chunk in the layer's format holding the given entries (identifier,
+// normalized value), in order, whatever they are: for chunks a plug-in never
+// writes (repeats, NUL bytes, more entries than the format holds).
+inline std::vector<uint8_t> chunkOfEntries(const std::vector<std::pair<std::string, double>>& entries)
+{
+    std::vector<uint8_t> out;
+    auto put = [&](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(AAX_kChunkMagic, 4);
+    put(AAX_kChunkVersion, 4);
+    put(entries.size(), 4);
+    for (const auto& e : entries) {
+        put(e.first.size(), 2);
+        out.insert(out.end(), e.first.begin(), e.first.end());
+        uint64_t bits = 0;
+        std::memcpy(&bits, &e.second, sizeof(bits));
+        put(bits, 8);
+    }
+    return out;
+}
 
 } // namespace tarviktest

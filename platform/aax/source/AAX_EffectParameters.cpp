@@ -3,9 +3,12 @@
 
 #include "AAX_Guarded.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -59,11 +62,12 @@ public:
         pos += 8;
         return true;
     }
-    bool bytes(std::string& out, size_t n)
+    // A view into the reader's bytes.
+    bool bytes(std::string_view& out, size_t n)
     {
         if (size - pos < n)
             return false;
-        out.assign(reinterpret_cast<const char*>(data + pos), n);
+        out = std::string_view(reinterpret_cast<const char*>(data + pos), n);
         pos += n;
         return true;
     }
@@ -101,12 +105,25 @@ int32_t AAX_CEffectParameters::Initialize(AAX_IController* controller)
     return AAX_Guarded([&]() -> int32_t {
         if (!controller)
             return AAX_ERROR_NULL_OBJECT;
-        if (mInitialized)
+        if (!mInitialized) {
+            mController = controller;
+            mInitialized = true;
+            mInitResult = AAX_Guarded([&] { return EffectInit(); });
             return mInitResult;
+        }
+        if (mController)
+            // Still attached: the same controller again changes nothing; another
+            // one is not taken while this one may be in use.
+            return mController == controller ? mInitResult : AAX_ERROR_INVALID_ARGUMENT;
+        // Attached again after Uninitialize: the parameters stay as they are and
+        // the plug-in prepares itself for the new controller.
         mController = controller;
-        mInitialized = true;
-        mInitResult = EffectInit();
-        return mInitResult;
+        if (mInitResult != AAX_SUCCESS)
+            return mInitResult;
+        const int32_t result = AAX_Guarded([&] { return EffectReinit(); });
+        if (result != AAX_SUCCESS)
+            mController = nullptr;
+        return result;
     });
 }
 
@@ -267,6 +284,8 @@ int32_t AAX_CEffectParameters::GetChunk(void* data, uint32_t size, uint32_t* wri
     if (!data)
         return AAX_ERROR_NULL_OBJECT;
     return AAX_Guarded([&]() -> int32_t {
+        if (mParameters.size() > AAX_kChunkMaxEntries)
+            return AAX_ERROR_INVALID_SIZE;
         std::vector<uint8_t> out;
         putU32(out, AAX_kChunkMagic);
         putU32(out, AAX_kChunkVersion);
@@ -299,30 +318,43 @@ int32_t AAX_CEffectParameters::SetChunk(const void* data, uint32_t size)
             return AAX_ERROR_INVALID_FORMAT;
         if (magic != AAX_kChunkMagic || version != AAX_kChunkVersion)
             return AAX_ERROR_INVALID_FORMAT;
+        if (count > AAX_kChunkMaxEntries)
+            return AAX_ERROR_INVALID_FORMAT;
         // Every entry needs at least 11 bytes: a count beyond the bytes is a truncation.
         if (count > size / 11)
             return AAX_ERROR_INVALID_FORMAT;
-        std::vector<std::pair<std::string, double>> entries;
+        std::vector<std::pair<std::string_view, double>> entries;
         entries.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             uint16_t length = 0;
-            std::string identifier;
+            std::string_view identifier;
             double value = 0.0;
             if (!in.u16(length) || length == 0 || length > AAX_kChunkMaxIdentifier)
                 return AAX_ERROR_INVALID_FORMAT;
             if (!in.bytes(identifier, length) || !in.f64(value))
                 return AAX_ERROR_INVALID_FORMAT;
-            for (const auto& e : entries)
-                if (e.first == identifier)
-                    return AAX_ERROR_INVALID_FORMAT;
-            entries.emplace_back(std::move(identifier), value);
+            // An identifier is text: a NUL would make it name another parameter.
+            if (identifier.find('\0') != std::string_view::npos)
+                return AAX_ERROR_INVALID_FORMAT;
+            entries.emplace_back(identifier, value);
         }
         if (!in.atEnd())
             return AAX_ERROR_INVALID_FORMAT;
+        // A repeated identifier: sorted, repeats stand side by side (n log n,
+        // whatever the identifiers).
+        std::vector<std::string_view> sorted;
+        sorted.reserve(entries.size());
+        for (const auto& e : entries)
+            sorted.push_back(e.first);
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            return AAX_ERROR_INVALID_FORMAT;
+        std::string identifier;
         for (const auto& e : entries) {
-            if (!std::isfinite(e.second) || !GetParameter(e.first.c_str()))
+            identifier.assign(e.first);
+            if (!std::isfinite(e.second) || !GetParameter(identifier.c_str()))
                 continue;
-            UpdateParameterNormalizedValue(e.first.c_str(), e.second, AAX_eUpdateSource_Chunk);
+            UpdateParameterNormalizedValue(identifier.c_str(), e.second, AAX_eUpdateSource_Chunk);
         }
         return AAX_SUCCESS;
     });

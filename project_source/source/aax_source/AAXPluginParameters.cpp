@@ -154,6 +154,32 @@ int32_t AAXPluginParameters::EffectInit()
     return guarded([&] { return buildEffectParameters(); });
 }
 
+int32_t AAXPluginParameters::EffectReinit()
+{
+    return guarded([&] {
+        if (core)
+            prepareCoreForController();
+        return AAX_SUCCESS;
+    });
+}
+
+void AAXPluginParameters::prepareCoreForController()
+{
+    // A rate the host cannot give (a failed query, 0, NaN) would leave the core
+    // unreset: 44100 then.
+    float rate = 44100.0f;
+    float queried = 0.0f;
+    if (Controller() && Controller()->GetSampleRate(&queried) == AAX_SUCCESS && std::isfinite(queried) &&
+        queried > 0.0f)
+        rate = queried;
+    if (Controller())
+        Controller()->SetSignalLatency(static_cast<int32_t>(core->latencySamples));
+    ResetSettings settings;
+    settings.sampleRate = static_cast<double>(rate);
+    settings.sampleBits = 16;
+    core->resetProcessing(settings);
+}
+
 void AAXPluginParameters::markParameterSynchronized(const AAX_IParameter& parameter)
 {
     mSynchronizedParameters.insert(parameter.Identifier());
@@ -178,20 +204,7 @@ int32_t AAXPluginParameters::buildEffectParameters()
     }
     if (!core)
         return AAX_SUCCESS;
-
-    // A rate the host cannot give (a failed query, 0, NaN) would leave the core
-    // unreset: 44100 then.
-    float rate = 44100.0f;
-    float queried = 0.0f;
-    if (Controller() && Controller()->GetSampleRate(&queried) == AAX_SUCCESS && std::isfinite(queried) &&
-        queried > 0.0f)
-        rate = queried;
-    if (Controller())
-        Controller()->SetSignalLatency(static_cast<int32_t>(core->latencySamples));
-    ResetSettings settings;
-    settings.sampleRate = static_cast<double>(rate);
-    settings.sampleBits = 16;
-    core->resetProcessing(settings);
+    prepareCoreForController();
 
     const bool ownEditor = core->hasOwnEditor;
     for (PluginParameter* p : core->parameterList) {
@@ -289,13 +302,25 @@ int32_t AAXPluginParameters::postParameterChanges()
     if (result != AAX_SUCCESS)
         return result;
     drainDeferredDeletes();
+    return publishChanges();
+}
+
+bool AAXPluginParameters::roomToPublish() const
+{
+    return listsMade + 1 <= kStateListQueueSize && pairsMade + changedParameters.size() <= kProcessedPairQueueSize;
+}
+
+int32_t AAXPluginParameters::publishChanges()
+{
     const int64_t state = stateCounter;
     stateCounter += 1;
 
     // Publish only while what is in flight stays within the queues: otherwise the
-    // changes wait and go out, with their newest values, at a later call.
+    // changes wait and go out, with their newest values, at a later call or from
+    // the idle timer once the render has handed enough back.
     const size_t count = changedParameters.size();
-    if (count != 0 && listsMade + 1 <= kStateListQueueSize && pairsMade + count <= kProcessedPairQueueSize) {
+    changesHeldBack = count != 0 && !roomToPublish();
+    if (count != 0 && !changesHeldBack) {
         auto list = std::make_unique<numberedStateList>();
         list->stateNumber = state;
         list->pairs.reserve(count);
@@ -310,6 +335,7 @@ int32_t AAXPluginParameters::postParameterChanges()
         } catch (...) {
             for (AAXValuePair* pair : list->pairs)
                 delete pair;
+            changesHeldBack = true;
             throw;
         }
         changedParameters.clear();
@@ -357,6 +383,10 @@ int32_t AAXPluginParameters::TimerWakeup()
 int32_t AAXPluginParameters::onIdleTimer()
 {
     drainDeferredDeletes();
+    // Changes held back for want of room must not wait for a coefficient call
+    // that may never come (an engine stopped while a knob moved).
+    if (changesHeldBack && Controller() && roomToPublish())
+        publishChanges();
     return AAX_SUCCESS;
 }
 

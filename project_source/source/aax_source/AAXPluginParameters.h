@@ -99,9 +99,17 @@ public:
 
 protected:
     int32_t EffectInit() override;
+    // Attached again after Uninitialize: the core takes the new controller's rate
+    // and the controller the latency, as at the first initialisation.
+    int32_t EffectReinit() override;
 
 private:
     friend void renderCallback(AAX_RenderContext* const inInstancesBegin[], const void* inInstancesEnd);
+    void prepareCoreForController();
+    // One publication of the changed parameters (when they fit in flight) and the
+    // post of its state number.
+    int32_t publishChanges();
+    bool roomToPublish() const;
     void freeList(numberedStateList* list);
     void handBack(AAXValuePair* pair);
 
@@ -110,6 +118,7 @@ private:
     std::set<AAX_IParameter*> changedParameters;
     std::set<const char*> snapParameters; // restored since the last publication
     bool restoring = false;
+    bool changesHeldBack = false; // changes left unpublished for want of room
     AAX_CAtomicQueue<numberedStateList, kStateListQueueSize> stateListQueue;
     AAX_CAtomicQueue<numberedStateList, kStateListQueueSize> consumedListQueue;
     AAX_CAtomicQueue<AAXValuePair, kProcessedPairQueueSize> processedPairQueue;

@@ -7,8 +7,9 @@
 // The layer's own: AAX_IParameter, AAX_IEffectParametersHost, every other name and
 // signature, the int32 getter of a value, the controller's request, touch and
 // release calls, the update sources and the chunk format:
-//   little-endian: magic "TvXc", u32 version 1, u32 count, then per parameter in
-//   manager order: u16 identifier length (1..255), the identifier, f64 normalized.
+//   little-endian: magic "TvXc", u32 version 1, u32 count (at most 65,535), then
+//   per parameter in manager order: u16 identifier length (1..255), the identifier
+//   (no NUL byte), f64 normalized.
 #pragma once
 
 #include "AAX_Delegates.h"
@@ -36,6 +37,7 @@ constexpr int32_t AAX_eUpdateSource_Chunk = 2;
 constexpr uint32_t AAX_kChunkMagic = 0x63587654u; // "TvXc" read as little-endian bytes
 constexpr uint32_t AAX_kChunkVersion = 1;
 constexpr size_t AAX_kChunkMaxIdentifier = 255;
+constexpr uint32_t AAX_kChunkMaxEntries = 65535;
 
 // A copy of a parameter's real value; the caller owns it.
 class AAX_IParameterValue {
@@ -286,8 +288,13 @@ public:
     AAX_IEffectParametersHost* AsEffectParameters() override { return this; }
 
     // --- host-facing ---
-    // Runs EffectInit once and answers its result.
+    // The first call attaches the controller, runs EffectInit and answers its
+    // result; again with the same controller it answers that result, with another
+    // one while attached AAX_ERROR_INVALID_ARGUMENT. After Uninitialize it attaches
+    // the controller and answers EffectReinit (the controller is let go again
+    // when that fails), or the failure of the first EffectInit.
     int32_t Initialize(AAX_IController* controller) override;
+    // Lets the controller go; the parameters and their values stay.
     int32_t Uninitialize() override;
     int32_t GetNumberOfParameters(int32_t* count) const override;
     int32_t GetParameterIdentifier(int32_t index, const char** identifier) const override;
@@ -311,8 +318,10 @@ public:
     int32_t GetCustomData(uint32_t typeId, uint32_t size, void* data, uint32_t* written) const override;
     int32_t GetChunkSize(uint32_t* size) const override;
     int32_t GetChunk(void* data, uint32_t size, uint32_t* written) const override;
-    // Parses everything first; a broken chunk is refused whole. Each accepted entry
-    // goes through UpdateParameterNormalizedValue.
+    // Parses everything first; a broken chunk (bad header, more than 65,535
+    // entries, a truncated, overlong, empty, NUL-holding or repeated identifier,
+    // trailing bytes) is refused whole. Each accepted entry goes through
+    // UpdateParameterNormalizedValue. Takes n log n time in the entry count.
     int32_t SetChunk(const void* data, uint32_t size) override;
 
     // --- for the plug-in ---
@@ -330,6 +339,8 @@ public:
 
 protected:
     virtual int32_t EffectInit() { return AAX_SUCCESS; }
+    // Called when Initialize attaches a controller again after Uninitialize.
+    virtual int32_t EffectReinit() { return AAX_SUCCESS; }
     // Frees every parameter; the base destructor calls it last.
     void FreeParameters();
 
