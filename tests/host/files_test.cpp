@@ -1,15 +1,22 @@
 // tarvik-host through its command line: what happens to an existing output
 // target, which inputs are read (and how a damaged one is reported), that
 // chosen settings hold from the first rendered sample, and the scan table.
+#include "file_render.h"
+#include "host_session.h"
 #include "signals.h"
 #include "wav_io.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +24,14 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -105,6 +117,8 @@ struct WavLayout {
     std::uint32_t rate = 48000;
     bool extensible = false;
     std::int64_t dataBytes = -1;
+    std::int64_t riffBytes = -1;  // overrides the RIFF size field
+    bool unpaddedChunks = false;  // an odd-sized LIST chunk without its pad byte before fmt and before data
 };
 
 void put(std::string& out, std::uint64_t v, int bytes)
@@ -144,14 +158,14 @@ std::string wavBytes(const WavLayout& layout, const std::vector<double>& samples
         fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     const std::uint64_t dataSize = layout.dataBytes >= 0 ? static_cast<std::uint64_t>(layout.dataBytes) : data.size();
+    const std::string odd = layout.unpaddedChunks ? std::string("LIST\x03\x00\x00\x00" "abc", 11) : "";
+    std::string body = "WAVE" + odd + "fmt ";
+    put(body, fmt.size(), 4);
+    body += fmt + odd + "data";
+    put(body, dataSize, 4);
     std::string out = "RIFF";
-    put(out, 4 + 8 + fmt.size() + 8 + data.size(), 4);
-    out += "WAVEfmt ";
-    put(out, fmt.size(), 4);
-    out += fmt;
-    out += "data";
-    put(out, dataSize, 4);
-    return out + data;
+    put(out, layout.riffBytes >= 0 ? static_cast<std::uint64_t>(layout.riffBytes) : body.size() + data.size(), 4);
+    return out + body + data;
 }
 
 // Two different channels, interleaved: drum hits and the bass pluck.
@@ -264,6 +278,35 @@ TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
     }
 }
 
+// Output that is not finite although the input was is the plug-in's fault: the
+// render stops before that block is written, and the old file stays.
+TEST(HostFiles, NonFiniteOutputStopsTheRenderAndKeepsTheOldFile)
+{
+    Folder folder;
+    spit(folder / "o.wav", "old");
+    juce::AudioBuffer<float> generated(1, 512);
+    generated.clear();
+    {
+        WavWriter writer(folder / "o.wav");
+        FileRenderIO io(nullptr, generated, writer, 48000.0, 512);
+        io.start(Layout::Stereo);
+        juce::AudioBuffer<float> block(2, 256);
+        block.clear();
+        io.writeOutput(block, 256);
+        block.setSample(1, 44, std::numeric_limits<float>::infinity());
+        block.setSample(0, 45, std::nanf(""));
+        try {
+            io.writeOutput(block, 256);
+            ADD_FAILURE() << "no error";
+        } catch (const HostError& e) {
+            EXPECT_STREQ(e.what(), "the plug-in produced a non-finite output from finite input: "
+                                   "the sample at frame 300 of channel 2 is infinite");
+        }
+    }
+    EXPECT_EQ(slurp(folder / "o.wav"), "old");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"o.wav"});
+}
+
 TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
 {
     const auto samples = stereoSamples(2400);
@@ -299,8 +342,13 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     ext24.extensible = true;
     WavLayout extFloat;
     extFloat.extensible = true;
+    // Odd-sized chunks whose writer left out the pad byte; the extensible format
+    // chunk's size makes the padded position look like a chunk name ("mt (").
+    WavLayout unpadded = extFloat;
+    unpadded.unpaddedChunks = true;
     for (const auto& g : {Good{"float64", f64, &samples, &reference}, Good{"extensible PCM 24", ext24, &quantised24, &reference24},
-                          Good{"extensible float", extFloat, &samples, &reference}}) {
+                          Good{"extensible float", extFloat, &samples, &reference},
+                          Good{"chunks without pad bytes", unpadded, &samples, &reference}}) {
         SCOPED_TRACE(g.name);
         const auto run = renderFile(std::string(g.name) + ".wav", wavBytes(g.layout, *g.samples));
         ASSERT_EQ(run.status, 0) << run.err;
@@ -321,10 +369,13 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     const std::string full = wavBytes({}, samples);
     const std::size_t header = full.size() - samples.size() * 4;
     for (const auto& s : {Short{"cut short", 2400 * 8, 1000 * 8 + 5, 2400, 1000},
-                          Short{"size larger than the file", 0xFFFFFFF8ll, 2400 * 8, 0xFFFFFFF8ll / 8, 2400}}) {
+                          Short{"size larger than the file", 0xFFFFFFF8ll, 2400 * 8, 0xFFFFFFF8ll / 8, 2400},
+                          Short{"header never finished", 0, 2400 * 8 + 3, 0, 2400}}) {
         SCOPED_TRACE(s.name);
         WavLayout layout;
         layout.dataBytes = s.claimedBytes;
+        if (s.claimedBytes == 0)
+            layout.riffBytes = 0;  // a recorder that crashed leaves both sizes at 0
         const auto bytes = wavBytes(layout, samples).substr(0, header + s.keptBytes);
         const auto run = renderFile("short.wav", bytes);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -338,7 +389,9 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         EXPECT_EQ(maxDifference(out.audio, 0, reference.audio, 0, s.frames), 0.0);
     }
 
-    // Refused, each with its own message, before anything is written.
+    // Refused, each with its own message naming the file; an existing output
+    // stays as it was. A sample that is not a finite number is damage, named by
+    // its frame (from 0) and channel (from 1), the earliest in time.
     struct Bad {
         const char* name;
         std::string bytes;
@@ -356,6 +409,22 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         {"12-bit PCM", with([](WavLayout& s) { s.code = 1; s.bits = 12; }), "unsupported bit depth 12"},
         {"not RIFF", "RIFX and then some bytes that are no WAV file", "not a RIFF/WAVE file"},
         {"no data", with([](WavLayout&) {}).substr(0, 36), "no data chunk"},  // RIFF header and format chunk only
+        {"empty data chunk at the end", wavBytes({}, {}), "no samples"},
+        {"empty data chunk before another chunk", wavBytes({}, {}) + std::string("LIST\x04\x00\x00\x00" "INFO", 12),
+         "no samples"},
+        {"NaN in a later block", [] {
+             std::vector<double> s(2 * 600, 0.25);
+             s[2 * 300 + 1] = std::nan("");
+             return wavBytes({}, s);
+         }(), "damaged: the sample at frame 300 of channel 2 is NaN"},
+        {"infinity before a NaN, 64-bit", [] {
+             std::vector<double> s(2 * 100, 0.25);
+             s[2 * 4] = std::nan("");
+             s[2 * 3 + 1] = -std::numeric_limits<double>::infinity();
+             WavLayout layout;
+             layout.bits = 64;
+             return wavBytes(layout, s);
+         }(), "damaged: the sample at frame 3 of channel 2 is infinite"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
@@ -365,6 +434,8 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(lines(run.err), 1) << run.err;
         EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(folder / "bad.wav"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");  // levels are printed for a render that succeeded
         EXPECT_EQ(slurp(folder / "kept.wav"), "kept");
     }
 

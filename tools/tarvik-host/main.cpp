@@ -325,6 +325,8 @@ int runRender(const std::string& bundle, Arguments& args)
         options.automations.push_back({p, session.normalizedFor(*p, a[1]), session.normalizedFor(*p, a[2])});
     }
 
+    // Every failure, a non-finite sample included, ends the render before the
+    // commit; the level lines below are printed for a render that succeeded.
     FileRenderIO io(reader.get(), generated, writer, sampleRate, frames);
     const auto result = session.render(frames, inputChannels, io, options);
     writer.commit();
@@ -343,11 +345,6 @@ int runRender(const std::string& bundle, Arguments& args)
                 formatDb(in.peakDb).c_str());
     std::printf("output:  %s: RMS %s dBFS, peak %s dBFS\n", outPath.c_str(), formatDb(out.rmsDb).c_str(),
                 formatDb(out.peakDb).c_str());
-    if (out.nonFinite > 0) {
-        std::fprintf(stderr, "tarvik-host: the plug-in produced %lld non-finite samples\n",
-                     static_cast<long long>(out.nonFinite));
-        return exitFailure;
-    }
     return 0;
 }
 

@@ -90,6 +90,18 @@ WavReader::WavReader(const std::string& p) : path(p)
     auto readAt = [&](std::int64_t offset, unsigned char* dest, std::size_t bytes) {
         return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(dest, 1, bytes, file) == bytes;
     };
+    // Whether a plausible chunk header starts at offset: four printable ASCII
+    // characters, and a size that stays inside the file (a data chunk may claim
+    // more: the file may have been cut short).
+    auto chunkAt = [&](std::int64_t offset) {
+        unsigned char h[8];
+        if (offset + 8 > fileSize || !readAt(offset, h, 8))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (h[i] < 0x20 || h[i] > 0x7E)
+                return false;
+        return std::memcmp(h, "data", 4) == 0 || offset + 8 + static_cast<std::int64_t>(le32(h + 4)) <= fileSize;
+    };
 
     // Close the file again on every failure below.
     try {
@@ -125,7 +137,11 @@ WavReader::WavReader(const std::string& p) : path(p)
                 haveData = true;
                 break;
             }
-            offset += 8 + static_cast<std::int64_t>(size) + (size & 1);
+            // A chunk of odd size is followed by a pad byte, which some writers
+            // leave out: then the next chunk starts right after this one.
+            offset += 8 + static_cast<std::int64_t>(size);
+            if ((size & 1) != 0 && (chunkAt(offset + 1) || !chunkAt(offset)))
+                ++offset;
         }
         if (!haveFormat)
             fail("no format chunk");
@@ -168,10 +184,15 @@ WavReader::WavReader(const std::string& p) : path(p)
         fmt.sampleRate = rate;
         fmt.bitsPerSample = bits;
         fmt.isFloat = isFloat;
+        const std::int64_t present = std::max<std::int64_t>(0, fileSize - dataOffset) / align;
         fmt.headerFrames = dataSize / align;
-        fmt.frames = std::min(fmt.headerFrames, std::max<std::int64_t>(0, fileSize - dataOffset) / align);
+        fmt.frames = std::min(fmt.headerFrames, present);
+        // A recorder that never finished its header leaves the data size at 0:
+        // audio after it (rather than another chunk) is read as in a file cut short.
+        if (dataSize == 0 && present > 0 && !chunkAt(dataOffset))
+            fmt.frames = present;
         blockAlign = align;
-        if (fmt.headerFrames == 0)
+        if (fmt.frames == 0 && fmt.headerFrames == 0)
             fail("no samples");
         if (fmt.frames == 0)
             fail("header says " + std::to_string(fmt.headerFrames) + " frames, the file holds none");
@@ -198,6 +219,7 @@ void WavReader::read(juce::AudioBuffer<float>& dest, int n)
     raw.resize(bytes);
     if (std::fread(raw.data(), 1, bytes, file) != bytes)
         throw HostError("cannot read WAV file " + path + ": " + (std::ferror(file) ? errorText(errno) : "the file ended early"));
+    const std::int64_t firstFrame = position;
     position += n;
 
     const int width = fmt.bitsPerSample / 8;
@@ -230,6 +252,10 @@ void WavReader::read(juce::AudioBuffer<float>& dest, int n)
             out[i] = v;
         }
     }
+    // Audio is made of finite numbers: anything else is damage, not a signal.
+    if (fmt.isFloat)
+        if (const auto bad = firstNonFinite(dest, fmt.channels, n))
+            throw HostError("cannot read WAV file " + path + ": damaged: " + describeNonFinite(*bad, firstFrame));
 }
 
 WavData readWav(const std::string& path)
