@@ -45,13 +45,13 @@ public:
         char name[] = "/tmp/tarvik-host-files-XXXXXX";
         path = ::mkdtemp(name);
     }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~Folder() { std::system(("chmod -R u+rwX '" + path + "'; rm -rf '" + path + "'").c_str()); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
-    // Entries other than . and .., sorted.
-    std::vector<std::string> entries() const
+    // Entries other than . and .. (of the folder or of a folder in it), sorted.
+    std::vector<std::string> entries(const std::string& sub = "") const
     {
         std::vector<std::string> names;
-        if (DIR* d = ::opendir(path.c_str())) {
+        if (DIR* d = ::opendir((sub.empty() ? path : *this / sub).c_str())) {
             while (auto* e = ::readdir(d)) {
                 const std::string n = e->d_name;
                 if (n != "." && n != "..")
@@ -209,6 +209,24 @@ bool isFolder(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A command prefix that runs the tool as a user without special rights: as
+// root, the user nobody (when setpriv is there); else the user as is. None
+// when there is no such way.
+std::optional<std::string> unprivileged()
+{
+    if (::geteuid() != 0)
+        return "";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+}
+
+std::string folderPart(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
 {
     const std::string old = "old contents, not a WAV file\n";
@@ -220,19 +238,40 @@ TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
         int status;
         const char* message;     // in stderr when refused
         std::function<void(const Folder&)> check;
+        struct {
+            bool asUser = false;          // run without special rights (see unprivileged())
+            bool otherOwner = false;      // needs a file of another user (made as root)
+            const char* input = nullptr;  // an input file in the folder instead of the sine
+        } how;
     };
     auto renderedWav = [](const std::string& path) {
         const auto wav = readWav(path);
         EXPECT_EQ(wav.audio.getNumChannels(), 2) << path;
         EXPECT_EQ(wav.audio.getNumSamples(), 96000) << path;  // the 2 s sine
     };
+    // For the rows run as another user: a folder they may enter, holding sub/
+    // with the old file in it (each of the given mode), and an input whose last
+    // frame is damaged, so a refusal that came only after rendering would name
+    // the damage instead.
+    auto oldFileIn = [&](const Folder& f, mode_t folderMode, mode_t fileMode) {
+        ::chmod(f.path.c_str(), 0755);
+        std::vector<double> samples(2 * 4800, 0.25);
+        samples.back() = std::nan("");
+        spit(f / "late.wav", wavBytes({}, samples));
+        ::mkdir((f / "sub").c_str(), 0700);
+        spit(f / "sub/o.wav", old);
+        ::chmod((f / "sub/o.wav").c_str(), fileMode);
+        ::chmod((f / "sub").c_str(), folderMode);
+    };
+    auto oldKept = [&](const Folder& f) { EXPECT_EQ(slurp(f / "sub/o.wav"), old); };
+    const std::string longName = std::string(251, 'n') + ".wav";  // 255 bytes, the longest a name may be
     const std::vector<Case> cases = {
         {"FIFO", [](const Folder& f) { ::mkfifo((f / "o.wav").c_str(), 0644); }, "o.wav", "", 1,
-         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFifo(f / "o.wav")); }},
+         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFifo(f / "o.wav")); }, {}},
         {"folder", [](const Folder& f) { ::mkdir((f / "o.wav").c_str(), 0755); }, "o.wav", "", 1,
-         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFolder(f / "o.wav")); }},
+         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFolder(f / "o.wav")); }, {}},
         {"regular file", [&](const Folder& f) { spit(f / "o.wav", old); }, "o.wav", "", 0, nullptr,
-         [&](const Folder& f) { renderedWav(f / "o.wav"); }},
+         [&](const Folder& f) { renderedWav(f / "o.wav"); }, {}},
         {"symbolic link to a regular file",
          [&](const Folder& f) {
              spit(f / "real.wav", old);
@@ -242,39 +281,63 @@ TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
          [&](const Folder& f) {
              EXPECT_TRUE(isLink(f / "o.wav"));
              renderedWav(f / "real.wav");
-         }},
-        {"folder that does not exist", [](const Folder&) {}, "no/such/o.wav", "", 1, "no folder", nullptr},
+         },
+         {}},
+        {"name of 255 bytes", [&](const Folder& f) { spit(f / longName, old); }, longName, "", 0, nullptr,
+         [&](const Folder& f) { renderedWav(f / longName); }, {}},
+        {"folder that does not exist", [](const Folder&) {}, "no/such/o.wav", "", 1, "no folder", nullptr, {}},
         // Fails after the temporary file exists: the old file stays byte for byte.
         {"file-size limit", [&](const Folder& f) { spit(f / "o.wav", old); }, "o.wav", "trap '' XFSZ; ulimit -f 64;", 1,
-         "File too large", [&](const Folder& f) { EXPECT_EQ(slurp(f / "o.wav"), old); }},
+         "File too large", [&](const Folder& f) { EXPECT_EQ(slurp(f / "o.wav"), old); }, {}},
+        // What the final rename needs is checked before rendering.
+        {"file the user may not write", [&](const Folder& f) { oldFileIn(f, 0777, 0444); }, "sub/o.wav", "", 1,
+         "Permission denied", oldKept, {true, false, "late.wav"}},
+        {"folder the user may not write", [&](const Folder& f) { oldFileIn(f, 0555, 0666); }, "sub/o.wav", "", 1,
+         "Permission denied", oldKept, {true, false, "late.wav"}},
+        {"another user's file in a sticky folder", [&](const Folder& f) { oldFileIn(f, 01777, 0666); }, "sub/o.wav", "",
+         1, "Operation not permitted", oldKept, {true, true, "late.wav"}},
+        {"own file in a sticky folder",
+         [&](const Folder& f) {
+             oldFileIn(f, 01777, 0644);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown((f / "sub/o.wav").c_str(), 65534, 65534), 0);
+             }
+         },
+         "sub/o.wav", "", 0, nullptr, [&](const Folder& f) { renderedWav(f / "sub/o.wav"); }, {true, false, nullptr}},
     };
+    const auto asUser = unprivileged();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.how.otherOwner && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": making another user's file needs root\n", c.name);
+            continue;
+        }
+        if (c.how.asUser && !asUser) {
+            std::printf("skipped \"%s\": running as root, and no setpriv to run as another user\n", c.name);
+            continue;
+        }
         Folder folder;
         c.setUp(folder);
+        const auto sub = folderPart(c.out);
         const auto before = folder.entries();
-        const auto run = render(folder, "--signal sine --out '" + (folder / c.out) + "'", c.shellPrefix);
+        const auto beforeSub = folder.entries(sub);
+        const std::string input = c.how.input == nullptr ? "--signal sine" : "--in '" + (folder / c.how.input) + "'";
+        const auto run = render(folder, input + " --out '" + (folder / c.out) + "'",
+                                c.shellPrefix + (c.how.asUser ? *asUser : ""));
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.message != nullptr) {
             EXPECT_EQ(lines(run.err), 1) << run.err;
             EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
             EXPECT_EQ(run.err.rfind("tarvik-host: cannot write " + (folder / c.out) + ": ", 0), 0u) << run.err;
+            EXPECT_EQ(run.out, "");  // levels are printed for a render that succeeded
         } else {
             EXPECT_EQ(run.err, "");
         }
         if (c.check)
             c.check(folder);
-        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";  // no temporary file left
-    }
-
-    // A file the user may not write is refused before rendering (root may write any).
-    if (::geteuid() != 0) {
-        Folder folder;
-        spit(folder / "o.wav", old);
-        ::chmod((folder / "o.wav").c_str(), 0444);
-        const auto run = render(folder, "--signal sine --out '" + (folder / "o.wav") + "'");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(slurp(folder / "o.wav"), old);
+        // No temporary file left.
+        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";
+        EXPECT_EQ(folder.entries(sub), beforeSub) << "files appeared or went away in " << sub;
     }
 }
 

@@ -52,20 +52,6 @@ constexpr std::uint16_t formatExtensible = 0xFFFE;
 constexpr std::uint32_t riffOverhead = 4 + (8 + 18) + (8 + 4) + 8;
 constexpr std::int64_t maxDataBytes = 0xFFFFFFFFll - riffOverhead;
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 //==============================================================================
@@ -275,46 +261,9 @@ WavData readWav(const std::string& path)
 //==============================================================================
 // Writing
 
-WavWriter::WavWriter(const std::string& p) : path(p), targetPath(p)
+WavWriter::WavWriter(const std::string& path) : target(checkOutputTarget(path))
 {
-    if (path.empty())
-        fail("no file name");
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            // The link stays; the file it points to is replaced.
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (real == nullptr)
-                fail(errno == ENOENT ? "a symbolic link to a missing file" : errorText(errno));
-            targetPath = real;
-            std::free(real);
-            if (::stat(targetPath.c_str(), &st) != 0)
-                fail(errorText(errno));
-        }
-        if (!S_ISREG(st.st_mode))
-            fail("not a regular file");
-        if (::access(targetPath.c_str(), W_OK) != 0)
-            fail(errorText(errno));
-        targetExists = true;
-        targetMode = st.st_mode & 07777;
-        targetUser = st.st_uid;
-        targetGroup = st.st_gid;
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-        fail(errorText(errno));
-    }
-
-    const std::string folder = folderOf(targetPath);
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-        fail("no folder " + folder);
-
-    std::string name = (folder == "/" ? "" : folder) + "/." + nameOf(targetPath) + ".tarvik-XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());  // O_CREAT | O_EXCL
-    if (fd < 0)
-        fail("cannot create a file in " + folder + ": " + errorText(errno));
-    tempPath = buffer.data();
+    const int fd = createTemporary(target, tempPath);
     file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;
@@ -330,7 +279,7 @@ WavWriter::~WavWriter()
     if (file != nullptr)
         std::fclose(file);
     if (!tempPath.empty())
-        ::unlink(tempPath.c_str());
+        removeTemporary(tempPath);
 }
 
 void WavWriter::fail(const std::string& reason)
@@ -340,10 +289,10 @@ void WavWriter::fail(const std::string& reason)
         file = nullptr;
     }
     if (!tempPath.empty()) {
-        ::unlink(tempPath.c_str());
+        removeTemporary(tempPath);
         tempPath.clear();
     }
-    throw HostError("cannot write " + path + ": " + reason);
+    throw HostError("cannot write " + target.given + ": " + reason);
 }
 
 std::int64_t WavWriter::maxFrames(int channels)
@@ -423,9 +372,9 @@ void WavWriter::commit()
         fail(errorText(errno));
     // The new file takes the old one's owner (where allowed) and permissions, or
     // the usual permissions of a new file.
-    mode_t mode = static_cast<mode_t>(targetMode);
-    if (targetExists) {
-        if (::fchown(::fileno(file), static_cast<uid_t>(targetUser), static_cast<gid_t>(targetGroup)) != 0)
+    mode_t mode = static_cast<mode_t>(target.mode);
+    if (target.exists) {
+        if (::fchown(::fileno(file), static_cast<uid_t>(target.user), static_cast<gid_t>(target.group)) != 0)
             mode &= 0777;  // no set-id bits on a file of another owner
     } else {
         const mode_t mask = ::umask(0);
@@ -438,7 +387,7 @@ void WavWriter::commit()
     file = nullptr;
     if (closed != 0)
         fail(errorText(errno));
-    if (std::rename(tempPath.c_str(), targetPath.c_str()) != 0)
+    if (!replaceWithTemporary(tempPath, target))
         fail(errorText(errno));
     committed = true;
 }

@@ -12,6 +12,8 @@
 // target as it was; anything at the target but a regular file is refused.
 #pragma once
 
+#include "output_file.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -61,9 +63,8 @@ private:
 
 class WavWriter {
 public:
-    // Checks the target (absent, or a regular file the user may write, also
-    // through a symbolic link) and creates the temporary file beside it; throws
-    // HostError ("cannot write PATH: ...").
+    // Checks the target (see checkOutputTarget) and creates the temporary file
+    // beside it; throws HostError ("cannot write PATH: ...").
     explicit WavWriter(const std::string& path);
     // Removes the temporary file unless commit() succeeded.
     ~WavWriter();
@@ -87,15 +88,10 @@ private:
     [[noreturn]] void fail(const std::string& reason);
     void writeHeader();
 
-    std::string path;        // as the user gave it, for messages
-    std::string targetPath;  // the file that is replaced (a link's destination)
+    OutputTarget target;
     std::string tempPath;
     std::FILE* file = nullptr;
     bool committed = false;
-    bool targetExists = false;
-    unsigned targetMode = 0;
-    unsigned targetUser = 0;
-    unsigned targetGroup = 0;
     int channels = 0;
     double sampleRate = 0.0;
     std::int64_t framesWritten = 0;
