@@ -341,6 +341,107 @@ TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
     }
 }
 
+// A render stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, kill, a closed
+// terminal) removes its temporary file, says so in one line and exits with
+// 128 + the signal; the old target stays byte for byte.
+TEST(HostFiles, InterruptedRenderLeavesTheOldFileAndNoTemporary)
+{
+    Folder folder;
+    Folder logs;
+    // Silence from a sparse 16-bit file of over three hours: rendering it takes
+    // far longer than the test waits, under any load.
+    WavLayout layout;
+    layout.code = 1;
+    layout.bits = 16;
+    layout.channels = 1;
+    layout.dataBytes = 1ll << 30;
+    const auto head = wavBytes(layout, {});
+    spit(folder / "long.wav", head);
+    ASSERT_EQ(::truncate((folder / "long.wav").c_str(), static_cast<off_t>(head.size() + (1ll << 30))), 0);
+    const std::string old = "old contents, not a WAV file\n";
+    const std::string out = folder / "o.wav";
+
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        spit(out, old);
+        const auto before = folder.entries();
+
+        std::vector<std::string> args = {TARVIK_HOST_BINARY, "render", TARVIK_VST3_BUNDLE, "--in", folder / "long.wav",
+                                         "--out", out, "--layout", "mono"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, (logs / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, (logs / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // The signals as a terminal delivers them: neither ignored nor blocked.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigset_t these;
+        sigemptyset(&none);
+        sigemptyset(&these);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&these, s);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &these);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+        ASSERT_EQ(spawned, 0);
+
+        // Rendering is under way once the temporary holds more than its header
+        // (the plug-in is loaded by then); the signal comes a second later.
+        using Clock = std::chrono::steady_clock;
+        auto started = [&] {
+            for (const auto& entry : folder.entries()) {
+                struct stat st {};
+                if (entry.rfind(".o.wav.tarvik-", 0) == 0 && ::stat((folder / entry).c_str(), &st) == 0
+                    && st.st_size > (1 << 20))
+                    return true;
+            }
+            return false;
+        };
+        int status = 0;
+        bool ended = false;
+        for (const auto deadline = Clock::now() + std::chrono::seconds(60); !started() && Clock::now() < deadline;) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(ended) << "the render ended early: " << slurp(logs / "stderr.txt");
+        if (!ended) {
+            EXPECT_TRUE(started()) << "no temporary file grew within 60 s";
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ::kill(pid, signal);
+            for (const auto deadline = Clock::now() + std::chrono::seconds(30); !ended && Clock::now() < deadline;) {
+                ended = ::waitpid(pid, &status, WNOHANG) == pid;
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!ended) {
+                ADD_FAILURE() << "still running 30 s after the signal";
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(slurp(logs / "stderr.txt"), "tarvik-host: interrupted by " + std::string(name) + "; " + out
+                                                  + " is left as it was\n");
+        EXPECT_EQ(slurp(logs / "stdout.txt"), "");
+        EXPECT_EQ(slurp(out), old);
+        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";
+    }
+}
+
 // Output that is not finite although the input was is the plug-in's fault: the
 // render stops before that block is written, and the old file stays.
 TEST(HostFiles, NonFiniteOutputStopsTheRenderAndKeepsTheOldFile)

@@ -4,6 +4,7 @@
 #include "editor_command.h"
 #include "file_render.h"
 #include "host_session.h"
+#include "output_file.h"
 #include "signals.h"
 #include "wav_io.h"
 
@@ -83,7 +84,8 @@ const char* const helpText =
     "\n"
     "  -h, --help            this text\n"
     "\n"
-    "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line\n";
+    "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line;\n"
+    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number\n";
 
 void printHelp()
 {
@@ -404,6 +406,10 @@ int main(int argc, char** argv)
     // temporary output file is removed and the error reported.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
+        // An interrupted render removes its unfinished output. Set up first,
+        // before JUCE or the plug-in start threads of their own.
+        if (argc > 1 && std::string(argv[1]) == "render")
+            removeTemporariesOnSignals();
         const JuceScope juce;
         return run(argc, argv);
     } catch (const UsageError& e) {

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tarvik::host {
@@ -37,7 +40,9 @@ std::string nameOf(const std::string& path)
 }
 
 // The temporaries not yet renamed or removed, each with its target as the user
-// gave it. Creating, renaming and removing a temporary each hold the lock.
+// gave it. Creating, renaming and removing a temporary, and the clean-up on a
+// signal, each hold the lock, so a signal finds every temporary that exists.
+// Never destroyed: a signal may come while static objects are torn down.
 struct Registry {
     std::mutex mutex;
     std::map<std::string, std::string> temporaries;
@@ -47,6 +52,16 @@ Registry& registry()
 {
     static auto* r = new Registry;
     return *r;
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
 }
 
 }  // namespace
@@ -156,6 +171,40 @@ void removeTemporary(const std::string& tempPath)
     const std::lock_guard<std::mutex> lock(r.mutex);
     ::unlink(tempPath.c_str());
     r.temporaries.erase(tempPath);
+}
+
+void removeTemporariesOnSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    bool any = false;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaddset(&set, s);
+        any = true;
+    }
+    if (!any)
+        return;
+    // Threads started from here on inherit the mask, so the signals reach the
+    // waiting thread alone, which is free to take the lock.
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int signal = 0;
+        while (::sigwait(&set, &signal) != 0) {
+        }
+        auto& r = registry();
+        r.mutex.lock();  // kept: nothing is created or renamed any more
+        std::string line = std::string("tarvik-host: interrupted by ") + signalName(signal);
+        for (const auto& [temporary, given] : r.temporaries) {
+            ::unlink(temporary.c_str());
+            line += "; " + given + " is left as it was";
+        }
+        line += "\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+        ::_exit(128 + signal);
+    }).detach();
 }
 
 }  // namespace tarvik::host

@@ -1,7 +1,8 @@
 // Files the tool writes (rendered WAV files, screenshots) replace their target
 // whole: the new file is written beside it under a temporary name and renamed
 // over it once complete. This is the shared part: which file a path names, the
-// checks made before anything is written, and the temporaries themselves.
+// checks made before anything is written, and the temporaries themselves, which
+// an interrupted run removes.
 #pragma once
 
 #include <string>
@@ -40,5 +41,12 @@ bool replaceWithTemporary(const std::string& tempPath, const OutputTarget& targe
 
 // Removes the temporary and forgets it.
 void removeTemporary(const std::string& tempPath);
+
+// From now on SIGINT, SIGTERM and SIGHUP end the process with status 128 + the
+// signal after removing the registered temporaries and printing one line on
+// stderr. A signal that is ignored when this is called stays ignored (nohup).
+// Call before any other thread is started: the signals are blocked in this
+// thread, and a thread of its own waits for them.
+void removeTemporariesOnSignals();
 
 }  // namespace tarvik::host
