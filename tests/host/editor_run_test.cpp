@@ -473,15 +473,22 @@ TEST_F(EditorRun, CtrlClickResetsToTheDefaultInAGestureOfItsOwn)
 TEST_F(EditorRun, ScreenshotIsTheEditorsSizeWithTheFaceplateShowing)
 {
     Folder folder;
-    // A new file, and an existing one that the shot replaces whole.
+    // A new file, an existing one that the shot replaces whole, and a symbolic
+    // link to a file, which is followed as render follows it (the link stays).
     const std::string fresh = folder / "editor shot.png";
     const std::string existing = folder / "old.png";
+    const std::string link = folder / "link.png";
+    const std::string linked = folder / "linked.png";
     std::ofstream(existing) << "not a picture\n";
     ::chmod(existing.c_str(), 0640);
-    const auto o = runEditor({"shot " + fresh, "shot " + existing});
+    std::ofstream(linked) << "not a picture\n";
+    ASSERT_EQ(::symlink("linked.png", link.c_str()), 0);
+    const auto o = runEditor({"shot " + fresh, "shot " + existing, "shot " + link});
     EXPECT_CLEAN_RUN(o);
 
-    for (const auto& png : {fresh, existing}) {
+    struct stat st {};
+    EXPECT_TRUE(::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    for (const auto& png : {fresh, existing, linked}) {
         SCOPED_TRACE(png);
         const auto image = juce::ImageFileFormat::loadFrom(juce::File(png));
         ASSERT_TRUE(image.isValid()) << "no PNG at " << png;
@@ -500,12 +507,11 @@ TEST_F(EditorRun, ScreenshotIsTheEditorsSizeWithTheFaceplateShowing)
     // no temporary file is left behind.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    struct stat st {};
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     ASSERT_EQ(::stat(existing.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(std::system(("test $(ls -A '" + folder.path + "' | wc -l) -eq 2").c_str()), 0);
+    EXPECT_EQ(std::system(("test $(ls -A '" + folder.path + "' | wc -l) -eq 4").c_str()), 0);
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 // tarvik-host through its command line: what happens to an existing output
 // target, which inputs are read (and how a damaged one is reported), that
 // chosen settings hold from the first rendered sample, and the scan table.
+#include "file_render.h"
+#include "host_session.h"
 #include "signals.h"
 #include "wav_io.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +24,14 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -33,13 +45,13 @@ public:
         char name[] = "/tmp/tarvik-host-files-XXXXXX";
         path = ::mkdtemp(name);
     }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~Folder() { std::system(("chmod -R u+rwX '" + path + "'; rm -rf '" + path + "'").c_str()); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
-    // Entries other than . and .., sorted.
-    std::vector<std::string> entries() const
+    // Entries other than . and .. (of the folder or of a folder in it), sorted.
+    std::vector<std::string> entries(const std::string& sub = "") const
     {
         std::vector<std::string> names;
-        if (DIR* d = ::opendir(path.c_str())) {
+        if (DIR* d = ::opendir((sub.empty() ? path : *this / sub).c_str())) {
             while (auto* e = ::readdir(d)) {
                 const std::string n = e->d_name;
                 if (n != "." && n != "..")
@@ -105,6 +117,8 @@ struct WavLayout {
     std::uint32_t rate = 48000;
     bool extensible = false;
     std::int64_t dataBytes = -1;
+    std::int64_t riffBytes = -1;  // overrides the RIFF size field
+    bool unpaddedChunks = false;  // an odd-sized LIST chunk without its pad byte before fmt and before data
 };
 
 void put(std::string& out, std::uint64_t v, int bytes)
@@ -144,14 +158,14 @@ std::string wavBytes(const WavLayout& layout, const std::vector<double>& samples
         fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     const std::uint64_t dataSize = layout.dataBytes >= 0 ? static_cast<std::uint64_t>(layout.dataBytes) : data.size();
+    const std::string odd = layout.unpaddedChunks ? std::string("LIST\x03\x00\x00\x00" "abc", 11) : "";
+    std::string body = "WAVE" + odd + "fmt ";
+    put(body, fmt.size(), 4);
+    body += fmt + odd + "data";
+    put(body, dataSize, 4);
     std::string out = "RIFF";
-    put(out, 4 + 8 + fmt.size() + 8 + data.size(), 4);
-    out += "WAVEfmt ";
-    put(out, fmt.size(), 4);
-    out += fmt;
-    out += "data";
-    put(out, dataSize, 4);
-    return out + data;
+    put(out, layout.riffBytes >= 0 ? static_cast<std::uint64_t>(layout.riffBytes) : body.size() + data.size(), 4);
+    return out + body + data;
 }
 
 // Two different channels, interleaved: drum hits and the bass pluck.
@@ -195,6 +209,24 @@ bool isFolder(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A command prefix that runs the tool as a user without special rights: as
+// root, the user nobody (when setpriv is there); else the user as is. None
+// when there is no such way.
+std::optional<std::string> unprivileged()
+{
+    if (::geteuid() != 0)
+        return "";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+}
+
+std::string folderPart(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
 {
     const std::string old = "old contents, not a WAV file\n";
@@ -206,19 +238,40 @@ TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
         int status;
         const char* message;     // in stderr when refused
         std::function<void(const Folder&)> check;
+        struct {
+            bool asUser = false;          // run without special rights (see unprivileged())
+            bool otherOwner = false;      // needs a file of another user (made as root)
+            const char* input = nullptr;  // an input file in the folder instead of the sine
+        } how;
     };
     auto renderedWav = [](const std::string& path) {
         const auto wav = readWav(path);
         EXPECT_EQ(wav.audio.getNumChannels(), 2) << path;
         EXPECT_EQ(wav.audio.getNumSamples(), 96000) << path;  // the 2 s sine
     };
+    // For the rows run as another user: a folder they may enter, holding sub/
+    // with the old file in it (each of the given mode), and an input whose last
+    // frame is damaged, so a refusal that came only after rendering would name
+    // the damage instead.
+    auto oldFileIn = [&](const Folder& f, mode_t folderMode, mode_t fileMode) {
+        ::chmod(f.path.c_str(), 0755);
+        std::vector<double> samples(2 * 4800, 0.25);
+        samples.back() = std::nan("");
+        spit(f / "late.wav", wavBytes({}, samples));
+        ::mkdir((f / "sub").c_str(), 0700);
+        spit(f / "sub/o.wav", old);
+        ::chmod((f / "sub/o.wav").c_str(), fileMode);
+        ::chmod((f / "sub").c_str(), folderMode);
+    };
+    auto oldKept = [&](const Folder& f) { EXPECT_EQ(slurp(f / "sub/o.wav"), old); };
+    const std::string longName = std::string(251, 'n') + ".wav";  // 255 bytes, the longest a name may be
     const std::vector<Case> cases = {
         {"FIFO", [](const Folder& f) { ::mkfifo((f / "o.wav").c_str(), 0644); }, "o.wav", "", 1,
-         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFifo(f / "o.wav")); }},
+         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFifo(f / "o.wav")); }, {}},
         {"folder", [](const Folder& f) { ::mkdir((f / "o.wav").c_str(), 0755); }, "o.wav", "", 1,
-         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFolder(f / "o.wav")); }},
+         "not a regular file", [](const Folder& f) { EXPECT_TRUE(isFolder(f / "o.wav")); }, {}},
         {"regular file", [&](const Folder& f) { spit(f / "o.wav", old); }, "o.wav", "", 0, nullptr,
-         [&](const Folder& f) { renderedWav(f / "o.wav"); }},
+         [&](const Folder& f) { renderedWav(f / "o.wav"); }, {}},
         {"symbolic link to a regular file",
          [&](const Folder& f) {
              spit(f / "real.wav", old);
@@ -228,40 +281,194 @@ TEST(HostFiles, OutputTargetsAreReplacedWholeOrLeftAlone)
          [&](const Folder& f) {
              EXPECT_TRUE(isLink(f / "o.wav"));
              renderedWav(f / "real.wav");
-         }},
-        {"folder that does not exist", [](const Folder&) {}, "no/such/o.wav", "", 1, "no folder", nullptr},
+         },
+         {}},
+        {"name of 255 bytes", [&](const Folder& f) { spit(f / longName, old); }, longName, "", 0, nullptr,
+         [&](const Folder& f) { renderedWav(f / longName); }, {}},
+        {"folder that does not exist", [](const Folder&) {}, "no/such/o.wav", "", 1, "no folder", nullptr, {}},
         // Fails after the temporary file exists: the old file stays byte for byte.
         {"file-size limit", [&](const Folder& f) { spit(f / "o.wav", old); }, "o.wav", "trap '' XFSZ; ulimit -f 64;", 1,
-         "File too large", [&](const Folder& f) { EXPECT_EQ(slurp(f / "o.wav"), old); }},
+         "File too large", [&](const Folder& f) { EXPECT_EQ(slurp(f / "o.wav"), old); }, {}},
+        // What the final rename needs is checked before rendering.
+        {"file the user may not write", [&](const Folder& f) { oldFileIn(f, 0777, 0444); }, "sub/o.wav", "", 1,
+         "Permission denied", oldKept, {true, false, "late.wav"}},
+        {"folder the user may not write", [&](const Folder& f) { oldFileIn(f, 0555, 0666); }, "sub/o.wav", "", 1,
+         "Permission denied", oldKept, {true, false, "late.wav"}},
+        {"another user's file in a sticky folder", [&](const Folder& f) { oldFileIn(f, 01777, 0666); }, "sub/o.wav", "",
+         1, "Operation not permitted", oldKept, {true, true, "late.wav"}},
+        {"own file in a sticky folder",
+         [&](const Folder& f) {
+             oldFileIn(f, 01777, 0644);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown((f / "sub/o.wav").c_str(), 65534, 65534), 0);
+             }
+         },
+         "sub/o.wav", "", 0, nullptr, [&](const Folder& f) { renderedWav(f / "sub/o.wav"); }, {true, false, nullptr}},
     };
+    const auto asUser = unprivileged();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.how.otherOwner && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": making another user's file needs root\n", c.name);
+            continue;
+        }
+        if (c.how.asUser && !asUser) {
+            std::printf("skipped \"%s\": running as root, and no setpriv to run as another user\n", c.name);
+            continue;
+        }
         Folder folder;
         c.setUp(folder);
+        const auto sub = folderPart(c.out);
         const auto before = folder.entries();
-        const auto run = render(folder, "--signal sine --out '" + (folder / c.out) + "'", c.shellPrefix);
+        const auto beforeSub = folder.entries(sub);
+        const std::string input = c.how.input == nullptr ? "--signal sine" : "--in '" + (folder / c.how.input) + "'";
+        const auto run = render(folder, input + " --out '" + (folder / c.out) + "'",
+                                c.shellPrefix + (c.how.asUser ? *asUser : ""));
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.message != nullptr) {
             EXPECT_EQ(lines(run.err), 1) << run.err;
             EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
             EXPECT_EQ(run.err.rfind("tarvik-host: cannot write " + (folder / c.out) + ": ", 0), 0u) << run.err;
+            EXPECT_EQ(run.out, "");  // levels are printed for a render that succeeded
         } else {
             EXPECT_EQ(run.err, "");
         }
         if (c.check)
             c.check(folder);
-        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";  // no temporary file left
+        // No temporary file left.
+        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";
+        EXPECT_EQ(folder.entries(sub), beforeSub) << "files appeared or went away in " << sub;
     }
+}
 
-    // A file the user may not write is refused before rendering (root may write any).
-    if (::geteuid() != 0) {
-        Folder folder;
-        spit(folder / "o.wav", old);
-        ::chmod((folder / "o.wav").c_str(), 0444);
-        const auto run = render(folder, "--signal sine --out '" + (folder / "o.wav") + "'");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(slurp(folder / "o.wav"), old);
+// A render stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, kill, a closed
+// terminal) removes its temporary file, says so in one line and exits with
+// 128 + the signal; the old target stays byte for byte.
+TEST(HostFiles, InterruptedRenderLeavesTheOldFileAndNoTemporary)
+{
+    Folder folder;
+    Folder logs;
+    // Silence from a sparse 16-bit file of over three hours: rendering it takes
+    // far longer than the test waits, under any load.
+    WavLayout layout;
+    layout.code = 1;
+    layout.bits = 16;
+    layout.channels = 1;
+    layout.dataBytes = 1ll << 30;
+    const auto head = wavBytes(layout, {});
+    spit(folder / "long.wav", head);
+    ASSERT_EQ(::truncate((folder / "long.wav").c_str(), static_cast<off_t>(head.size() + (1ll << 30))), 0);
+    const std::string old = "old contents, not a WAV file\n";
+    const std::string out = folder / "o.wav";
+
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        spit(out, old);
+        const auto before = folder.entries();
+
+        std::vector<std::string> args = {TARVIK_HOST_BINARY, "render", TARVIK_VST3_BUNDLE, "--in", folder / "long.wav",
+                                         "--out", out, "--layout", "mono"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, (logs / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, (logs / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // The signals as a terminal delivers them: neither ignored nor blocked.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigset_t these;
+        sigemptyset(&none);
+        sigemptyset(&these);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&these, s);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &these);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+        ASSERT_EQ(spawned, 0);
+
+        // Rendering is under way once the temporary holds more than its header
+        // (the plug-in is loaded by then); the signal comes a second later.
+        using Clock = std::chrono::steady_clock;
+        auto started = [&] {
+            for (const auto& entry : folder.entries()) {
+                struct stat st {};
+                if (entry.rfind(".o.wav.tarvik-", 0) == 0 && ::stat((folder / entry).c_str(), &st) == 0
+                    && st.st_size > (1 << 20))
+                    return true;
+            }
+            return false;
+        };
+        int status = 0;
+        bool ended = false;
+        for (const auto deadline = Clock::now() + std::chrono::seconds(60); !started() && Clock::now() < deadline;) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(ended) << "the render ended early: " << slurp(logs / "stderr.txt");
+        if (!ended) {
+            EXPECT_TRUE(started()) << "no temporary file grew within 60 s";
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ::kill(pid, signal);
+            for (const auto deadline = Clock::now() + std::chrono::seconds(30); !ended && Clock::now() < deadline;) {
+                ended = ::waitpid(pid, &status, WNOHANG) == pid;
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!ended) {
+                ADD_FAILURE() << "still running 30 s after the signal";
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(slurp(logs / "stderr.txt"), "tarvik-host: interrupted by " + std::string(name) + "; " + out
+                                                  + " is left as it was\n");
+        EXPECT_EQ(slurp(logs / "stdout.txt"), "");
+        EXPECT_EQ(slurp(out), old);
+        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";
     }
+}
+
+// Output that is not finite although the input was is the plug-in's fault: the
+// render stops before that block is written, and the old file stays.
+TEST(HostFiles, NonFiniteOutputStopsTheRenderAndKeepsTheOldFile)
+{
+    Folder folder;
+    spit(folder / "o.wav", "old");
+    juce::AudioBuffer<float> generated(1, 512);
+    generated.clear();
+    {
+        WavWriter writer(folder / "o.wav");
+        FileRenderIO io(nullptr, generated, writer, 48000.0, 512);
+        io.start(Layout::Stereo);
+        juce::AudioBuffer<float> block(2, 256);
+        block.clear();
+        io.writeOutput(block, 256);
+        block.setSample(1, 44, std::numeric_limits<float>::infinity());
+        block.setSample(0, 45, std::nanf(""));
+        try {
+            io.writeOutput(block, 256);
+            ADD_FAILURE() << "no error";
+        } catch (const HostError& e) {
+            EXPECT_STREQ(e.what(), "the plug-in produced a non-finite output from finite input: "
+                                   "the sample at frame 300 of channel 2 is infinite");
+        }
+    }
+    EXPECT_EQ(slurp(folder / "o.wav"), "old");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"o.wav"});
 }
 
 TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
@@ -299,8 +506,13 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     ext24.extensible = true;
     WavLayout extFloat;
     extFloat.extensible = true;
+    // Odd-sized chunks whose writer left out the pad byte; the extensible format
+    // chunk's size makes the padded position look like a chunk name ("mt (").
+    WavLayout unpadded = extFloat;
+    unpadded.unpaddedChunks = true;
     for (const auto& g : {Good{"float64", f64, &samples, &reference}, Good{"extensible PCM 24", ext24, &quantised24, &reference24},
-                          Good{"extensible float", extFloat, &samples, &reference}}) {
+                          Good{"extensible float", extFloat, &samples, &reference},
+                          Good{"chunks without pad bytes", unpadded, &samples, &reference}}) {
         SCOPED_TRACE(g.name);
         const auto run = renderFile(std::string(g.name) + ".wav", wavBytes(g.layout, *g.samples));
         ASSERT_EQ(run.status, 0) << run.err;
@@ -321,10 +533,13 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     const std::string full = wavBytes({}, samples);
     const std::size_t header = full.size() - samples.size() * 4;
     for (const auto& s : {Short{"cut short", 2400 * 8, 1000 * 8 + 5, 2400, 1000},
-                          Short{"size larger than the file", 0xFFFFFFF8ll, 2400 * 8, 0xFFFFFFF8ll / 8, 2400}}) {
+                          Short{"size larger than the file", 0xFFFFFFF8ll, 2400 * 8, 0xFFFFFFF8ll / 8, 2400},
+                          Short{"header never finished", 0, 2400 * 8 + 3, 0, 2400}}) {
         SCOPED_TRACE(s.name);
         WavLayout layout;
         layout.dataBytes = s.claimedBytes;
+        if (s.claimedBytes == 0)
+            layout.riffBytes = 0;  // a recorder that crashed leaves both sizes at 0
         const auto bytes = wavBytes(layout, samples).substr(0, header + s.keptBytes);
         const auto run = renderFile("short.wav", bytes);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -338,7 +553,9 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         EXPECT_EQ(maxDifference(out.audio, 0, reference.audio, 0, s.frames), 0.0);
     }
 
-    // Refused, each with its own message, before anything is written.
+    // Refused, each with its own message naming the file; an existing output
+    // stays as it was. A sample that is not a finite number is damage, named by
+    // its frame (from 0) and channel (from 1), the earliest in time.
     struct Bad {
         const char* name;
         std::string bytes;
@@ -356,6 +573,22 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         {"12-bit PCM", with([](WavLayout& s) { s.code = 1; s.bits = 12; }), "unsupported bit depth 12"},
         {"not RIFF", "RIFX and then some bytes that are no WAV file", "not a RIFF/WAVE file"},
         {"no data", with([](WavLayout&) {}).substr(0, 36), "no data chunk"},  // RIFF header and format chunk only
+        {"empty data chunk at the end", wavBytes({}, {}), "no samples"},
+        {"empty data chunk before another chunk", wavBytes({}, {}) + std::string("LIST\x04\x00\x00\x00" "INFO", 12),
+         "no samples"},
+        {"NaN in a later block", [] {
+             std::vector<double> s(2 * 600, 0.25);
+             s[2 * 300 + 1] = std::nan("");
+             return wavBytes({}, s);
+         }(), "damaged: the sample at frame 300 of channel 2 is NaN"},
+        {"infinity before a NaN, 64-bit", [] {
+             std::vector<double> s(2 * 100, 0.25);
+             s[2 * 4] = std::nan("");
+             s[2 * 3 + 1] = -std::numeric_limits<double>::infinity();
+             WavLayout layout;
+             layout.bits = 64;
+             return wavBytes(layout, s);
+         }(), "damaged: the sample at frame 3 of channel 2 is infinite"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
@@ -365,6 +598,8 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(lines(run.err), 1) << run.err;
         EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(folder / "bad.wav"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");  // levels are printed for a render that succeeded
         EXPECT_EQ(slurp(folder / "kept.wav"), "kept");
     }
 

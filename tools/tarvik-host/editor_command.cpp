@@ -1,5 +1,6 @@
 #include "editor_command.h"
 
+#include "output_file.h"
 #include "signals.h"
 #include "x_display.h"
 
@@ -770,21 +771,18 @@ struct Step {
     int program = 0;
 };
 
-void checkShotTarget(const std::string& path)
+// The rule of every file the tool writes: absent, or a regular file that may be
+// replaced; a symbolic link to one is followed (the link stays).
+OutputTarget checkShotTarget(const std::string& path)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-    struct stat st {};
-    if (::lstat(file.getFullPathName().toRawUTF8(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw HostError("cannot write " + path + ": it exists and is not a regular file");
-    if (!file.getParentDirectory().isDirectory())
-        throw HostError("cannot write " + path + ": no folder " + file.getParentDirectory().getFullPathName().toStdString());
+    return checkOutputTarget(path);
 }
 
 // Writes the PNG to a temporary file beside the target, then renames it over
 // the target, so a failure leaves an existing file whole.
 void writePng(const std::string& path, const ScreenImage& pixels)
 {
-    checkShotTarget(path);
+    const auto target = checkShotTarget(path);
     juce::Image image(juce::Image::RGB, std::max(1, pixels.width), std::max(1, pixels.height), true);
     {
         juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
@@ -797,12 +795,8 @@ void writePng(const std::string& path, const ScreenImage& pixels)
     if (!format.writeImageToStream(image, png))
         throw HostError("cannot encode the screenshot for " + path);
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-    std::string temp = file.getParentDirectory().getChildFile("." + file.getFileName() + ".XXXXXX")
-                           .getFullPathName().toStdString();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw HostError("cannot write " + path + ": " + std::strerror(errno));
+    std::string temp;
+    const int fd = createTemporary(target, temp);
     const auto* bytes = static_cast<const char*>(png.getData());
     std::size_t left = png.getDataSize();
     bool ok = true;
@@ -816,12 +810,11 @@ void writePng(const std::string& path, const ScreenImage& pixels)
             left -= static_cast<std::size_t>(n);
         }
     }
-    const auto target = file.getFullPathName().toStdString();
     // mkstemp made the file private: it takes the permissions of the file it
     // replaces, or the usual permissions of a new file.
     struct stat st {};
     mode_t mode = 0;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 0777;
     } else {
         const mode_t mask = ::umask(0);
@@ -833,13 +826,13 @@ void writePng(const std::string& path, const ScreenImage& pixels)
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     // The target is checked again just before the rename.
-    if (ok && ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        ::unlink(temp.c_str());
+    if (ok && ::lstat(target.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        removeTemporary(temp);
         throw HostError("cannot write " + path + ": it exists and is not a regular file");
     }
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!ok || !replaceWithTemporary(temp, target)) {
         const int e = ok ? errno : savedErrno;
-        ::unlink(temp.c_str());
+        removeTemporary(temp);
         throw HostError("cannot write " + path + ": " + std::strerror(e != 0 ? e : EIO));
     }
 }

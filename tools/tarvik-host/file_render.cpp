@@ -30,8 +30,12 @@ void FileRenderIO::readInput(juce::AudioBuffer<float>& block, int n)
 
 void FileRenderIO::writeOutput(const juce::AudioBuffer<float>& block, int n)
 {
+    // The input was checked as it was read, so this is the plug-in's doing.
+    if (const auto bad = firstNonFinite(block, outputChannels, n))
+        throw HostError("the plug-in produced a non-finite output from finite input: " + describeNonFinite(*bad, written));
     writer.write(block, n);
     output.add(block, outputChannels, n);
+    written += n;
 }
 
 }  // namespace tarvik::host

@@ -1,5 +1,8 @@
 // The render command's input and output: a WAV file or a generated signal in,
-// a WAV file out, block by block, with the levels of both sides.
+// a WAV file out, block by block, with the levels of both sides. A sample that
+// is not a finite number stops the render (HostError) before it is written: in
+// the input it is damage (the reader says where), in the output the plug-in's
+// fault.
 #pragma once
 
 #include "host_session.h"
@@ -26,7 +29,8 @@ private:
     WavWriter& writer;
     double sampleRate;
     std::int64_t frames;
-    std::int64_t position = 0;
+    std::int64_t position = 0;  // frames read
+    std::int64_t written = 0;   // frames written
     int outputChannels = 0;
     LevelMeter input;
     LevelMeter output;

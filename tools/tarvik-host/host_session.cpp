@@ -159,6 +159,28 @@ Levels measure(const juce::AudioBuffer<float>& buffer)
     return meter.levels();
 }
 
+std::optional<SampleAt> firstNonFinite(const juce::AudioBuffer<float>& buffer, int channels, int n)
+{
+    std::optional<SampleAt> first;
+    for (int ch = 0; ch < channels; ++ch) {
+        const float* data = buffer.getReadPointer(ch);
+        const int end = first ? first->frame : n;  // a later channel must be earlier to count
+        for (int i = 0; i < end; ++i) {
+            if (!std::isfinite(data[i])) {
+                first = SampleAt{i, ch, data[i]};
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+std::string describeNonFinite(const SampleAt& sample, std::int64_t firstFrame)
+{
+    return "the sample at frame " + std::to_string(firstFrame + sample.frame) + " of channel "
+           + std::to_string(sample.channel + 1) + " is " + (std::isnan(sample.value) ? "NaN" : "infinite");
+}
+
 std::string formatDb(double db)
 {
     if (!std::isfinite(db))

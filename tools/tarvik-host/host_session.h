@@ -124,6 +124,18 @@ private:
 };
 
 Levels measure(const juce::AudioBuffer<float>& buffer);
+
+// The first sample that is not a finite number among the first n samples of
+// channels 0 .. channels-1, in time order (within a frame, the lower channel).
+struct SampleAt {
+    int frame = 0;
+    int channel = 0;
+    float value = 0.0f;
+};
+std::optional<SampleAt> firstNonFinite(const juce::AudioBuffer<float>& buffer, int channels, int n);
+// "the sample at frame F of channel C is NaN" (or "infinite"); frames counted
+// from 0 (offset by firstFrame), channels from 1.
+std::string describeNonFinite(const SampleAt& sample, std::int64_t firstFrame);
 std::string formatDb(double db);
 
 // Where a streamed render takes its input and puts its output, block by block.

@@ -4,6 +4,7 @@
 #include "editor_command.h"
 #include "file_render.h"
 #include "host_session.h"
+#include "output_file.h"
 #include "signals.h"
 #include "wav_io.h"
 
@@ -83,7 +84,8 @@ const char* const helpText =
     "\n"
     "  -h, --help            this text\n"
     "\n"
-    "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line\n";
+    "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line;\n"
+    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number\n";
 
 void printHelp()
 {
@@ -325,6 +327,8 @@ int runRender(const std::string& bundle, Arguments& args)
         options.automations.push_back({p, session.normalizedFor(*p, a[1]), session.normalizedFor(*p, a[2])});
     }
 
+    // Every failure, a non-finite sample included, ends the render before the
+    // commit; the level lines below are printed for a render that succeeded.
     FileRenderIO io(reader.get(), generated, writer, sampleRate, frames);
     const auto result = session.render(frames, inputChannels, io, options);
     writer.commit();
@@ -343,11 +347,6 @@ int runRender(const std::string& bundle, Arguments& args)
                 formatDb(in.peakDb).c_str());
     std::printf("output:  %s: RMS %s dBFS, peak %s dBFS\n", outPath.c_str(), formatDb(out.rmsDb).c_str(),
                 formatDb(out.peakDb).c_str());
-    if (out.nonFinite > 0) {
-        std::fprintf(stderr, "tarvik-host: the plug-in produced %lld non-finite samples\n",
-                     static_cast<long long>(out.nonFinite));
-        return exitFailure;
-    }
     return 0;
 }
 
@@ -407,6 +406,10 @@ int main(int argc, char** argv)
     // temporary output file is removed and the error reported.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
+        // An interrupted render removes its unfinished output. Set up first,
+        // before JUCE or the plug-in start threads of their own.
+        if (argc > 1 && std::string(argv[1]) == "render")
+            removeTemporariesOnSignals();
         const JuceScope juce;
         return run(argc, argv);
     } catch (const UsageError& e) {

@@ -52,20 +52,6 @@ constexpr std::uint16_t formatExtensible = 0xFFFE;
 constexpr std::uint32_t riffOverhead = 4 + (8 + 18) + (8 + 4) + 8;
 constexpr std::int64_t maxDataBytes = 0xFFFFFFFFll - riffOverhead;
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 //==============================================================================
@@ -89,6 +75,18 @@ WavReader::WavReader(const std::string& p) : path(p)
 
     auto readAt = [&](std::int64_t offset, unsigned char* dest, std::size_t bytes) {
         return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(dest, 1, bytes, file) == bytes;
+    };
+    // Whether a plausible chunk header starts at offset: four printable ASCII
+    // characters, and a size that stays inside the file (a data chunk may claim
+    // more: the file may have been cut short).
+    auto chunkAt = [&](std::int64_t offset) {
+        unsigned char h[8];
+        if (offset + 8 > fileSize || !readAt(offset, h, 8))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (h[i] < 0x20 || h[i] > 0x7E)
+                return false;
+        return std::memcmp(h, "data", 4) == 0 || offset + 8 + static_cast<std::int64_t>(le32(h + 4)) <= fileSize;
     };
 
     // Close the file again on every failure below.
@@ -125,7 +123,11 @@ WavReader::WavReader(const std::string& p) : path(p)
                 haveData = true;
                 break;
             }
-            offset += 8 + static_cast<std::int64_t>(size) + (size & 1);
+            // A chunk of odd size is followed by a pad byte, which some writers
+            // leave out: then the next chunk starts right after this one.
+            offset += 8 + static_cast<std::int64_t>(size);
+            if ((size & 1) != 0 && (chunkAt(offset + 1) || !chunkAt(offset)))
+                ++offset;
         }
         if (!haveFormat)
             fail("no format chunk");
@@ -168,10 +170,15 @@ WavReader::WavReader(const std::string& p) : path(p)
         fmt.sampleRate = rate;
         fmt.bitsPerSample = bits;
         fmt.isFloat = isFloat;
+        const std::int64_t present = std::max<std::int64_t>(0, fileSize - dataOffset) / align;
         fmt.headerFrames = dataSize / align;
-        fmt.frames = std::min(fmt.headerFrames, std::max<std::int64_t>(0, fileSize - dataOffset) / align);
+        fmt.frames = std::min(fmt.headerFrames, present);
+        // A recorder that never finished its header leaves the data size at 0:
+        // audio after it (rather than another chunk) is read as in a file cut short.
+        if (dataSize == 0 && present > 0 && !chunkAt(dataOffset))
+            fmt.frames = present;
         blockAlign = align;
-        if (fmt.headerFrames == 0)
+        if (fmt.frames == 0 && fmt.headerFrames == 0)
             fail("no samples");
         if (fmt.frames == 0)
             fail("header says " + std::to_string(fmt.headerFrames) + " frames, the file holds none");
@@ -198,6 +205,7 @@ void WavReader::read(juce::AudioBuffer<float>& dest, int n)
     raw.resize(bytes);
     if (std::fread(raw.data(), 1, bytes, file) != bytes)
         throw HostError("cannot read WAV file " + path + ": " + (std::ferror(file) ? errorText(errno) : "the file ended early"));
+    const std::int64_t firstFrame = position;
     position += n;
 
     const int width = fmt.bitsPerSample / 8;
@@ -230,6 +238,10 @@ void WavReader::read(juce::AudioBuffer<float>& dest, int n)
             out[i] = v;
         }
     }
+    // Audio is made of finite numbers: anything else is damage, not a signal.
+    if (fmt.isFloat)
+        if (const auto bad = firstNonFinite(dest, fmt.channels, n))
+            throw HostError("cannot read WAV file " + path + ": damaged: " + describeNonFinite(*bad, firstFrame));
 }
 
 WavData readWav(const std::string& path)
@@ -249,46 +261,9 @@ WavData readWav(const std::string& path)
 //==============================================================================
 // Writing
 
-WavWriter::WavWriter(const std::string& p) : path(p), targetPath(p)
+WavWriter::WavWriter(const std::string& path) : target(checkOutputTarget(path))
 {
-    if (path.empty())
-        fail("no file name");
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            // The link stays; the file it points to is replaced.
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (real == nullptr)
-                fail(errno == ENOENT ? "a symbolic link to a missing file" : errorText(errno));
-            targetPath = real;
-            std::free(real);
-            if (::stat(targetPath.c_str(), &st) != 0)
-                fail(errorText(errno));
-        }
-        if (!S_ISREG(st.st_mode))
-            fail("not a regular file");
-        if (::access(targetPath.c_str(), W_OK) != 0)
-            fail(errorText(errno));
-        targetExists = true;
-        targetMode = st.st_mode & 07777;
-        targetUser = st.st_uid;
-        targetGroup = st.st_gid;
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-        fail(errorText(errno));
-    }
-
-    const std::string folder = folderOf(targetPath);
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-        fail("no folder " + folder);
-
-    std::string name = (folder == "/" ? "" : folder) + "/." + nameOf(targetPath) + ".tarvik-XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());  // O_CREAT | O_EXCL
-    if (fd < 0)
-        fail("cannot create a file in " + folder + ": " + errorText(errno));
-    tempPath = buffer.data();
+    const int fd = createTemporary(target, tempPath);
     file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;
@@ -304,7 +279,7 @@ WavWriter::~WavWriter()
     if (file != nullptr)
         std::fclose(file);
     if (!tempPath.empty())
-        ::unlink(tempPath.c_str());
+        removeTemporary(tempPath);
 }
 
 void WavWriter::fail(const std::string& reason)
@@ -314,10 +289,10 @@ void WavWriter::fail(const std::string& reason)
         file = nullptr;
     }
     if (!tempPath.empty()) {
-        ::unlink(tempPath.c_str());
+        removeTemporary(tempPath);
         tempPath.clear();
     }
-    throw HostError("cannot write " + path + ": " + reason);
+    throw HostError("cannot write " + target.given + ": " + reason);
 }
 
 std::int64_t WavWriter::maxFrames(int channels)
@@ -397,9 +372,9 @@ void WavWriter::commit()
         fail(errorText(errno));
     // The new file takes the old one's owner (where allowed) and permissions, or
     // the usual permissions of a new file.
-    mode_t mode = static_cast<mode_t>(targetMode);
-    if (targetExists) {
-        if (::fchown(::fileno(file), static_cast<uid_t>(targetUser), static_cast<gid_t>(targetGroup)) != 0)
+    mode_t mode = static_cast<mode_t>(target.mode);
+    if (target.exists) {
+        if (::fchown(::fileno(file), static_cast<uid_t>(target.user), static_cast<gid_t>(target.group)) != 0)
             mode &= 0777;  // no set-id bits on a file of another owner
     } else {
         const mode_t mask = ::umask(0);
@@ -412,7 +387,7 @@ void WavWriter::commit()
     file = nullptr;
     if (closed != 0)
         fail(errorText(errno));
-    if (std::rename(tempPath.c_str(), targetPath.c_str()) != 0)
+    if (!replaceWithTemporary(tempPath, target))
         fail(errorText(errno));
     committed = true;
 }

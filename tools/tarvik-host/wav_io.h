@@ -1,13 +1,18 @@
 // WAV files in and out, streamed block by block.
 //
 // In: PCM (8, 16, 24, 32 bits) and IEEE float (32, 64 bits), plain or
-// WAVE_FORMAT_EXTENSIBLE. A data chunk that claims more than the file holds is
-// read up to the last whole frame present; the reader says so.
+// WAVE_FORMAT_EXTENSIBLE. A data chunk that claims more than the file holds, or
+// a size of 0 followed by audio (a header never finished), is read up to the
+// last whole frame present; the reader says so. An odd-sized chunk whose pad
+// byte is missing is read as its writer meant it. A float sample that is not a
+// finite number is damage: reading it throws, naming where it is.
 //
 // Out: 32-bit float. The file is written beside the target under a temporary
 // name and renamed over it only when complete, so a failure leaves an existing
 // target as it was; anything at the target but a regular file is refused.
 #pragma once
+
+#include "output_file.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,7 +29,8 @@ struct WavFormat {
     int bitsPerSample = 0;          // container bits
     bool isFloat = false;
     std::int64_t headerFrames = 0;  // what the data chunk's size says
-    std::int64_t frames = 0;        // whole frames the file holds (at most headerFrames)
+    std::int64_t frames = 0;        // whole frames read: those the file holds, at most
+                                    // headerFrames unless that is 0
 };
 
 class WavReader {
@@ -36,11 +42,14 @@ public:
     WavReader& operator=(const WavReader&) = delete;
 
     const WavFormat& format() const { return fmt; }
-    bool truncated() const { return fmt.frames < fmt.headerFrames; }
+    // The header's length and the frames read differ (a file cut short, or a
+    // header never finished).
+    bool truncated() const { return fmt.frames != fmt.headerFrames; }
     std::int64_t remaining() const { return fmt.frames - position; }
 
     // Reads the next n frames (at most remaining()) into the first n samples of
-    // channels 0 .. channels-1 of dest; throws HostError on a read error.
+    // channels 0 .. channels-1 of dest; throws HostError on a read error or a
+    // sample that is not a finite number.
     void read(juce::AudioBuffer<float>& dest, int n);
 
 private:
@@ -54,9 +63,8 @@ private:
 
 class WavWriter {
 public:
-    // Checks the target (absent, or a regular file the user may write, also
-    // through a symbolic link) and creates the temporary file beside it; throws
-    // HostError ("cannot write PATH: ...").
+    // Checks the target (see checkOutputTarget) and creates the temporary file
+    // beside it; throws HostError ("cannot write PATH: ...").
     explicit WavWriter(const std::string& path);
     // Removes the temporary file unless commit() succeeded.
     ~WavWriter();
@@ -80,15 +88,10 @@ private:
     [[noreturn]] void fail(const std::string& reason);
     void writeHeader();
 
-    std::string path;        // as the user gave it, for messages
-    std::string targetPath;  // the file that is replaced (a link's destination)
+    OutputTarget target;
     std::string tempPath;
     std::FILE* file = nullptr;
     bool committed = false;
-    bool targetExists = false;
-    unsigned targetMode = 0;
-    unsigned targetUser = 0;
-    unsigned targetGroup = 0;
     int channels = 0;
     double sampleRate = 0.0;
     std::int64_t framesWritten = 0;

@@ -1,0 +1,52 @@
+// Files the tool writes (rendered WAV files, screenshots) replace their target
+// whole: the new file is written beside it under a temporary name and renamed
+// over it once complete. This is the shared part: which file a path names, the
+// checks made before anything is written, and the temporaries themselves, which
+// an interrupted run removes.
+#pragma once
+
+#include <string>
+
+namespace tarvik::host {
+
+// The file an output replaces.
+struct OutputTarget {
+    std::string given;   // the path as the user gave it, for messages
+    std::string path;    // the file replaced: the given path, or where a symbolic link leads
+    std::string folder;  // the folder of path, where the temporary goes
+    bool exists = false;
+    unsigned mode = 0;   // of the existing file
+    unsigned user = 0;
+    unsigned group = 0;
+};
+
+// Checks a path before anything is written: absent, or a regular file (also
+// through a symbolic link, which stays and whose file is replaced) that the
+// user may write, in a folder where the user may create it or replace it.
+// Throws HostError ("cannot write PATH: reason").
+OutputTarget checkOutputTarget(const std::string& path);
+
+// The mkstemp template of the temporary beside the target: ".NAME.tarvik-XXXXXX",
+// NAME shortened (or left out) where the whole would exceed the longest name or
+// path the folder takes, so any legal target name has a temporary.
+std::string temporaryTemplate(const OutputTarget& target);
+
+// Creates the temporary file (O_CREAT | O_EXCL) and registers it for removal
+// on interruption; returns its descriptor and sets tempPath. Throws HostError.
+int createTemporary(const OutputTarget& target, std::string& tempPath);
+
+// Renames the temporary over the target; returns false with errno set when the
+// rename fails (the temporary is then still there, still registered).
+bool replaceWithTemporary(const std::string& tempPath, const OutputTarget& target);
+
+// Removes the temporary and forgets it.
+void removeTemporary(const std::string& tempPath);
+
+// From now on SIGINT, SIGTERM and SIGHUP end the process with status 128 + the
+// signal after removing the registered temporaries and printing one line on
+// stderr. A signal that is ignored when this is called stays ignored (nohup).
+// Call before any other thread is started: the signals are blocked in this
+// thread, and a thread of its own waits for them.
+void removeTemporariesOnSignals();
+
+}  // namespace tarvik::host
