@@ -453,7 +453,9 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
             EXPECT_EQ(connector.events, (std::vector<EditorEvent>{begin(c.tag), end(c.tag)}));
             continue;
         }
-        const double normalized = static_cast<float>(linearPosition(parameter, *c.stored));
+        // Reported in double, so the plug-in side takes back exactly the value
+        // stored here.
+        const double normalized = linearPosition(parameter, *c.stored);
         EXPECT_EQ(parameter.getValue(), *c.stored);
         EXPECT_FLOAT_EQ(fader->getValueNormalized(), static_cast<float>(normalized));
         EXPECT_EQ(connector.events,
