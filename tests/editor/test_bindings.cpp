@@ -423,7 +423,10 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
         {6, "nan", std::nullopt},
         {6, "abc", std::nullopt},
         {6, "", std::nullopt},
-        {3, "1e400", std::nullopt},
+        {3, "1e308", 20.f},
+        {3, "1e309", 20.f},
+        {3, "-1e309", -20.f},
+        {2, "1e-400", 20.f},
         {3, "- 5", std::nullopt},
     };
 

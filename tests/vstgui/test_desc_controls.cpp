@@ -4,6 +4,8 @@
 
 #include "test_desc_support.h"
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 using namespace VSTGUI;
@@ -284,8 +286,13 @@ TEST (TextEditNumbers, LeadingNumberIsReadWithoutTheLocale)
 	} cases[] = {
 		{"12.345 dB", true, 12.345}, {"  -3.5", true, -3.5}, {"+2e3Hz", true, 2000.},
 		{".5", true, 0.5},           {"dB 12", false, 0.},   {"", false, 0.},
-		{"inf", false, 0.},          {"nan", false, 0.},     {"1e999", false, 0.},
-		{"--1", false, 0.},
+		{"inf", false, 0.},          {"nan", false, 0.},     {"--1", false, 0.},
+		// Beyond the double range: the largest double of the sign, or zero.
+		{"1e309", true, DBL_MAX},    {"-1e999 dB", true, -DBL_MAX},
+		{"0.00012e-99999999999999999999", true, 0.},    {"-1e-400", true, -0.},
+		{"123456789012345678901234567890e290", true, DBL_MAX},
+		{"0.000000000000000000000000000001e-300", true, 0.},
+		{"1e-310", true, 1e-310},    {"1e308", true, 1e308},
 	};
 	for (const auto& c : cases)
 	{
@@ -294,6 +301,7 @@ TEST (TextEditNumbers, LeadingNumberIsReadWithoutTheLocale)
 		if (c.ok)
 		{
 			EXPECT_DOUBLE_EQ (v, c.value) << c.text;
+			EXPECT_EQ (std::signbit (v), std::signbit (c.value)) << c.text;
 		}
 	}
 }

@@ -3,8 +3,10 @@
 #include "vstgui/cdrawcontext.h"
 #include "vstgui/cframe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace VSTGUI {
 
@@ -63,6 +65,49 @@ std::string encodeUTF8 (int32_t cp)
 	return out;
 }
 
+// The power of ten of the first non-zero digit of a decimal number (digits,
+// an optional point, an optional exponent), saturated far beyond the double
+// range; 0 for a number without a non-zero digit.
+long long leadingPowerOfTen (std::string_view number)
+{
+	constexpr long long limit = 1000000000;
+	std::size_t i = 0;
+	long long integerDigits = 0; // digits before the point, leading zeros skipped
+	bool nonZero = false;
+	while (i < number.size () && number[i] >= '0' && number[i] <= '9')
+	{
+		nonZero = nonZero || number[i] != '0';
+		if (nonZero && integerDigits < limit)
+			++integerDigits;
+		++i;
+	}
+	long long power = integerDigits - 1;
+	if (!nonZero && i < number.size () && number[i] == '.')
+	{
+		power = -1;
+		for (++i; i < number.size () && number[i] == '0'; ++i)
+			power = std::max (power - 1, -limit);
+		nonZero = i < number.size () && number[i] >= '1' && number[i] <= '9';
+	}
+	if (!nonZero)
+		return 0;
+	while (i < number.size () && number[i] != 'e' && number[i] != 'E')
+		++i;
+	long long exponent = 0;
+	if (i < number.size ())
+	{
+		++i;
+		bool negativeExponent = false;
+		if (i < number.size () && (number[i] == '+' || number[i] == '-'))
+			negativeExponent = number[i++] == '-';
+		for (; i < number.size () && number[i] >= '0' && number[i] <= '9'; ++i)
+			exponent = std::min (exponent * 10 + (number[i] - '0'), limit);
+		if (negativeExponent)
+			exponent = -exponent;
+	}
+	return power + exponent;
+}
+
 } // namespace
 
 CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag, UTF8StringPtr txt,
@@ -87,7 +132,17 @@ bool CTextEdit::parseLeadingNumber (std::string_view text, double& value)
 	}
 	double result = 0.;
 	auto [ptr, ec] = std::from_chars (text.data (), text.data () + text.size (), result);
-	if (ec != std::errc () || ptr == text.data () || !std::isfinite (result))
+	if (ptr == text.data ())
+		return false;
+	if (ec == std::errc::result_out_of_range)
+	{
+		// A number too large for a double is still a number beyond any range:
+		// the largest double stands for it, and zero for one too small.
+		result = leadingPowerOfTen (std::string_view (text.data (), static_cast<std::size_t> (ptr - text.data ()))) >= 0
+		             ? std::numeric_limits<double>::max ()
+		             : 0.;
+	}
+	else if (ec != std::errc () || !std::isfinite (result))
 		return false;
 	value = negative ? -result : result;
 	return true;

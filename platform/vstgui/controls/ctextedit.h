@@ -38,8 +38,10 @@ public:
 	void cancel ();
 
 	// Locale-independent number at the start of text (blanks before it
-	// skipped, the longest number prefix taken). False when the text does not
-	// start with a finite number.
+	// skipped, the longest number prefix taken). A number beyond the double
+	// range gives the largest double of its sign, one too small for it zero.
+	// False when the text does not start with a number ("inf" and "nan" are
+	// none).
 	static bool parseLeadingNumber (std::string_view text, double& value);
 
 	void draw (CDrawContext* context) override;
