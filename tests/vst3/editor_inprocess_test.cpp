@@ -375,6 +375,15 @@ TEST_F (EditorInProcess, FieldsShowTheValuesTheCoreHoldsAfterPresetsAndHostValue
     ASSERT_EQ (plugin->setParamNormalized (kHighGain, 0.9), kResultOk);
     EXPECT_EQ (fieldText (kHighGain), "16.00 dB");
     EXPECT_EQ (expectFieldsShowTheCore ("High Gain at 0.9"), 6);
+    // The editor's own knob holds a float: its 0.9 is a hair below, and so is
+    // the value it gives the core, which the field shows.
+    CControl* knob = valueControlOf (kHighGain);
+    knob->beginEdit ();
+    knob->setValueNormalized (0.9f);
+    knob->valueChanged ();
+    knob->endEdit ();
+    EXPECT_EQ (core->parameterById (kHighGain)->getTargetValue (), static_cast<float> (-20.0 + 40.0 * 0.9f));
+    EXPECT_EQ (expectFieldsShowTheCore ("High Gain knob at 0.9"), 6);
 
     // A typed value comes back the same from the plug-in side (through a
     // float normalized value the core would end a hair above -9.97).
