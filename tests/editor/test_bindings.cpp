@@ -423,7 +423,10 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
         {6, "nan", std::nullopt},
         {6, "abc", std::nullopt},
         {6, "", std::nullopt},
-        {3, "1e400", std::nullopt},
+        {3, "1e308", 20.f},
+        {3, "1e309", 20.f},
+        {3, "-1e309", -20.f},
+        {2, "1e-400", 20.f},
         {3, "- 5", std::nullopt},
     };
 
@@ -453,7 +456,9 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
             EXPECT_EQ(connector.events, (std::vector<EditorEvent>{begin(c.tag), end(c.tag)}));
             continue;
         }
-        const double normalized = static_cast<float>(linearPosition(parameter, *c.stored));
+        // Reported in double, so the plug-in side takes back exactly the value
+        // stored here.
+        const double normalized = linearPosition(parameter, *c.stored);
         EXPECT_EQ(parameter.getValue(), *c.stored);
         EXPECT_FLOAT_EQ(fader->getValueNormalized(), static_cast<float>(normalized));
         EXPECT_EQ(connector.events,

@@ -7,6 +7,7 @@
 #include "canimknobex.h"
 #include "csliderex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -199,6 +200,40 @@ TEST_F (Knob, WheelStepsBackToTheDrawnValueBeforeARedrawAreReported)
 	EXPECT_EQ (listener.values.back (), knob->getValue ());
 	EXPECT_EQ (listener.calls.front (), "begin");
 	EXPECT_EQ (listener.calls.back (), "end");
+}
+
+// Wheel clicks past either end: only the clicks that move the value are
+// edits, each with its begin and end; the rest tell the listener nothing.
+TEST_F (Knob, WheelClicksThatCannotMoveTheValueAreNoEdits)
+{
+	// Each call's first word, in order.
+	auto kinds = [this] {
+		std::vector<std::string> out;
+		for (const auto& call : listener.calls)
+			out.push_back (call.substr (0, call.find (' ')));
+		return out;
+	};
+	const std::vector<std::string> oneEdit {"begin", "changed", "end"};
+	knob->setValue (0.75f);
+	for (int i = 0; i < 5; ++i)
+		EXPECT_TRUE (wheel (120, 120, 1.f));
+	EXPECT_EQ (knob->getValue (), 1.f);
+	std::vector<std::string> expected;
+	for (int i = 0; i < 3; ++i) // 0.85, 0.95, 1
+		expected.insert (expected.end (), oneEdit.begin (), oneEdit.end ());
+	EXPECT_EQ (kinds (), expected);
+	EXPECT_EQ (listener.values.back (), 1.f);
+
+	listener.clear ();
+	for (int i = 0; i < 15; ++i)
+		EXPECT_TRUE (wheel (120, 120, -1.f));
+	EXPECT_EQ (knob->getValue (), 0.f);
+	const auto calls = kinds ();
+	EXPECT_EQ (std::count (calls.begin (), calls.end (), "begin"), 10);
+	EXPECT_EQ (std::count (calls.begin (), calls.end (), "changed"), 10);
+	EXPECT_EQ (std::count (calls.begin (), calls.end (), "end"), 10);
+	EXPECT_EQ (listener.values.back (), 0.f);
+	EXPECT_FALSE (knob->isEditing ());
 }
 
 TEST_F (Knob, SwitchKnobDrawsAndKeepsWholeSteps)

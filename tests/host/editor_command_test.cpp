@@ -43,6 +43,19 @@ TEST(EditorCommand, ActionsParseIntoTheirParts)
     EXPECT_EQ(set.argument, "Low_Gain");
     EXPECT_EQ(set.value, "10");
 
+    // keys: named keys (any case), MODS+KEY, and words typed as they stand.
+    const auto keys = parseAction("keys High/text End BackSpace shift+home ctrl+a +3 1e+3 Return");
+    EXPECT_EQ(keys.kind, ActionKind::Keys);
+    EXPECT_EQ(keys.control, "High/text");
+    const std::vector<KeyStroke> pressed = {
+        {Key::End, 0, 0},        {Key::BackSpace, 0, 0},  {Key::Home, 0, ModShift}, {std::nullopt, 'a', ModCtrl},
+        {std::nullopt, '+', 0},  {std::nullopt, '3', 0},  {std::nullopt, '1', 0},   {std::nullopt, 'e', 0},
+        {std::nullopt, '+', 0},  {std::nullopt, '3', 0},  {Key::Return, 0, 0}};
+    EXPECT_EQ(keys.keys, pressed);
+    EXPECT_TRUE(parseAction("keys Drive").keys.empty());
+    EXPECT_EQ(parseAction("keys Low/text shift+ctrl+Left").keys,
+              (std::vector<KeyStroke>{{Key::Left, 0, ModShift | ModCtrl}}));
+
     EXPECT_EQ(parseAction("wait 3000").milliseconds, 3000);
     EXPECT_EQ(parseAction("wheel High -2").steps, -2);
     EXPECT_EQ(parseAction("click Drive ctrl").modifiers, ModCtrl);
@@ -60,7 +73,8 @@ TEST(EditorCommand, BadActionsAreCommandLineErrors)
                              "shot", "grab", "grab a b", "diff a", "drag Drive 0", "drag Drive x 1",
                              "drag Drive 0 1 meta", "drag Drive 0 1 shift+", "drag Drive 0 1 shift ctrl",
                              "click", "click Drive super", "wheel High", "wheel High 0", "wheel High 1.5",
-                             "type", "type Low_Gain/text caf\xc3\xa9", "menu Presets", "set Drive",
+                             "type", "type Low_Gain/text caf\xc3\xa9", "keys", "keys Low/text ctrl+Pause",
+                             "keys Low/text shift+ab", "keys Low/text \xc3\xa9", "menu Presets", "set Drive",
                              "program", "play", "play whistle", "play sine loud"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(parseAction(text), CommandLineError);

@@ -454,6 +454,52 @@ TEST_F(EditorRun, TypedValueAndWheelClicksAreGesturesOfTheirOwn)
     EXPECT_NEAR(o.table.at(highId).normalized, start + 0.2, hostPrecision);
 }
 
+// A click into a field selects its text: what is typed replaces it. Keys
+// move the caret and edit the text in place; Escape leaves the value alone.
+TEST_F(EditorRun, TypingIntoAFieldReplacesItsTextOrEditsItInPlace)
+{
+    const auto o = runEditor({"keys High/text 3000 Return", "keys Low/text End BackSpace BackSpace BackSpace Return",
+                              "keys Low_Gain/text Home Delete 7 Return", "keys Input/text 5 Escape",
+                              "keys Output/text End shift+Home ctrl+a -6 Return",
+                              // a double click: the second click keeps the text selected
+                              "click High_Gain/text", "keys High_Gain/text 3 Return"});
+    EXPECT_CLEAN_RUN(o);
+
+    struct Case {
+        std::uint32_t id;
+        double actual;
+        const char* text;
+    };
+    for (const Case& c : {Case{highId, 3000.0, "3000.00"}, Case{2, 500.0, "500.00"}, Case{lowGainId, 7.0, "7.00"},
+                          Case{6, -6.0, "-6.00"}, Case{5, 3.0, "3.00"}}) {
+        SCOPED_TRACE(c.text);
+        const auto typed = gestures(o, c.id);
+        ASSERT_EQ(typed.size(), 1u) << o.out;
+        ASSERT_EQ(typed[0].size(), 1u) << o.out;
+        EXPECT_NEAR(typed[0][0], hostNormalized(c.id, c.actual), hostPrecision);
+        EXPECT_EQ(o.table.at(c.id).text, c.text);
+    }
+    EXPECT_TRUE(gestures(o, 0).empty()) << "Escape sent the typed value";
+    EXPECT_NEAR(o.table.at(0).normalized, defaultNormalized(0), hostPrecision);
+}
+
+// Wheel clicks beyond either end of the range are no edits: every begin has
+// one edit and one end.
+TEST_F(EditorRun, WheelClicksPastTheEndsOfTheRangeAreNoGestures)
+{
+    const auto o = runEditor({"wheel Drive 20", "wheel Drive -20"});
+    EXPECT_CLEAN_RUN(o);
+    const auto& drive = o.table.at(driveId);
+    EXPECT_EQ(drive.normalized, 0.0);
+    // Up from 1.0 (a third) to the top, then down to the bottom.
+    EXPECT_GE(drive.begins, 7 + 10);
+    EXPECT_LE(drive.begins, 8 + 11);
+    EXPECT_EQ(drive.edits, drive.begins);
+    EXPECT_EQ(drive.ends, drive.begins);
+    for (const auto& g : gestures(o, driveId))
+        EXPECT_EQ(g.size(), 1u);
+}
+
 TEST_F(EditorRun, CtrlClickResetsToTheDefaultInAGestureOfItsOwn)
 {
     const auto o = runEditor({"drag Drive 0 -50", "click Drive ctrl"});

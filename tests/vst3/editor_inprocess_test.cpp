@@ -192,7 +192,16 @@ protected:
         auto* field = controlOf<VSTGUI::CTextLabel> (tag);
         return field ? std::string (field->getText ()) : std::string ("<no field>");
     }
-    // The editor's controls show the controller's value of every bound parameter.
+    // The text of a field for an actual value: the value text of the
+    // parameter holding it.
+    static std::string textFor (const PluginParameter& parameter, double actual)
+    {
+        PluginParameter holder (parameter);
+        holder.setValueDirect (static_cast<float> (actual));
+        return holder.valueText ();
+    }
+    // The editor's controls show the controller's value of every bound
+    // parameter; a field the text of the controller's plain value.
     void expectEditorShowsController (const char* when)
     {
         for (const PluginParameter* p : core->parameterList)
@@ -200,20 +209,41 @@ protected:
             const int32 tag = p->controlID;
             if (p->valueKind == ValueKind::Meter || !editor->findBinding (tag))
                 continue;
+            const Parameter* hostSide = plugin->getParameterObject (static_cast<ParamID> (tag));
+            ASSERT_NE (hostSide, nullptr) << tag;
             const double normalized = plugin->getParamNormalized (static_cast<ParamID> (tag));
-            PluginParameter expected (editor->findBinding (tag)->boundParameter);
-            expected.setValueDirect (
-                static_cast<float> (expected.actualFromNormalized (static_cast<float> (normalized))));
+            const double plain = hostSide->toPlain (normalized);
             for (CControl* c : controlsOf (tag))
             {
                 if (auto* menu = dynamic_cast<VSTGUI::COptionMenu*> (c))
-                    EXPECT_EQ (menu->getValue (), std::round (expected.getValue ())) << when << ": menu " << tag;
+                    EXPECT_EQ (menu->getValue (), std::round (plain)) << when << ": menu " << tag;
                 else if (auto* label = dynamic_cast<VSTGUI::CTextLabel*> (c))
-                    EXPECT_EQ (std::string (label->getText ()), expected.valueText ()) << when << ": field " << tag;
+                    EXPECT_EQ (std::string (label->getText ()), textFor (*p, plain)) << when << ": field " << tag;
                 else
                     EXPECT_NEAR (c->getValueNormalized (), normalized, 1e-6) << when << ": control " << tag;
             }
         }
+    }
+    // Every value field shows the value text of its parameter's value as the
+    // core holds it (for a gliding parameter, where it glides to). Returns
+    // the number of fields checked.
+    int expectFieldsShowTheCore (const std::string& when)
+    {
+        int fields = 0;
+        for (const PluginParameter* p : core->parameterList)
+        {
+            const float held = p->smoothingOn ? p->getTargetValue () : p->getValue ();
+            for (CControl* c : controlsOf (p->controlID))
+            {
+                if (auto* label = dynamic_cast<VSTGUI::CTextLabel*> (c))
+                {
+                    EXPECT_EQ (std::string (label->getText ()), textFor (*p, held))
+                        << when << ": field of " << p->controlName;
+                    ++fields;
+                }
+            }
+        }
+        return fields;
     }
 };
 
@@ -303,6 +333,66 @@ TEST_F (EditorInProcess, HostAutomationProgramChangeAndRestoredStateMoveTheContr
     EXPECT_EQ (editor->findBinding (kLowGain)->boundParameter.getValue (), 7.5f);
     expectEditorShowsController ("after the restore");
     EXPECT_TRUE (handler.calls.empty ()); // none of these is an edit of the plug-in
+}
+
+// A factory preset chosen in the editor's menu or by the host: every field
+// shows the value text of the value the core holds (-20.00, not -19.99), also
+// after the editor is opened again; so does a host value that a float would
+// put a hair below (High Gain at normalized 0.9: 16.00 dB, not 15.99).
+TEST_F (EditorInProcess, FieldsShowTheValuesTheCoreHoldsAfterPresetsAndHostValues)
+{
+    auto* menu = controlOf<VSTGUI::COptionMenu> (kPresets);
+    ASSERT_NE (menu, nullptr);
+    ASSERT_EQ (menu->getNbEntries (), static_cast<int32> (PluginCore::presetListEntryCount));
+    Parameter* programs = plugin->getParameterObject (presetParameterId);
+    ASSERT_NE (programs, nullptr);
+    for (int32 entry = 0; entry < menu->getNbEntries (); ++entry)
+    {
+        const std::string name = menu->getEntry (entry)->getTitle ();
+        menu->selectEntry (entry);
+        EXPECT_EQ (expectFieldsShowTheCore ("menu " + name), 6);
+
+        // The other way: start from another preset, then the host's program change.
+        menu->selectEntry ((entry + 1) % menu->getNbEntries ());
+        const uint32_t preset = PluginCore::presetIndexForListEntry (static_cast<uint32_t> (entry));
+        ASSERT_EQ (plugin->setParamNormalized (presetParameterId, programs->toNormalized (preset)), kResultOk);
+        EXPECT_EQ (expectFieldsShowTheCore ("program " + name), 6);
+        expectEditorShowsController (("program " + name).c_str ());
+    }
+
+    // SNARE BOTTOM's -20 dB input and -3 dB output, after a reopening too.
+    menu->selectEntry (8);
+    EXPECT_EQ (fieldText (0), "-20.00 dB");
+    EXPECT_EQ (fieldText (6), "-3.00 dB");
+    close ();
+    open ();
+    EXPECT_EQ (fieldText (0), "-20.00 dB");
+    EXPECT_EQ (fieldText (6), "-3.00 dB");
+    EXPECT_EQ (expectFieldsShowTheCore ("reopened"), 6);
+
+    // A host value.
+    constexpr int32 kHighGain = 5;
+    ASSERT_EQ (plugin->setParamNormalized (kHighGain, 0.9), kResultOk);
+    EXPECT_EQ (fieldText (kHighGain), "16.00 dB");
+    EXPECT_EQ (expectFieldsShowTheCore ("High Gain at 0.9"), 6);
+    // The editor's own knob holds a float: its 0.9 is a hair below, and so is
+    // the value it gives the core, which the field shows.
+    CControl* knob = valueControlOf (kHighGain);
+    knob->beginEdit ();
+    knob->setValueNormalized (0.9f);
+    knob->valueChanged ();
+    knob->endEdit ();
+    EXPECT_EQ (core->parameterById (kHighGain)->getTargetValue (), static_cast<float> (-20.0 + 40.0 * 0.9f));
+    EXPECT_EQ (expectFieldsShowTheCore ("High Gain knob at 0.9"), 6);
+
+    // A typed value comes back the same from the plug-in side (through a
+    // float normalized value the core would end a hair above -9.97).
+    controlOf<VSTGUI::CTextEdit> (kLowGain)->commitText ("-9.97");
+    EXPECT_EQ (core->parameterById (kLowGain)->getTargetValue (), -9.97f);
+    close ();
+    open ();
+    EXPECT_EQ (fieldText (kLowGain), "-9.97 dB");
+    EXPECT_EQ (expectFieldsShowTheCore ("typed -9.97 dB, reopened"), 6);
 }
 
 TEST_F (EditorInProcess, MetersFollowTheControllerOnEveryTick)
@@ -517,7 +607,7 @@ TEST_F (EditorInProcess, DragTextEntryAndMenuEachReachTheHostAsGestures)
     auto* field = controlOf<VSTGUI::CTextEdit> (kLowGain);
     ASSERT_NE (field, nullptr);
     field->commitText ("6");
-    EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kLowGain, 0}, {'p', kLowGain, static_cast<double> (0.65f)}, {'e', kLowGain, 0}}));
+    EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kLowGain, 0}, {'p', kLowGain, (6.0 + 20.0) / 40.0}, {'e', kLowGain, 0}}));
     EXPECT_EQ (fieldText (kLowGain), "6.00 dB");
 
     // A menu choice.

@@ -4,7 +4,11 @@
 
 #include "test_desc_support.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <string>
+#include <vector>
 
 using namespace VSTGUI;
 using namespace DescTest;
@@ -235,13 +239,14 @@ TEST_F (Controls, TextEditCommitsOnReturnAndFocusLossAndCancelsOnEscape)
 	EXPECT_EQ (edit->getText (), "4.2");
 	EXPECT_EQ (controller.log, (std::vector<std::string> {"begin:3", "changed:3:0:editing", "end:3"}));
 
-	// A press elsewhere commits.
+	// A press elsewhere commits. (The opening click selected all: the first
+	// character replaced it.)
 	controller.log.clear ();
 	down (80, 28, kLButton);
 	key ('5');
 	down (300, 270, kLButton);
 	EXPECT_FALSE (edit->isOpen ());
-	EXPECT_EQ (edit->getText (), "4.25");
+	EXPECT_EQ (edit->getText (), "5");
 	EXPECT_EQ (controller.log.size (), 3u);
 
 	// Escape closes without a commit; the same text commits nothing.
@@ -250,8 +255,8 @@ TEST_F (Controls, TextEditCommitsOnReturnAndFocusLossAndCancelsOnEscape)
 	key ('9');
 	key (0, VKEY_ESCAPE);
 	EXPECT_FALSE (edit->isOpen ());
-	EXPECT_EQ (edit->getText (), "4.25");
-	edit->commitText ("4.25");
+	EXPECT_EQ (edit->getText (), "5");
+	edit->commitText ("5");
 	EXPECT_TRUE (controller.log.empty ());
 	edit->commitText ("-1");
 	EXPECT_EQ (edit->getText (), "-1");
@@ -274,6 +279,207 @@ TEST_F (Controls, TextEditCommitsOnReturnAndFocusLossAndCancelsOnEscape)
 	edit->forget ();
 }
 
+namespace {
+
+// The edit text with the selection in brackets and the caret as '|' when
+// nothing is selected: "12[34]" or "12|34".
+std::string marked (const CTextEdit& edit)
+{
+	std::string text = edit.getEditText ();
+	if (edit.hasSelection ())
+	{
+		text.insert (edit.getSelectionEnd (), "]");
+		text.insert (edit.getSelectionStart (), "[");
+	}
+	else
+		text.insert (edit.getCaretPosition (), "|");
+	return text;
+}
+
+} // namespace
+
+TEST_F (Controls, TextEditClickSelectsAllAndTheKeysMoveTheCaretAndEditTheSelection)
+{
+	auto* edit = view<CTextEdit> (1);
+	edit->setText ("2000.00 Hz");
+	controller.log.clear ();
+	down (80, 28, kLButton);
+	ASSERT_TRUE (edit->isOpen ());
+	EXPECT_EQ (marked (*edit), "[2000.00 Hz]");
+
+	struct Step
+	{
+		int32 character;
+		unsigned char virt;
+		unsigned char modifier;
+		const char* after;
+	} steps[] = {
+		{0, VKEY_END, 0, "2000.00 Hz|"},
+		{0, VKEY_BACK, 0, "2000.00 H|"},
+		{0, VKEY_LEFT, MODIFIER_SHIFT, "2000.00 [H]"},
+		{0, VKEY_LEFT, MODIFIER_SHIFT, "2000.00[ H]"},
+		{0, VKEY_RIGHT, 0, "2000.00 H|"}, // a selection collapses to its side
+		{0, VKEY_HOME, MODIFIER_SHIFT, "[2000.00 H]"},
+		{0, VKEY_LEFT, 0, "|2000.00 H"},
+		{0, VKEY_RIGHT, 0, "2|000.00 H"},
+		{0, VKEY_END, MODIFIER_SHIFT, "2[000.00 H]"},
+		{0, VKEY_DELETE, 0, "2|"},
+		{'5', 0, 0, "25|"},
+		{0, VKEY_HOME, 0, "|25"},
+		{0, VKEY_DELETE, 0, "|5"},
+		{0, VKEY_BACK, 0, "|5"}, // nothing before the caret
+		{'a', 0, MODIFIER_CONTROL, "[5]"},
+		{'x', 0, MODIFIER_CONTROL, "[5]"}, // other shortcuts type nothing
+		{'3', 0, 0, "3|"},
+		{0, VKEY_SPACE, 0, "3 |"},
+		{0, VKEY_BACK, 0, "3|"},
+		{0, VKEY_LEFT, 0, "|3"},
+		{0, VKEY_LEFT, 0, "|3"}, // held at the start
+		{'1', 0, 0, "1|3"},
+		{0, VKEY_END, 0, "13|"},
+		{0, VKEY_RIGHT, 0, "13|"}, // held at the end
+		{0, VKEY_BACK, 0, "1|"},
+		{'4', 0, 0, "14|"},
+	};
+	for (const auto& step : steps)
+	{
+		key (step.character, step.virt, step.modifier);
+		EXPECT_EQ (marked (*edit), step.after) << "after key " << step.character << "/" << int (step.virt);
+	}
+	EXPECT_TRUE (controller.log.empty ());
+	key (0, VKEY_RETURN);
+	EXPECT_EQ (edit->getText (), "14");
+	EXPECT_EQ (controller.log.size (), 3u);
+
+	// In the open field a click places the caret, Shift-click and a drag
+	// select, a double click selects all: a second click right after the one
+	// that opened the field, at the same place, keeps all selected.
+	edit->setText ("2000.00 Hz");
+	down (80, 28, kLButton);
+	EXPECT_EQ (marked (*edit), "[2000.00 Hz]");
+	down (80, 28, kLButton);
+	up (80, 28, kLButton);
+	EXPECT_EQ (marked (*edit), "[2000.00 Hz]");
+	const CRect r (edit->getViewSize ()); // the root lies at the frame's origin
+	EXPECT_EQ (down (r.left + 1, 28, kLButton), kMouseEventHandled);
+	up (r.left + 1, 28, kLButton);
+	EXPECT_EQ (marked (*edit), "|2000.00 Hz");
+	down (r.right - 1, 28, kLButton | kShift);
+	up (r.right - 1, 28, kLButton | kShift);
+	EXPECT_EQ (marked (*edit), "[2000.00 Hz]");
+	down (r.left + 1, 28, kLButton);
+	move (r.getCenter ().x, 28, kLButton);
+	move (r.right - 1, 28, kLButton);
+	up (r.right - 1, 28, kLButton);
+	EXPECT_EQ (marked (*edit), "[2000.00 Hz]");
+	EXPECT_EQ (edit->getSelectionStart (), 0u);
+	EXPECT_EQ (edit->getCaretPosition (), edit->getEditText ().size ());
+	key (0, VKEY_LEFT);
+	down (r.left + 1, 28, kLButton | kDoubleClick);
+	EXPECT_EQ (marked (*edit), "[2000.00 Hz]");
+	key (0, VKEY_ESCAPE);
+	EXPECT_EQ (edit->getText (), "2000.00 Hz");
+}
+
+// What the open field looks like: the selection as a highlight behind white
+// text, the caret in the first pixel column after the last character's ink.
+TEST_F (Controls, TextEditDrawsTheSelectionAndTheCaretAfterTheText)
+{
+	auto* edit = view<CTextEdit> (1);
+	edit->setText ("2000.00 Hz");
+	const CRect r (edit->getViewSize ()); // the root lies at the frame's origin
+	auto* platform = offscreen ();
+	// The field's pixels without text: the panel behind it.
+	edit->setText ("");
+	platform->renderAll ();
+	std::vector<CColor> empty;
+	for (int32 y = static_cast<int32> (r.top); y < static_cast<int32> (r.bottom); ++y)
+		for (int32 x = static_cast<int32> (r.left); x < static_cast<int32> (r.right); ++x)
+			platform->getPixel (x, y, empty.emplace_back ());
+	edit->setText ("2000.00 Hz");
+	platform->renderAll ();
+	// Columns inside the outline where the text changed a pixel.
+	auto inkColumns = [&] {
+		std::vector<int32> columns;
+		for (int32 x = static_cast<int32> (r.left) + 1; x < static_cast<int32> (r.right) - 1; ++x)
+		{
+			for (int32 y = static_cast<int32> (r.top) + 1; y < static_cast<int32> (r.bottom) - 1; ++y)
+			{
+				CColor c;
+				platform->getPixel (x, y, c);
+				const auto k = static_cast<size_t> ((y - static_cast<int32> (r.top)) * static_cast<int32> (r.getWidth ()) +
+				                                    (x - static_cast<int32> (r.left)));
+				if (c != empty[k])
+				{
+					columns.push_back (x);
+					break;
+				}
+			}
+		}
+		return columns;
+	};
+	const CColor ink = edit->getFontColor ();
+	// Columns with a run of font-coloured pixels as tall as the font's line
+	// (ascent and descent): taller than any stroke of a character.
+	COffscreenContext measure (1, 1);
+	measure.setFont (edit->getFont ());
+	CCoord ascent = 0.;
+	CCoord descent = 0.;
+	measure.getFontMetrics (ascent, descent);
+	const auto lineHeight = static_cast<int32> (std::floor (ascent + descent));
+	ASSERT_GT (lineHeight, 6);
+	auto caretColumns = [&] {
+		std::vector<int32> columns;
+		for (int32 x = static_cast<int32> (r.left) + 1; x < static_cast<int32> (r.right) - 1; ++x)
+		{
+			int32 run = 0;
+			int32 longest = 0;
+			for (int32 y = static_cast<int32> (r.top) + 1; y < static_cast<int32> (r.bottom) - 1; ++y)
+			{
+				CColor c;
+				platform->getPixel (x, y, c);
+				run = c == ink ? run + 1 : 0;
+				longest = std::max (longest, run);
+			}
+			if (longest >= lineHeight)
+				columns.push_back (x);
+		}
+		return columns;
+	};
+	const auto closedInk = inkColumns ();
+	ASSERT_FALSE (closedInk.empty ());
+	EXPECT_TRUE (caretColumns ().empty ());
+
+	down (r.left + 5, r.getCenter ().y, kLButton);
+	platform->renderAll ();
+	platform->writePNG (std::string (TARVIK_TEST_OUTPUT_DIR) + "/textedit_selected.png");
+	// The highlight covers the text from its first to its last column (its
+	// top row, the font's ascent above the baseline, holds no character).
+	const CCoord baseline = r.top + r.getHeight () / 2. + (ascent - descent) / 2.;
+	for (int32 x : {closedInk.front (), closedInk.back ()})
+	{
+		CColor c;
+		ASSERT_TRUE (platform->getPixel (x, static_cast<int32> (std::floor (baseline - ascent)), c));
+		EXPECT_EQ (c, CColor (51, 102, 204, 255)) << x;
+	}
+	EXPECT_TRUE (caretColumns ().empty ()) << "a caret beside a selection";
+
+	key (0, VKEY_END);
+	platform->renderAll ();
+	platform->writePNG (std::string (TARVIK_TEST_OUTPUT_DIR) + "/textedit_caret_end.png");
+	const auto caret = caretColumns ();
+	ASSERT_EQ (caret.size (), 1u);
+	EXPECT_GT (caret[0], closedInk.back ()) << "the caret touches the last character";
+	EXPECT_LE (caret[0], closedInk.back () + 3);
+
+	key (0, VKEY_HOME);
+	platform->renderAll ();
+	const auto atStart = caretColumns ();
+	ASSERT_EQ (atStart.size (), 1u);
+	EXPECT_LT (atStart[0], closedInk.front ()) << "the caret touches the first character";
+	key (0, VKEY_ESCAPE);
+}
+
 TEST (TextEditNumbers, LeadingNumberIsReadWithoutTheLocale)
 {
 	struct Case
@@ -284,8 +490,13 @@ TEST (TextEditNumbers, LeadingNumberIsReadWithoutTheLocale)
 	} cases[] = {
 		{"12.345 dB", true, 12.345}, {"  -3.5", true, -3.5}, {"+2e3Hz", true, 2000.},
 		{".5", true, 0.5},           {"dB 12", false, 0.},   {"", false, 0.},
-		{"inf", false, 0.},          {"nan", false, 0.},     {"1e999", false, 0.},
-		{"--1", false, 0.},
+		{"inf", false, 0.},          {"nan", false, 0.},     {"--1", false, 0.},
+		// Beyond the double range: the largest double of the sign, or zero.
+		{"1e309", true, DBL_MAX},    {"-1e999 dB", true, -DBL_MAX},
+		{"0.00012e-99999999999999999999", true, 0.},    {"-1e-400", true, -0.},
+		{"123456789012345678901234567890e290", true, DBL_MAX},
+		{"0.000000000000000000000000000001e-300", true, 0.},
+		{"1e-310", true, 1e-310},    {"1e308", true, 1e308},
 	};
 	for (const auto& c : cases)
 	{
@@ -294,6 +505,7 @@ TEST (TextEditNumbers, LeadingNumberIsReadWithoutTheLocale)
 		if (c.ok)
 		{
 			EXPECT_DOUBLE_EQ (v, c.value) << c.text;
+			EXPECT_EQ (std::signbit (v), std::signbit (c.value)) << c.text;
 		}
 	}
 }

@@ -154,11 +154,12 @@ protected:
 		CPoint p (x, y);
 		return frame->platformOnMouseUp (p, CButtonState (buttons));
 	}
-	bool key (int32 character, unsigned char virt = 0)
+	bool key (int32 character, unsigned char virt = 0, unsigned char modifier = 0)
 	{
 		VstKeyCode code;
 		code.character = character;
 		code.virt = virt;
+		code.modifier = modifier;
 		return frame->platformOnKeyDown (code);
 	}
 };

@@ -145,6 +145,71 @@ unsigned parseModifiers(const std::string& text)
     return mods;
 }
 
+namespace {
+
+bool isPrintableAscii(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
+}
+
+std::optional<Key> namedKey(const std::string& word)
+{
+    static const std::pair<const char*, Key> names[] = {
+        {"return", Key::Return}, {"enter", Key::Return}, {"escape", Key::Escape}, {"backspace", Key::BackSpace},
+        {"delete", Key::Delete}, {"home", Key::Home},     {"end", Key::End},       {"left", Key::Left},
+        {"right", Key::Right},   {"up", Key::Up},         {"down", Key::Down},     {"tab", Key::Tab},
+        {"space", Key::Space}};
+    std::string lower;
+    for (char c : word)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [name, key] : names)
+        if (lower == name)
+            return key;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<KeyStroke> parseKeys(const std::vector<std::string>& words)
+{
+    std::vector<KeyStroke> keys;
+    for (const auto& word : words) {
+        // MODS+KEY: modifiers before the last '+', a key name or one character
+        // after it. A word whose part before it is no list of modifiers
+        // ("+3", "1e+3") is text.
+        const auto plus = word.rfind('+');
+        if (plus != std::string::npos && plus > 0 && plus + 1 < word.size()) {
+            unsigned mods = 0;
+            bool modifiers = true;
+            try {
+                mods = parseModifiers(word.substr(0, plus));
+            } catch (const CommandLineError&) {
+                modifiers = false;
+            }
+            if (modifiers) {
+                const auto rest = word.substr(plus + 1);
+                if (const auto key = namedKey(rest))
+                    keys.push_back({key, 0, mods});
+                else if (rest.size() == 1 && isPrintableAscii(rest[0]))
+                    keys.push_back({std::nullopt, rest[0], mods});
+                else
+                    throw CommandLineError("'" + word + "': after the modifiers comes one key (a name or a character)");
+                continue;
+            }
+        }
+        if (const auto key = namedKey(word)) {
+            keys.push_back({key, 0, 0});
+            continue;
+        }
+        for (char c : word) {
+            if (!isPrintableAscii(c))
+                throw CommandLineError("'" + word + "': only printable ASCII characters can be typed");
+            keys.push_back({std::nullopt, c, 0});
+        }
+    }
+    return keys;
+}
+
 Action parseAction(const std::string& text)
 {
     Action a;
@@ -218,6 +283,12 @@ Action parseAction(const std::string& text)
         for (char c : a.argument)
             if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
                 refuse("only printable ASCII characters can be typed");
+    } else if (name == "keys") {
+        const auto w = allWords(a.text);
+        need(w, 2, std::string::npos, "keys CONTROL [KEY...]");
+        a.kind = ActionKind::Keys;
+        a.control = w[1];
+        a.keys = parseKeys(std::vector<std::string>(w.begin() + 2, w.end()));
     } else if (name == "menu") {
         const auto w = splitWords(a.text, 3);
         need(w, 3, 3, "menu CONTROL ENTRY");
@@ -244,7 +315,7 @@ Action parseAction(const std::string& text)
             refuse("unknown signal '" + a.argument + "' (see --help)");
     } else {
         throw CommandLineError("unknown action '" + name
-                               + "' (wait, shot, grab, diff, drag, click, wheel, type, menu, set, program, play)");
+                               + "' (wait, shot, grab, diff, drag, click, wheel, type, keys, menu, set, program, play)");
     }
     return a;
 }
@@ -859,6 +930,7 @@ public:
             case ActionKind::Click:
             case ActionKind::Wheel:
             case ActionKind::Type:
+            case ActionKind::Keys:
             case ActionKind::Menu:
             case ActionKind::Diff:
                 step.target = findControl(layout, names, action.control);
@@ -993,6 +1065,31 @@ private:
         modifiers(x, mods, false);
     }
 
+    // Presses and releases one key, its modifiers held around it (and Shift
+    // when the keyboard needs it for the character).
+    void press(XDisplay& x, const KeyStroke& k, const std::string& action)
+    {
+        unsigned mods = k.modifiers;
+        if (!k.key) {
+            if (!x.canType(k.character))
+                throw HostError("'" + action + "': the keyboard cannot type '" + std::string(1, k.character) + "'");
+            if (x.needsShift(k.character))
+                mods |= ModShift;
+        }
+        if (mods != 0)
+            modifiers(x, mods, true);
+        if (k.key) {
+            x.key(*k.key, true);
+            x.key(*k.key, false);
+        } else {
+            x.characterKey(k.character, true);
+            x.characterKey(k.character, false);
+        }
+        settleEvent(x);
+        if (mods != 0)
+            modifiers(x, mods, false);
+    }
+
     void perform(const Step& step, XDisplay& x, AudioEngine& engine)
     {
         const auto& a = step.action;
@@ -1069,21 +1166,16 @@ private:
                 x.key(Key::BackSpace, false);
                 settleEvent(x);
             }
-            for (char ch : a.argument) {
-                if (!x.canType(ch))
-                    throw HostError("'" + a.text + "': the keyboard cannot type '" + std::string(1, ch) + "'");
-                const bool shift = x.needsShift(ch);
-                if (shift)
-                    x.key(Key::Shift, true);
-                x.characterKey(ch, true);
-                x.characterKey(ch, false);
-                if (shift)
-                    x.key(Key::Shift, false);
-                settleEvent(x);
-            }
-            x.key(Key::Return, true);
-            x.key(Key::Return, false);
-            settleEvent(x);
+            for (char ch : a.argument)
+                press(x, {std::nullopt, ch, 0}, a.text);
+            press(x, {Key::Return, 0, 0}, a.text);
+            break;
+        }
+        case ActionKind::Keys: {
+            const auto c = centre();
+            click(x, c.x, c.y, 0);
+            for (const auto& k : a.keys)
+                press(x, k, a.text);
             break;
         }
         case ActionKind::Menu: {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host_session.h"
+#include "x_display.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,14 +26,24 @@ public:
 // layer's own value (a test compares the two).
 constexpr double popupRowHeight = 18.0;
 
-enum class ActionKind { Wait, Shot, Grab, Diff, Drag, Click, Wheel, Type, Menu, Set, Program, Play };
+enum class ActionKind { Wait, Shot, Grab, Diff, Drag, Click, Wheel, Type, Keys, Menu, Set, Program, Play };
 
 enum Modifier : unsigned { ModShift = 1u, ModCtrl = 2u, ModAlt = 4u };
+
+// One key of a keys action: a named key (Return, Home, ...) or the key that
+// types a character, with modifiers held around it.
+struct KeyStroke {
+    std::optional<Key> key;   // none: the character's key
+    char character = 0;
+    unsigned modifiers = 0;
+
+    bool operator==(const KeyStroke&) const = default;
+};
 
 struct Action {
     ActionKind kind = ActionKind::Wait;
     std::string text;         // the action as given
-    std::string control;      // drag, click, wheel, type, menu, diff: the control
+    std::string control;      // drag, click, wheel, type, keys, menu, diff: the control
     std::string argument;     // shot: file; grab, diff: grab name; type: text; menu: entry;
                               // set: parameter; program: name or index; play: signal
     std::string value;        // set: the value
@@ -41,12 +52,19 @@ struct Action {
     int dy = 0;
     int steps = 0;            // wheel: positive up, negative down
     unsigned modifiers = 0;   // drag, click
+    std::vector<KeyStroke> keys;  // keys: in order
 };
 
 // One --do text; throws CommandLineError for an unknown action or bad words.
 Action parseAction(const std::string& text);
 // "shift", "ctrl", "alt" joined by '+'; throws CommandLineError.
 unsigned parseModifiers(const std::string& text);
+// The words of a keys action after its control: a key name (Return, Enter,
+// Escape, BackSpace, Delete, Home, End, Left, Right, Up, Down, Tab, Space;
+// any case) or one character, either with modifiers before it (shift+Home,
+// ctrl+a), presses that key; any other word types its characters in turn.
+// Throws CommandLineError for a character that cannot be typed.
+std::vector<KeyStroke> parseKeys(const std::vector<std::string>& words);
 
 struct EditorOptions {
     std::string bundle;

@@ -53,6 +53,16 @@ KeySym keysymOf(Key key)
     case Key::Shift: return XK_Shift_L;
     case Key::Control: return XK_Control_L;
     case Key::Alt: return XK_Alt_L;
+    case Key::Escape: return XK_Escape;
+    case Key::Delete: return XK_Delete;
+    case Key::Home: return XK_Home;
+    case Key::End: return XK_End;
+    case Key::Left: return XK_Left;
+    case Key::Right: return XK_Right;
+    case Key::Up: return XK_Up;
+    case Key::Down: return XK_Down;
+    case Key::Tab: return XK_Tab;
+    case Key::Space: return XK_space;
     }
     return NoSymbol;
 }

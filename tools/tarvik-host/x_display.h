@@ -28,7 +28,10 @@ struct ScreenImage {
     bool isUniform() const;
 };
 
-enum class Key { BackSpace, Return, Shift, Control, Alt };
+enum class Key {
+    BackSpace, Return, Shift, Control, Alt,
+    Escape, Delete, Home, End, Left, Right, Up, Down, Tab, Space
+};
 
 class XDisplay {
 public:

@@ -95,14 +95,17 @@ bool CControl::adjustValueByWheel (float distance, const CButtonState& buttons)
 	float step = distance * getWheelInc ();
 	if (buttons () & kZoomModifier)
 		step *= 0.1f;
+	// A step that cannot move the value (the end of the range) is no edit:
+	// the listener hears nothing of it, not even an empty begin and end.
+	// (Compared with the value before the step, not with the old value, the
+	// value last drawn, which would miss a step back to that value made before
+	// the next redraw.)
 	const float before = getValue ();
-	beginEdit ();
 	setValueNormalized (getValueNormalized () + step);
-	// Report every change of this step. (Comparing with the old value, the
-	// value last drawn, would miss a step back to that value made before the
-	// next redraw, leaving the listener with the value in between.)
-	if (getValue () != before)
-		valueChanged ();
+	if (getValue () == before)
+		return true;
+	beginEdit ();
+	valueChanged ();
 	if (isDirty ())
 		invalid ();
 	endEdit ();

@@ -3,8 +3,11 @@
 #include "vstgui/cdrawcontext.h"
 #include "vstgui/cframe.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace VSTGUI {
 
@@ -63,6 +66,66 @@ std::string encodeUTF8 (int32_t cp)
 	return out;
 }
 
+// A second click within this time of the one that opened the field, at
+// about the same place, belongs to a double click.
+constexpr std::chrono::milliseconds kDoubleClickTime (500);
+
+// Behind the selected characters of an open field.
+constexpr CColor kSelectionColor (51, 102, 204, 255);
+
+// The baseline of one line of text centred vertically in area, as the text
+// drawing of the labels places it.
+CCoord textBaseline (CDrawContext& context, const CRect& area)
+{
+	CCoord ascent = 0.;
+	CCoord descent = 0.;
+	context.getFontMetrics (ascent, descent);
+	return area.top + area.getHeight () / 2. + (ascent - descent) / 2.;
+}
+
+// The power of ten of the first non-zero digit of a decimal number (digits,
+// an optional point, an optional exponent), saturated far beyond the double
+// range; 0 for a number without a non-zero digit.
+long long leadingPowerOfTen (std::string_view number)
+{
+	constexpr long long limit = 1000000000;
+	std::size_t i = 0;
+	long long integerDigits = 0; // digits before the point, leading zeros skipped
+	bool nonZero = false;
+	while (i < number.size () && number[i] >= '0' && number[i] <= '9')
+	{
+		nonZero = nonZero || number[i] != '0';
+		if (nonZero && integerDigits < limit)
+			++integerDigits;
+		++i;
+	}
+	long long power = integerDigits - 1;
+	if (!nonZero && i < number.size () && number[i] == '.')
+	{
+		power = -1;
+		for (++i; i < number.size () && number[i] == '0'; ++i)
+			power = std::max (power - 1, -limit);
+		nonZero = i < number.size () && number[i] >= '1' && number[i] <= '9';
+	}
+	if (!nonZero)
+		return 0;
+	while (i < number.size () && number[i] != 'e' && number[i] != 'E')
+		++i;
+	long long exponent = 0;
+	if (i < number.size ())
+	{
+		++i;
+		bool negativeExponent = false;
+		if (i < number.size () && (number[i] == '+' || number[i] == '-'))
+			negativeExponent = number[i++] == '-';
+		for (; i < number.size () && number[i] >= '0' && number[i] <= '9'; ++i)
+			exponent = std::min (exponent * 10 + (number[i] - '0'), limit);
+		if (negativeExponent)
+			exponent = -exponent;
+	}
+	return power + exponent;
+}
+
 } // namespace
 
 CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag, UTF8StringPtr txt,
@@ -87,10 +150,28 @@ bool CTextEdit::parseLeadingNumber (std::string_view text, double& value)
 	}
 	double result = 0.;
 	auto [ptr, ec] = std::from_chars (text.data (), text.data () + text.size (), result);
-	if (ec != std::errc () || ptr == text.data () || !std::isfinite (result))
+	if (ptr == text.data ())
+		return false;
+	if (ec == std::errc::result_out_of_range)
+	{
+		// A number too large for a double is still a number beyond any range:
+		// the largest double stands for it, and zero for one too small.
+		result = leadingPowerOfTen (std::string_view (text.data (), static_cast<std::size_t> (ptr - text.data ()))) >= 0
+		             ? std::numeric_limits<double>::max ()
+		             : 0.;
+	}
+	else if (ec != std::errc () || !std::isfinite (result))
 		return false;
 	value = negative ? -result : result;
 	return true;
+}
+
+void CTextEdit::startEditing ()
+{
+	editText = getText ();
+	open = true;
+	selecting = false;
+	selectAll ();
 }
 
 bool CTextEdit::openEditor ()
@@ -99,11 +180,7 @@ bool CTextEdit::openEditor ()
 	if (!frame)
 		return false;
 	if (!open)
-	{
-		editText = getText ();
-		caret = editText.size ();
-		open = true;
-	}
+		startEditing ();
 	if (frame->getFocusView () != this)
 		frame->setFocusView (this);
 	invalid ();
@@ -115,13 +192,14 @@ void CTextEdit::closeEditor ()
 	if (!open)
 		return;
 	open = false;
+	selecting = false;
 	if (auto* frame = getFrame ())
 	{
 		if (frame->getFocusView () == this)
 			frame->setFocusView (nullptr);
 	}
 	editText.clear ();
-	caret = 0;
+	caret = anchor = 0;
 	invalid ();
 }
 
@@ -143,35 +221,70 @@ void CTextEdit::cancel ()
 	closeEditor ();
 }
 
-void CTextEdit::insertText (std::string_view utf8)
+void CTextEdit::selectAll ()
 {
-	editText.insert (caret, utf8);
-	caret += utf8.size ();
+	anchor = 0;
+	caret = editText.size ();
 	invalid ();
 }
 
-CMouseEventResult CTextEdit::onMouseDown (CPoint& where, const CButtonState& buttons)
+void CTextEdit::moveCaret (std::size_t position, bool extend)
 {
-	if (!(buttons & kLButton))
-		return kMouseEventNotHandled;
-	if (!open)
-	{
-		openEditor ();
-		return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-	}
-	// Place the caret at the character boundary nearest to the click.
-	COffscreenContext measure (1, 1);
-	measure.setFont (getFont ());
+	caret = std::min (position, editText.size ());
+	if (!extend)
+		anchor = caret;
+	invalid ();
+}
+
+bool CTextEdit::eraseSelection ()
+{
+	if (!hasSelection ())
+		return false;
+	const std::size_t start = getSelectionStart ();
+	editText.erase (start, getSelectionEnd () - start);
+	caret = anchor = start;
+	invalid ();
+	return true;
+}
+
+void CTextEdit::insertText (std::string_view utf8)
+{
+	eraseSelection ();
+	editText.insert (caret, utf8);
+	caret += utf8.size ();
+	anchor = caret;
+	invalid ();
+}
+
+CRect CTextEdit::textArea () const
+{
 	CRect r (getViewSize ());
 	r.inset (textInset);
-	const CCoord x0 = CDrawMethods::alignedLeft (r, measure.getStringWidth (editText.c_str ()), horiTxtAlign);
+	return r;
+}
+
+CCoord CTextEdit::textStart (CDrawContext& context, const CRect& area) const
+{
+	context.setFont (getFont ());
+	const CCoord width = context.getStringWidth (editText.c_str ());
+	if (width <= area.getWidth ())
+		return CDrawMethods::alignedLeft (area, width, horiTxtAlign);
+	// Longer than the field: the start at the left edge, unless the caret
+	// would then lie beyond the right edge.
+	const CCoord beforeCaret = context.getStringWidth (editText.substr (0, caret).c_str ());
+	return std::min (area.left, area.right - 2. - beforeCaret);
+}
+
+std::size_t CTextEdit::positionAt (const CPoint& where) const
+{
+	COffscreenContext measure (1, 1);
+	const CRect area (textArea ());
+	const CCoord x0 = textStart (measure, area);
 	std::size_t best = 0;
 	CCoord bestDistance = std::abs (where.x - x0);
-	for (std::size_t pos = nextCharStart (editText, 0); pos <= editText.size ();
-	     pos = nextCharStart (editText, pos))
+	for (std::size_t pos = nextCharStart (editText, 0); pos <= editText.size (); pos = nextCharStart (editText, pos))
 	{
-		const CCoord w = measure.getStringWidth (editText.substr (0, pos).c_str ());
-		const CCoord d = std::abs (where.x - (x0 + w));
+		const CCoord d = std::abs (where.x - (x0 + measure.getStringWidth (editText.substr (0, pos).c_str ())));
 		if (d < bestDistance)
 		{
 			bestDistance = d;
@@ -180,15 +293,59 @@ CMouseEventResult CTextEdit::onMouseDown (CPoint& where, const CButtonState& but
 		if (pos == editText.size ())
 			break;
 	}
-	caret = best;
-	invalid ();
-	return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+	return best;
+}
+
+CMouseEventResult CTextEdit::onMouseDown (CPoint& where, const CButtonState& buttons)
+{
+	if (!(buttons & kLButton))
+		return kMouseEventNotHandled;
+	const auto now = std::chrono::steady_clock::now ();
+	if (!open)
+	{
+		// The click that opens the field selects all of it.
+		openEditor ();
+		openingClickTime = now;
+		openingClickPoint = where;
+		return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+	}
+	// The second click of a double click (reported as one, or following the
+	// opening click closely at about the same place) keeps all selected.
+	if (buttons.isDoubleClick () ||
+	    (now - openingClickTime < kDoubleClickTime && std::abs (where.x - openingClickPoint.x) <= 4. &&
+	     std::abs (where.y - openingClickPoint.y) <= 4.))
+	{
+		selectAll ();
+		return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+	}
+	moveCaret (positionAt (where), (buttons & kShift) != 0);
+	selecting = true;
+	return kMouseEventHandled;
+}
+
+CMouseEventResult CTextEdit::onMouseMoved (CPoint& where, const CButtonState& buttons)
+{
+	if (!open || !selecting || !(buttons & kLButton))
+		return kMouseEventNotHandled;
+	const std::size_t position = positionAt (where);
+	if (position != caret)
+		moveCaret (position, true);
+	return kMouseEventHandled;
+}
+
+CMouseEventResult CTextEdit::onMouseUp (CPoint&, const CButtonState&)
+{
+	if (!selecting)
+		return kMouseEventNotHandled;
+	selecting = false;
+	return kMouseEventHandled;
 }
 
 int32 CTextEdit::onKeyDown (VstKeyCode& keyCode)
 {
 	if (!open)
 		return -1;
+	const bool shift = (keyCode.modifier & MODIFIER_SHIFT) != 0;
 	switch (keyCode.virt)
 	{
 		case VKEY_RETURN:
@@ -199,42 +356,59 @@ int32 CTextEdit::onKeyDown (VstKeyCode& keyCode)
 			cancel ();
 			return 1;
 		case VKEY_LEFT:
-			caret = previousCharStart (editText, caret);
-			invalid ();
+			if (hasSelection () && !shift)
+				moveCaret (getSelectionStart (), false);
+			else
+				moveCaret (previousCharStart (editText, caret), shift);
 			return 1;
 		case VKEY_RIGHT:
-			caret = nextCharStart (editText, caret);
-			invalid ();
+			if (hasSelection () && !shift)
+				moveCaret (getSelectionEnd (), false);
+			else
+				moveCaret (nextCharStart (editText, caret), shift);
 			return 1;
 		case VKEY_HOME:
-			caret = 0;
-			invalid ();
+			moveCaret (0, shift);
 			return 1;
 		case VKEY_END:
-			caret = editText.size ();
-			invalid ();
+			moveCaret (editText.size (), shift);
 			return 1;
 		case VKEY_BACK:
-			if (caret > 0)
+			if (!eraseSelection () && caret > 0)
 			{
 				auto start = previousCharStart (editText, caret);
 				editText.erase (start, caret - start);
-				caret = start;
+				caret = anchor = start;
 				invalid ();
 			}
 			return 1;
 		case VKEY_DELETE:
-			if (caret < editText.size ())
+			if (!eraseSelection () && caret < editText.size ())
 			{
 				auto end = nextCharStart (editText, caret);
 				editText.erase (caret, end - caret);
 				invalid ();
 			}
 			return 1;
+		case VKEY_SPACE:
+			if (keyCode.character == 0)
+				keyCode.character = ' ';
+			break;
 		case VKEY_NONE:
 			break;
 		default:
 			return -1;
+	}
+	// Control (or the command key) with a character is a shortcut: Ctrl+A
+	// selects all, the others are left to the host.
+	if (keyCode.modifier & (MODIFIER_CONTROL | MODIFIER_COMMAND))
+	{
+		if (keyCode.character == 'a' || keyCode.character == 'A')
+		{
+			selectAll ();
+			return 1;
+		}
+		return -1;
 	}
 	if (keyCode.character >= 0x20 && keyCode.character != 0x7F)
 	{
@@ -252,9 +426,7 @@ void CTextEdit::takeFocus ()
 {
 	if (!open)
 	{
-		editText = getText ();
-		caret = editText.size ();
-		open = true;
+		startEditing ();
 		invalid ();
 	}
 }
@@ -270,8 +442,9 @@ bool CTextEdit::removed (CView* parent)
 {
 	// Leaving the frame closes the field without a commit.
 	open = false;
+	selecting = false;
 	editText.clear ();
-	caret = 0;
+	caret = anchor = 0;
 	return CTextLabel::removed (parent);
 }
 
@@ -283,25 +456,65 @@ void CTextEdit::draw (CDrawContext* context)
 		return;
 	}
 	drawBack (context);
-	CRect r (getViewSize ());
-	r.inset (textInset);
-	context->setFont (getFont ());
-	const CCoord before = context->getStringWidth (editText.substr (0, caret).c_str ());
-	const CCoord x0 = CDrawMethods::alignedLeft (r, context->getStringWidth (editText.c_str ()), horiTxtAlign);
-	if (!editText.empty ())
+	const CRect area (textArea ());
+	const CCoord x0 = textStart (*context, area);
+	auto xAt = [&] (std::size_t position) {
+		return x0 + context->getStringWidth (editText.substr (0, position).c_str ());
+	};
+	context->saveGlobalState ();
+	context->setClipRect (getViewSize ());
+	// The height of the text line: from the font's ascent above the baseline
+	// to its descent below, kept inside the field.
+	CCoord ascent = 0.;
+	CCoord descent = 0.;
+	context->getFontMetrics (ascent, descent);
+	const CCoord baseline = textBaseline (*context, area);
+	const CRect line (area.left, std::max (area.top + 2., std::floor (baseline - ascent)), area.right,
+	                  std::min (area.bottom - 2., std::ceil (baseline + descent)));
+	if (hasSelection ())
 	{
-		context->setFontColor (fontColor);
-		context->drawString (editText.c_str (), r, horiTxtAlign, antialias);
+		// The selection: a highlight behind its characters, which turn white.
+		const CCoord left = std::floor (xAt (getSelectionStart ()));
+		const CCoord right = std::ceil (xAt (getSelectionEnd ())) + 1.;
+		const CRect highlight (left, line.top, right, line.bottom);
+		context->setDrawMode (kAliasing);
+		context->setFillColor (kSelectionColor);
+		context->drawRect (highlight, kDrawFilled);
+		if (!editText.empty ())
+		{
+			context->setFontColor (fontColor);
+			context->drawString (editText.c_str (), CPoint (x0, baseline), antialias);
+			context->saveGlobalState ();
+			context->setClipRect (highlight);
+			context->setFontColor (kWhiteCColor);
+			context->drawString (editText.c_str (), CPoint (x0, baseline), antialias);
+			context->restoreGlobalState ();
+		}
 	}
-	// A thin outline shows that the field takes keys, and a caret line.
+	else
+	{
+		if (!editText.empty ())
+		{
+			context->setFontColor (fontColor);
+			context->drawString (editText.c_str (), CPoint (x0, baseline), antialias);
+		}
+		// The caret: a line in the first whole pixel column after the
+		// character it follows (before the first one at the start).
+		const CCoord at = xAt (caret);
+		const CCoord column = caret == 0 ? std::floor (at) - 1. : std::ceil (at);
+		context->setDrawMode (kAliasing);
+		context->setLineWidth (1.);
+		context->setFrameColor (fontColor);
+		context->drawLine (CPoint (column + 0.5, line.top), CPoint (column + 0.5, line.bottom));
+	}
+	context->restoreGlobalState ();
+	// A thin outline shows that the field takes keys.
 	context->setDrawMode (kAliasing);
 	context->setLineWidth (1.);
 	context->setFrameColor (fontColor);
 	CRect outline (getViewSize ());
 	outline.inset (0.5, 0.5);
 	context->drawRect (outline, kDrawStroked);
-	const CCoord caretX = std::floor (x0 + before) + 0.5;
-	context->drawLine (CPoint (caretX, r.top + 2.), CPoint (caretX, r.bottom - 2.));
 	setDirty (false);
 }
 
@@ -309,8 +522,9 @@ CView* CTextEdit::newCopy () const
 {
 	auto* copy = new CTextEdit (*this);
 	copy->open = false;
+	copy->selecting = false;
 	copy->editText.clear ();
-	copy->caret = 0;
+	copy->caret = copy->anchor = 0;
 	return copy;
 }
 

@@ -1,8 +1,16 @@
 #pragma once
 
 // Single-line text field drawn inside the frame. A click opens it (the field
-// becomes the frame's focus view); Return, or losing the focus (a click
+// becomes the frame's focus view) with its whole text selected, so that the
+// first typed character replaces it; Return, or losing the focus (a click
 // elsewhere), commits; Escape restores the text and closes it.
+//
+// Keys while open: Left/Right and Home/End move the caret (with Shift they
+// extend the selection; without it a selection collapses to its side),
+// Backspace/Delete remove the selection or one character, Ctrl+A selects
+// all, a character replaces the selection. A click inside the open field
+// places the caret (Shift-click extends the selection, a drag selects); a
+// double click selects all, also one whose first click opened the field.
 //
 // Commit: when the typed text differs from the label's text, beginEdit,
 // setText, valueChanged, endEdit. While the field is open the control is not
@@ -11,6 +19,8 @@
 
 #include "vstgui/controls/ctextlabel.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 namespace VSTGUI {
@@ -29,6 +39,13 @@ public:
 	const UTF8String& getEditText () const { return editText; }
 	// Caret position in bytes into the edit text.
 	std::size_t getCaretPosition () const { return caret; }
+	// The selected bytes of the edit text: from start to end, empty when
+	// they are equal (the caret is one end, the other stays where the
+	// selection began).
+	std::size_t getSelectionStart () const { return std::min (anchor, caret); }
+	std::size_t getSelectionEnd () const { return std::max (anchor, caret); }
+	bool hasSelection () const { return anchor != caret; }
+	void selectAll ();
 
 	// Opens the field (as a click does). False when not attached to a frame.
 	bool openEditor ();
@@ -38,12 +55,16 @@ public:
 	void cancel ();
 
 	// Locale-independent number at the start of text (blanks before it
-	// skipped, the longest number prefix taken). False when the text does not
-	// start with a finite number.
+	// skipped, the longest number prefix taken). A number beyond the double
+	// range gives the largest double of its sign, one too small for it zero.
+	// False when the text does not start with a number ("inf" and "nan" are
+	// none).
 	static bool parseLeadingNumber (std::string_view text, double& value);
 
 	void draw (CDrawContext* context) override;
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
+	CMouseEventResult onMouseMoved (CPoint& where, const CButtonState& buttons) override;
+	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;
 	int32 onKeyDown (VstKeyCode& keyCode) override;
 	void takeFocus () override;
 	void looseFocus () override;
@@ -51,12 +72,29 @@ public:
 	CView* newCopy () const override;
 
 protected:
+	void startEditing ();
 	void closeEditor ();
 	void insertText (std::string_view utf8);
+	// Moves the caret; extend keeps the other end of the selection, otherwise
+	// the selection is dropped.
+	void moveCaret (std::size_t position, bool extend);
+	// Removes the selected text; false when nothing was selected.
+	bool eraseSelection ();
+	// The text area (the view inset by the text inset) and the x of the edit
+	// text's start in it: the label's alignment while the text fits, else
+	// scrolled so that the caret stays inside.
+	CRect textArea () const;
+	CCoord textStart (CDrawContext& context, const CRect& area) const;
+	// The character boundary nearest to a point of the view.
+	std::size_t positionAt (const CPoint& where) const;
 
 	UTF8String editText;
 	std::size_t caret {0};
+	std::size_t anchor {0};
 	bool open {false};
+	bool selecting {false};
+	std::chrono::steady_clock::time_point openingClickTime;
+	CPoint openingClickPoint;
 	bool immediateTextChange {false};
 };
 

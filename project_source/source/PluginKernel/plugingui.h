@@ -185,7 +185,7 @@ public:
     CControl* controlAtPoint(const CPoint& framePoint) const;
     // Reports one edit to the plug-in. In the AAX build the AAX parameter
     // follows with the normalized value.
-    virtual void notifyControlChanged(int32 tag, float actual, float normalized);
+    virtual void notifyControlChanged(int32 tag, float actual, double normalized);
     // A host value (normalized) into the controls of a tag.
     void updateControlsForTag(int32 tag, float normalized);
 

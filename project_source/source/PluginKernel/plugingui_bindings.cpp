@@ -287,9 +287,12 @@ void PluginGUI::refreshTag(int32 tag)
 {
     if (guiConnector)
     {
+        // The plug-in's normalized value as it is, in double: narrowed to a
+        // float first, a value such as -20 would come back a hair below and
+        // show as "-19.99".
         const double v = guiConnector->getNormalizedParameterValue(tag);
         if (ControlBinding* binding = findBinding(tag))
-            binding->updateControls(actualOf(binding->boundParameter, static_cast<float>(v)), nullptr);
+            binding->updateControls(actualOf(binding->boundParameter, v), nullptr);
     }
     if (tag == SCALE_GUI_SIZE)
     {
@@ -307,7 +310,7 @@ void PluginGUI::updateControlsForTag(int32 tag, float normalized)
 //------------------------------------------------------------------------
 // Controls to the plug-in
 //------------------------------------------------------------------------
-void PluginGUI::notifyControlChanged(int32 tag, float actual, float normalized)
+void PluginGUI::notifyControlChanged(int32 tag, float actual, double normalized)
 {
     if (!guiConnector)
         return;
@@ -374,7 +377,7 @@ void PluginGUI::handleControlChange(CControl* control)
         return;
     }
 
-    float n = control->getValueNormalized();
+    double n = control->getValueNormalized();
     float actual = 0.f;
     if (ControlBinding* binding = findBinding(tag))
     {
@@ -396,7 +399,8 @@ void PluginGUI::handleControlChange(CControl* control)
             binding->updateControls(actual, control);
             label->setText(parameter.valueText());
             label->invalid();
-            n = static_cast<float>(parameter.normalizedValue());
+            // In double: the plug-in side turns it back into the same value.
+            n = parameter.normalizedValue();
         }
         else
         {

@@ -20,10 +20,13 @@ void PLUGIN_API VST3UpdateHandler::update (FUnknown* /*changedUnknown*/, int32 m
 {
     if (message != IDependent::kChanged || !binding || !controller)
         return;
-    const PluginParameter& parameter = binding->boundParameter;
-    const ParamValue normalized = controller->getParamNormalized (static_cast<ParamID> (parameter.controlID));
-    const double actual =
-        parameter.actualFromNormalized (static_cast<double> (static_cast<float> (normalized)), true);
+    // The controller's own value, by its own conversion, all in double: the
+    // plain value the core was given. (Through a float normalized value, -20
+    // would come back a hair below and show as "-19.99".)
+    const Parameter* parameter = controller->getParameterObject (static_cast<ParamID> (binding->boundParameter.controlID));
+    if (!parameter)
+        return;
+    const double actual = parameter->toPlain (parameter->getNormalized ());
     binding->updateControls (static_cast<float> (actual), nullptr);
 }
 
