@@ -339,6 +339,7 @@ struct HostChange {
     const char* name;
     const char* action;
     std::vector<std::pair<const char*, bool>> controls;  // control, whether its pixels change
+    int restarts;                                         // the host hears of moved values once
 };
 
 // Names the case in test listings.
@@ -365,6 +366,7 @@ TEST_P(EditorHostChange, RepaintsTheControlsOfTheChangedValuesOnly)
     }
     // A host-side change is not an edit of the plug-in.
     EXPECT_EQ(o.count("begin") + o.count("edit") + o.count("end"), 0) << o.out;
+    EXPECT_EQ(o.count("restart"), c.restarts) << o.out;
 }
 
 // DRUM_BUSS keeps High at its default of 2000 Hz.
@@ -372,10 +374,12 @@ INSTANTIATE_TEST_SUITE_P(
     Host, EditorHostChange,
     ::testing::Values(HostChange{"SetLowGain", "set Low_Gain 10",
                                  {{"Low_Gain", true}, {"Low_Gain/text", true}, {"Drive", false},
-                                  {"High", false}, {"Presets", false}}},
+                                  {"High", false}, {"Presets", false}},
+                                 0},
                       HostChange{"ProgramDrumBuss", "program DRUM_BUSS",
                                  {{"Presets", true}, {"Drive", true}, {"Input", true}, {"Low_Gain/text", true},
-                                  {"High", false}, {"High/text", false}, {"VU_IN", false}}}),
+                                  {"High", false}, {"High/text", false}, {"VU_IN", false}},
+                                 1}),
     [](const ::testing::TestParamInfo<HostChange>& info) { return std::string(info.param.name); });
 
 TEST_F(EditorRun, PresetFromTheMenuSetsThePresetsValuesInOneRestart)
@@ -385,7 +389,26 @@ TEST_F(EditorRun, PresetFromTheMenuSetsThePresetsValuesInOneRestart)
 
     EXPECT_EQ(o.count("restart"), 1) << o.out;
     // Only the list itself is an edit of the user's; the preset's values come
-    // back through the host's re-read.
+    // back through the host's re-read, which the plug-in asks for once the
+    // edit is over: the values, then the restart, follow the gesture's end.
+    const auto at = [&](const std::string& kind, std::uint32_t id) {
+        const auto it = std::find_if(o.events.begin(), o.events.end(),
+                                     [&](const Event& e) { return e.kind == kind && e.id == id; });
+        return it - o.events.begin();
+    };
+    const auto end = at("end", presetsId);
+    const auto restart = at("restart", 0);
+    ASSERT_LT(restart, static_cast<std::ptrdiff_t>(o.events.size())) << o.out;
+    EXPECT_LT(end, at("value", 0)) << o.out;
+    EXPECT_LT(at("value", 0), restart) << o.out;
+    EXPECT_EQ(restart + 1, static_cast<std::ptrdiff_t>(o.events.size())) << o.out;
+    for (auto k = end + 1; k < restart; ++k) {
+        const Event& e = o.events[static_cast<std::size_t>(k)];
+        EXPECT_EQ(e.kind, "value") << o.out;
+        if (e.id == presetsId) {
+            EXPECT_NEAR(e.normalized, 0.3, hostPrecision) << "a stale re-read";
+        }
+    }
     const auto presets = gestures(o, presetsId);
     ASSERT_EQ(presets.size(), 1u) << o.out;
     ASSERT_FALSE(presets[0].empty());

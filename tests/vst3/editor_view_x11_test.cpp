@@ -385,6 +385,59 @@ TEST_F (EditorView, TwoViewsAtOnceAndClosingOneLeavesTheOtherTicking)
         v->release ();
 }
 
+// A host that offers its run loop on the editor's frame only (as JUCE-built
+// hosts do): a program change's restart waits for that loop, and a view that
+// goes first hands it on to another view's loop, or to the host's next query.
+TEST_F (EditorView, RestartGoesOutOnTheFramesLoopAndMovesWhenTheViewGoes)
+{
+    constexpr ParamID kPrograms = 0x70727374;
+    Window second = makeParent (100);
+    Plugin plugin;
+    PollRunLoop loopA;
+    PollRunLoop loopB;
+    HostFrame frameA (&loopA);
+    HostFrame frameB (&loopB);
+    IPlugView* a = makeView (plugin);
+    IPlugView* b = makeView (plugin);
+    a->setFrame (&frameA);
+    b->setFrame (&frameB);
+    ASSERT_EQ (a->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_EQ (b->attached (asParent (second), kPlatformTypeX11EmbedWindowID), kResultOk);
+    const size_t editorTimers = loopA.getNumTimers ();
+    const std::vector<int32> one {kParamValuesChanged};
+
+    plugin.controller->setParamNormalized (kPrograms, 0.4);
+    EXPECT_TRUE (plugin.handler.restarts.empty ());
+    EXPECT_EQ (loopA.getNumTimers (), editorTimers + 1);
+    plugin.controller->getParamNormalized (1); // the armed timer sends it, not a query
+    EXPECT_TRUE (plugin.handler.restarts.empty ());
+    loopA.runUntil ([&] { return !plugin.handler.restarts.empty (); }, 2000);
+    EXPECT_EQ (plugin.handler.restarts, one);
+    EXPECT_EQ (loopA.getNumTimers (), editorTimers);
+
+    // The view whose loop holds the timer goes: the other view's loop takes it.
+    plugin.handler.restarts.clear ();
+    plugin.controller->setParamNormalized (kPrograms, 0.2);
+    EXPECT_EQ (loopA.getNumTimers (), editorTimers + 1);
+    EXPECT_EQ (a->removed (), kResultOk);
+    EXPECT_EQ (loopA.getNumHandlers (), 0u);
+    EXPECT_EQ (loopB.getNumTimers (), editorTimers + 1);
+    loopB.runUntil ([&] { return !plugin.handler.restarts.empty (); }, 2000);
+    EXPECT_EQ (plugin.handler.restarts, one);
+    EXPECT_EQ (loopB.getNumTimers (), editorTimers);
+
+    // The last view goes: the restart waits for the host's next query.
+    plugin.handler.restarts.clear ();
+    plugin.controller->setParamNormalized (kPrograms, 0.3);
+    EXPECT_EQ (b->removed (), kResultOk);
+    EXPECT_EQ (loopB.getNumHandlers (), 0u);
+    EXPECT_TRUE (plugin.handler.restarts.empty ());
+    plugin.controller->getParamNormalized (1);
+    EXPECT_EQ (plugin.handler.restarts, one);
+    a->release ();
+    b->release ();
+}
+
 namespace {
 
 std::vector<std::string> commandLines (const std::string& command)

@@ -83,6 +83,7 @@ tresult PLUGIN_API PluginEditor::attached (void* parent, FIDString type)
         return kInvalidArgument;
     if (isAttached () || !core || !controller)
         return kResultFalse;
+    RestartRequest::Call call (&controller->restartRequest ());
     // The editor's timer and X connection run on the host's loop; a host that
     // offers none cannot show the editor.
     std::unique_ptr<VSTGUI::X11HostRunLoop> runLoop = VSTGUI::X11HostRunLoop::fromHost (hostFrame);
@@ -118,6 +119,10 @@ tresult PLUGIN_API PluginEditor::removed ()
 {
     if (!isAttached ())
         return kResultFalse;
+    RestartRequest::Call call (controller ? &controller->restartRequest () : nullptr);
+    // A restart waiting on this view's loop moves before the loop goes.
+    if (controller)
+        controller->restartRequest ().viewLeaving (this);
     detachUpdateHandlers ();
     {
         VSTGUI::ScopedRunLoop current (hostRunLoop.get ());
@@ -246,6 +251,7 @@ tresult PLUGIN_API PluginEditor::checkSizeConstraint (ViewRect* proposed)
 
 bool PluginEditor::resizeWindowFrame (double, double, double right, double bottom)
 {
+    RestartRequest::Call call (controller ? &controller->restartRequest () : nullptr);
     rect = ViewRect (0, 0, toWindowCoordinate (right), toWindowCoordinate (bottom));
     if (hostFrame)
         hostFrame->resizeView (this, &rect);

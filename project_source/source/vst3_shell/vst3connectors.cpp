@@ -117,8 +117,14 @@ bool GUIPluginConnector::notifyGuiOpened ()
     return send (GUI_OPENED, nullptr);
 }
 
+RestartRequest* GUIPluginConnector::restartRequest () const
+{
+    return controller ? &controller->restartRequest () : nullptr;
+}
+
 bool GUIPluginConnector::notifyGuiClosing ()
 {
+    RestartRequest::Call call (restartRequest ());
     // A control taken away in the middle of an edit never ends it: the host
     // hears the end now, or its touch automation would stay latched.
     const std::map<int32_t, int> open = std::move (gestures);
@@ -154,6 +160,7 @@ bool GUIPluginConnector::isHostParameter (int32_t tag) const
 
 void GUIPluginConnector::parameterChangedFromGui (int32_t tag, double actual, double normalized)
 {
+    RestartRequest::Call call (restartRequest ());
     if (core)
         core->onEditorEdit (static_cast<uint32_t> (tag), actual);
     // Editor-only tags (an XY pad axis without a parameter, the scale control)
@@ -178,6 +185,7 @@ void GUIPluginConnector::parameterChangedFromGui (int32_t tag, double actual, do
 
 double GUIPluginConnector::getNormalizedParameterValue (int32_t tag)
 {
+    RestartRequest::Call call (restartRequest ());
     if (!isHostParameter (tag))
         return 0.0;
     return controller->getParamNormalized (static_cast<ParamID> (tag));
@@ -197,6 +205,7 @@ double GUIPluginConnector::getActualParameterValue (int32_t tag)
 
 void GUIPluginConnector::beginParameterGesture (int32_t tag)
 {
+    RestartRequest::Call call (restartRequest ());
     if (!isHostParameter (tag))
         return;
     if (++gestures[tag] == 1)
@@ -205,6 +214,7 @@ void GUIPluginConnector::beginParameterGesture (int32_t tag)
 
 void GUIPluginConnector::endParameterGesture (int32_t tag)
 {
+    RestartRequest::Call call (restartRequest ());
     auto found = gestures.find (tag);
     if (found == gestures.end () || found->second <= 0)
         return;

@@ -18,6 +18,7 @@ namespace Steinberg {
 namespace Vst {
 namespace Zelvo {
 
+class RestartRequest;
 class VST3Plugin;
 
 /** A stable handle on one custom view of the editor. The editor re-points it on
@@ -82,6 +83,9 @@ private:
                    uint32_t code);
     bool detachFrom (std::map<std::string, CustomViewController*>& map, ICustomView* view, uint32_t code);
     bool isHostParameter (int32_t tag) const;
+    /** The editor's calls run inside the plug-in: the controller's restart
+        request sees them as such (null without a controller). */
+    RestartRequest* restartRequest () const;
 
     PluginCore* core;
     VST3Plugin* controller;
@@ -97,7 +101,8 @@ public:
     explicit PluginHostConnector (VST3Plugin* controller);
     virtual ~PluginHostConnector () = default;
 
-    /** Applies each pushed value to the core and the controller, then tells the host once. */
+    /** Applies each pushed value to the core and the controller, then asks for one
+        restart, which reaches the host after the current call. */
     void postToHost (HostRequest& request) override;
 
 private:

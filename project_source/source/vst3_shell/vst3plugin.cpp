@@ -319,6 +319,8 @@ tresult PLUGIN_API VST3Plugin::terminate ()
 
 tresult VST3Plugin::terminatePlugin ()
 {
+    // No restart reaches a host that is letting the plug-in go.
+    restarts.cancel ();
     if (!pluginCore)
         return kResultFalse;
     active = false;
@@ -746,6 +748,9 @@ tresult VST3Plugin::restoreBypass (const StateValues& restored)
 tresult PLUGIN_API VST3Plugin::setState (IBStream* state)
 {
     return hostCall ([&] () -> tresult {
+        // The host restores values and reads them back itself.
+        RestartRequest::Call call (&restarts);
+        restarts.drop ();
         StateValues restored;
         const tresult result = readState (state, restored);
         if (result != kResultOk)
@@ -766,6 +771,8 @@ tresult PLUGIN_API VST3Plugin::setState (IBStream* state)
 tresult PLUGIN_API VST3Plugin::setComponentState (IBStream* state)
 {
     return hostCall ([&] () -> tresult {
+        RestartRequest::Call call (&restarts);
+        restarts.drop ();
         StateValues restored;
         const tresult result = readState (state, restored);
         if (result != kResultOk)
@@ -790,7 +797,33 @@ void VST3Plugin::setControllerNormalized (ParamID id, double normalized)
 
 tresult PLUGIN_API VST3Plugin::setParamNormalized (ParamID tag, ParamValue value)
 {
-    return hostCall ([&] { return setControllerValue (tag, value); });
+    return hostCall ([&] {
+        RestartRequest::Call call (&restarts);
+        return setControllerValue (tag, value);
+    });
+}
+
+tresult PLUGIN_API VST3Plugin::setComponentHandler (IComponentHandler* handler)
+{
+    return hostCall ([&] {
+        // A restart asked of the old handler is not sent to the new one.
+        if (handler != getComponentHandler ())
+            restarts.cancel ();
+        return SingleComponentEffect::setComponentHandler (handler);
+    });
+}
+
+ParamValue PLUGIN_API VST3Plugin::getParamNormalized (ParamID tag)
+{
+    try
+    {
+        RestartRequest::Query query (&restarts);
+        return EditControllerEx1::getParamNormalized (tag);
+    }
+    catch (...)
+    {
+        return 0.0;
+    }
 }
 
 tresult VST3Plugin::setControllerValue (ParamID id, ParamValue normalized)
@@ -823,8 +856,7 @@ void VST3Plugin::applyPushedValue (ParamID id, double actual)
 
 void VST3Plugin::notifyHostValuesChanged ()
 {
-    if (componentHandler)
-        componentHandler->restartComponent (kParamValuesChanged);
+    restarts.request ();
 }
 
 tresult VST3Plugin::loadPreset (ParamValue normalized)
@@ -860,9 +892,23 @@ tresult VST3Plugin::loadPreset (ParamValue normalized)
     return kResultOk;
 }
 
+int32 PLUGIN_API VST3Plugin::getParameterCount ()
+{
+    try
+    {
+        RestartRequest::Query query (&restarts);
+        return EditControllerEx1::getParameterCount ();
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
 tresult PLUGIN_API VST3Plugin::getParameterInfo (int32 paramIndex, ParameterInfo& info)
 {
     return hostCall ([&] () -> tresult {
+        RestartRequest::Query query (&restarts);
         if (paramIndex < 0 || paramIndex >= parameters.getParameterCount ())
             return kInvalidArgument;
         return EditControllerEx1::getParameterInfo (paramIndex, info);
@@ -872,6 +918,7 @@ tresult PLUGIN_API VST3Plugin::getParameterInfo (int32 paramIndex, ParameterInfo
 tresult PLUGIN_API VST3Plugin::getParamStringByValue (ParamID tag, ParamValue valueNormalized, String128 string)
 {
     return hostCall ([&] () -> tresult {
+        RestartRequest::Query query (&restarts);
         Parameter* p = getParameterObject (tag);
         if (!p || !string)
             return kResultFalse;
@@ -884,6 +931,7 @@ tresult PLUGIN_API VST3Plugin::getParamStringByValue (ParamID tag, ParamValue va
 tresult PLUGIN_API VST3Plugin::getParamValueByString (ParamID tag, TChar* string, ParamValue& valueNormalized)
 {
     return hostCall ([&] () -> tresult {
+        RestartRequest::Query query (&restarts);
         Parameter* p = getParameterObject (tag);
         if (!p || !string)
             return kResultFalse;
@@ -899,6 +947,7 @@ ParamValue PLUGIN_API VST3Plugin::normalizedParamToPlain (ParamID tag, ParamValu
 {
     try
     {
+        RestartRequest::Query query (&restarts);
         Parameter* p = getParameterObject (tag);
         return p ? p->toPlain (clamp01 (valueNormalized)) : valueNormalized;
     }
@@ -912,6 +961,7 @@ ParamValue PLUGIN_API VST3Plugin::plainParamToNormalized (ParamID tag, ParamValu
 {
     try
     {
+        RestartRequest::Query query (&restarts);
         Parameter* p = getParameterObject (tag);
         if (!p)
             return plainValue;
@@ -928,6 +978,7 @@ IPlugView* PLUGIN_API VST3Plugin::createView (FIDString name)
 {
     try
     {
+        RestartRequest::Query query (&restarts);
         if (!pluginCore || !name || std::strcmp (name, ViewType::kEditor) != 0)
             return nullptr;
         views.reserve (views.size () + 1);
@@ -959,6 +1010,7 @@ void VST3Plugin::forgetView (PluginEditor* view)
 tresult PLUGIN_API VST3Plugin::getUnitInfo (int32 unitIndex, UnitInfo& info)
 {
     return hostCall ([&] () -> tresult {
+        RestartRequest::Query query (&restarts);
         if (unitIndex < 0 || unitIndex >= static_cast<int32> (units.size ()))
             return kInvalidArgument;
         return EditControllerEx1::getUnitInfo (unitIndex, info);
@@ -967,12 +1019,21 @@ tresult PLUGIN_API VST3Plugin::getUnitInfo (int32 unitIndex, UnitInfo& info)
 
 int32 PLUGIN_API VST3Plugin::getProgramListCount ()
 {
-    return presetListParameter () ? 1 : 0;
+    try
+    {
+        RestartRequest::Query query (&restarts);
+        return presetListParameter () ? 1 : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
 }
 
 tresult PLUGIN_API VST3Plugin::getProgramListInfo (int32 listIndex, ProgramListInfo& info)
 {
     return hostCall ([&] () -> tresult {
+        RestartRequest::Query query (&restarts);
         Parameter* programs = presetListParameter ();
         if (listIndex != 0 || !programs)
             return kResultFalse;
@@ -988,6 +1049,7 @@ tresult PLUGIN_API VST3Plugin::getProgramListInfo (int32 listIndex, ProgramListI
 tresult PLUGIN_API VST3Plugin::getProgramName (ProgramListID listId, int32 programIndex, String128 name)
 {
     return hostCall ([&] () -> tresult {
+        RestartRequest::Query query (&restarts);
         Parameter* programs = presetListParameter ();
         if (listId != static_cast<ProgramListID> (presetParameterId) || !programs || !name)
             return kResultFalse;

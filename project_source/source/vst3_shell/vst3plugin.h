@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vst3queues.h"
+#include "vst3restartrequest.h"
 
 #include "vst3platform/singlecomponenteffect.h"
 
@@ -41,8 +42,11 @@ public:
 
     //--- IEditController
     tresult PLUGIN_API setComponentState (IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setComponentHandler (IComponentHandler* handler) SMTG_OVERRIDE;
     tresult PLUGIN_API setParamNormalized (ParamID tag, ParamValue value) SMTG_OVERRIDE;
+    ParamValue PLUGIN_API getParamNormalized (ParamID tag) SMTG_OVERRIDE;
     IPlugView* PLUGIN_API createView (FIDString name) SMTG_OVERRIDE;
+    int32 PLUGIN_API getParameterCount () SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo (int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
     tresult PLUGIN_API getParamStringByValue (ParamID tag, ParamValue valueNormalized,
                                               String128 string) SMTG_OVERRIDE;
@@ -92,14 +96,18 @@ public:
     /** A value pushed by the core: the core takes the actual value, the controller its
         normalized value clamped to 0..1. */
     void applyPushedValue (ParamID id, double actual);
-    /** Tells the host (when it gave a component handler) that parameter values changed. */
+    /** Tells the host (when it gave a component handler) that parameter values
+        changed: later, from a call of its own, never from inside the current one. */
     void notifyHostValuesChanged ();
+    /** The pending restart and the scopes of calls into the plug-in. */
+    RestartRequest& restartRequest () { return restarts; }
     /** The kernel VST3 channel-format code of a speaker arrangement (0 when none fits). */
     static uint32_t channelFormatFromArrangement (SpeakerArrangement arrangement);
 
     /** A view leaves the list of live views (its destructor calls this). */
     void forgetView (PluginEditor* view);
     std::size_t getNumViews () const { return views.size (); }
+    const std::vector<PluginEditor*>& liveViews () const { return views; }
     GUIPluginConnector* guiConnector () const { return guiPluginConnector; }
 
     /** The core while initialised (for the connectors and tests in the same module). */
@@ -132,6 +140,7 @@ private:
     PluginHostConnector* pluginHostConnector = nullptr;
     GUIPluginConnector* guiPluginConnector = nullptr;
     std::vector<PluginEditor*> views; // live views, not owned: the host owns them
+    RestartRequest restarts {*this};
     VSTMIDIEventQueue* midiEventQueue = nullptr;
     std::atomic<bool> pluginSideBypass {false};
     bool hasSidechain = false;

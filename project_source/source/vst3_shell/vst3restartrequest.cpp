@@ -1,0 +1,162 @@
+#include "vst3restartrequest.h"
+
+#include "plugineditor.h"
+#include "vst3plugin.h"
+
+#include "vstgui/platform/x11/x11runloop.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+namespace Steinberg {
+namespace Vst {
+namespace Zelvo {
+
+namespace {
+
+// The shortest interval a Linux run loop takes.
+constexpr uint64_t kRestartDelayMs = 1;
+
+} // namespace
+
+//------------------------------------------------------------------------
+// Scopes of calls into the plug-in
+
+RestartRequest::Call::Call (RestartRequest* request_) : request (request_)
+{
+    if (request)
+        outermost = request->activeCalls.fetch_add (1, std::memory_order_acq_rel) == 0;
+}
+
+RestartRequest::Call::~Call ()
+{
+    if (request)
+        request->activeCalls.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+RestartRequest::Query::Query (RestartRequest* request_) : Call (request_)
+{
+    // With a timer armed the loop sends it; a call from inside another one (the
+    // editor's, the shell's own, or the host's from within a call of ours) or
+    // from another thread leaves it for a later query.
+    if (!request || !outermost || !request->isPending () || request->isTimerArmed ())
+        return;
+    if (request->requestThread.load (std::memory_order_acquire) != std::this_thread::get_id ())
+        return;
+    request->send ();
+}
+
+//------------------------------------------------------------------------
+
+RestartRequest::RestartRequest (VST3Plugin& plugin_) : plugin (plugin_) {}
+
+RestartRequest::~RestartRequest ()
+{
+    disarm ();
+}
+
+void RestartRequest::request ()
+{
+    if (!plugin.getComponentHandler ())
+        return;
+    requestThread.store (std::this_thread::get_id (), std::memory_order_release);
+    pending.store (true, std::memory_order_release);
+    arm (nullptr);
+}
+
+void RestartRequest::drop ()
+{
+    // An armed timer stays; it finds nothing to send and goes.
+    pending.store (false, std::memory_order_release);
+}
+
+void RestartRequest::cancel ()
+{
+    pending.store (false, std::memory_order_release);
+    disarm ();
+}
+
+void RestartRequest::viewLeaving (const PluginEditor* view)
+{
+    if (!timerLoop || loopView != view)
+        return;
+    disarm ();
+    if (isPending ())
+        arm (view);
+}
+
+std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEditor* leaving,
+                                                                  const PluginEditor*& source) const
+{
+    source = nullptr;
+    if (auto found = VSTGUI::X11HostRunLoop::fromHost (plugin.getComponentHandler ()))
+        return found;
+    if (auto found = VSTGUI::X11HostRunLoop::fromHost (plugin.getHostContext ()))
+        return found;
+    for (const PluginEditor* view : plugin.liveViews ())
+    {
+        const VSTGUI::X11HostRunLoop* editorLoop = view != leaving ? view->getHostRunLoop () : nullptr;
+        if (!editorLoop)
+            continue;
+        source = view;
+        return std::make_unique<VSTGUI::X11HostRunLoop> (editorLoop->getHostRunLoop ());
+    }
+    return nullptr;
+}
+
+bool RestartRequest::arm (const PluginEditor* leaving) noexcept
+{
+    if (timerLoop)
+        return true;
+    try
+    {
+        const PluginEditor* source = nullptr;
+        std::unique_ptr<VSTGUI::X11HostRunLoop> found = findLoop (leaving, source);
+        if (!found || !found->registerTimer (kRestartDelayMs, this))
+            return false;
+        timerLoop = std::move (found);
+        loopView = source;
+        armed.store (true, std::memory_order_release);
+        return true;
+    }
+    catch (...)
+    {
+        // No loop to be had (out of memory): the host's next query sends it.
+        return false;
+    }
+}
+
+void RestartRequest::disarm ()
+{
+    armed.store (false, std::memory_order_release);
+    loopView = nullptr;
+    timerLoop.reset ();
+}
+
+void RestartRequest::onTimer ()
+{
+    try
+    {
+        Call call (this);
+        // Inside another call into the plug-in: the timer stays for its next tick.
+        if (!call.isOutermost ())
+            return;
+        disarm ();
+        if (isPending ())
+            send ();
+    }
+    catch (...)
+    {
+    }
+}
+
+void RestartRequest::send ()
+{
+    pending.store (false, std::memory_order_release);
+    IPtr<IComponentHandler> handler (plugin.getComponentHandler ());
+    if (handler)
+        handler->restartComponent (kParamValuesChanged);
+}
+
+} // namespace Zelvo
+} // namespace Vst
+} // namespace Steinberg

@@ -1,0 +1,472 @@
+// When a program change or a preset from the editor moves the values, the host
+// hears of it through restartComponent, but never from inside its own call.
+// The host here behaves as Ardour 7.3 does: it holds a non-recursive lock
+// around its program change and around its state restore (and queries values
+// inside that lock), takes the same lock in restartComponent to re-read every
+// value, and offers a run loop only where the test says (its component handler,
+// once its window for the editor has been built; or the host context). Where
+// the real host would hang, this one records a re-entrant restart.
+#include "vst3connectors.h"
+#include "vst3plugin.h"
+
+#include "plugincore.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Steinberg::Vst::Zelvo;
+
+namespace {
+
+constexpr int32 kDrumBuss = 4;
+constexpr int32 kBassAmp = 2;
+constexpr ParamID kPresets = 11;
+// The values a host shows and automates (the meters and lists aside).
+const std::vector<ParamID> kValueIds {0, 1, 2, 3, 4, 5, 6};
+
+// A host's Linux run loop that the test turns by hand. It holds a reference on
+// each registered timer, and remembers every timer it ever saw so that a late
+// call after unregistering can be tried.
+class ManualLoop : public Linux::IRunLoop
+{
+public:
+    ~ManualLoop ()
+    {
+        for (Linux::ITimerHandler* t : seen)
+            t->release ();
+    }
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler*, Linux::FileDescriptor) override
+    {
+        return kNotImplemented;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler*) override { return kNotImplemented; }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+    {
+        if (!handler || ms == 0)
+            return kInvalidArgument;
+        handler->addRef ();
+        seen.push_back (handler);
+        timers.push_back ({handler, ms});
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        auto it = std::find_if (timers.begin (), timers.end (), [&] (auto& t) { return t.first == handler; });
+        if (it == timers.end ())
+            return kInvalidArgument;
+        timers.erase (it);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+
+    // One turn: every timer registered now is called once (a timer may go
+    // during the turn).
+    void turn ()
+    {
+        const auto due = timers;
+        for (const auto& t : due)
+            if (std::any_of (timers.begin (), timers.end (), [&] (auto& r) { return r.first == t.first; }))
+                t.first->onTimer ();
+    }
+    // Calls every timer ever registered, also those no longer registered.
+    void callStale ()
+    {
+        for (Linux::ITimerHandler* t : seen)
+            t->onTimer ();
+    }
+
+    std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
+    std::vector<Linux::ITimerHandler*> seen;
+};
+
+// A host object (owned by the test) that offers a run loop when given one,
+// and no other interface.
+template <class Interface>
+class LoopOffer : public Interface
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (loop && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *obj = static_cast<Linux::IRunLoop*> (loop);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+
+    ManualLoop* loop = nullptr;
+};
+
+using HostContext = LoopOffer<FUnknown>;
+
+// The host's lock: not recursive. A second take on the same thread is what
+// hangs the real host; here it fails and is counted.
+struct HostLock
+{
+    bool held = false;
+    bool tryTake ()
+    {
+        if (held)
+            return false;
+        held = true;
+        return true;
+    }
+    void give () { held = false; }
+};
+
+struct Locked
+{
+    explicit Locked (HostLock& l) : lock (l) { EXPECT_TRUE (lock.tryTake ()) << "the host's lock is taken twice"; }
+    ~Locked () { lock.give (); }
+    HostLock& lock;
+};
+
+class LockingHost : public LoopOffer<IComponentHandler>
+{
+public:
+    tresult PLUGIN_API beginEdit (ParamID id) override
+    {
+        log.push_back ("begin " + std::to_string (id));
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit (ParamID id, ParamValue) override
+    {
+        log.push_back ("edit " + std::to_string (id));
+        // A host that runs its loop and reads values back while it takes an edit.
+        if (busyInsideEdits)
+        {
+            if (loop)
+                loop->turn ();
+            plugin->getParamNormalized (id);
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit (ParamID id) override
+    {
+        log.push_back ("end " + std::to_string (id));
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if (!lock.tryTake ())
+        {
+            ++reentrantRestarts;
+            return kResultFalse;
+        }
+        log.push_back ("restart");
+        restarts.push_back (flags);
+        // Every value is read back under the lock.
+        readInRestart.clear ();
+        for (ParamID id : kValueIds)
+            readInRestart.push_back (plugin->getParamNormalized (id));
+        readInRestart.push_back (plugin->getParamNormalized (kPresets));
+        lock.give ();
+        return kResultOk;
+    }
+
+    // The host's preset menu: a program change under the lock.
+    void programChange (int32 program)
+    {
+        Locked locked (lock);
+        Parameter* programs = plugin->getParameterObject (presetParameterId);
+        ASSERT_NE (programs, nullptr);
+        EXPECT_EQ (plugin->setParamNormalized (presetParameterId, programs->toNormalized (program)), kResultOk);
+    }
+    // A user preset or a project: the state restored under the lock, then every
+    // value read back under it.
+    void restoreState (const std::vector<uint8_t>& bytes)
+    {
+        Locked locked (lock);
+        IPtr<MemoryStream> stream (new MemoryStream, false);
+        stream->write (const_cast<uint8_t*> (bytes.data ()), static_cast<int32> (bytes.size ()), nullptr);
+        stream->seek (0, IBStream::kIBSeekSet, nullptr);
+        EXPECT_EQ (plugin->setState (stream), kResultOk);
+        stream->seek (0, IBStream::kIBSeekSet, nullptr);
+        EXPECT_EQ (plugin->setComponentState (stream), kResultOk);
+        for (ParamID id : kValueIds)
+            plugin->getParamNormalized (id);
+    }
+    // What the host does next on its own: it asks for a value, outside any lock.
+    void query () { plugin->getParamNormalized (0); }
+
+    VST3Plugin* plugin = nullptr;
+    HostLock lock;
+    bool busyInsideEdits = false;
+    int reentrantRestarts = 0;
+    std::vector<int32> restarts;
+    std::vector<ParamValue> readInRestart;
+    std::vector<std::string> log;
+};
+
+std::vector<uint8_t> savedState (VST3Plugin& plugin)
+{
+    IPtr<MemoryStream> stream (new MemoryStream, false);
+    EXPECT_EQ (plugin.getState (stream), kResultOk);
+    const auto* data = reinterpret_cast<const uint8_t*> (stream->getData ());
+    return std::vector<uint8_t> (data, data + stream->getSize ());
+}
+
+enum class LoopFrom
+{
+    none,
+    handler,
+    context
+};
+
+std::string loopName (const ::testing::TestParamInfo<LoopFrom>& info)
+{
+    switch (info.param)
+    {
+        case LoopFrom::none: return "WithoutRunLoop";
+        case LoopFrom::handler: return "LoopOfTheComponentHandler";
+        case LoopFrom::context: return "LoopOfTheHostContext";
+    }
+    return "?";
+}
+
+class Restart : public ::testing::TestWithParam<LoopFrom>
+{
+protected:
+    void SetUp () override
+    {
+        plugin = owned (new VST3Plugin);
+        if (GetParam () == LoopFrom::context)
+            context.loop = &loop;
+        if (GetParam () == LoopFrom::handler)
+            host.loop = &loop;
+        ASSERT_EQ (plugin->initialize (&context), kResultOk);
+        host.plugin = plugin;
+        ASSERT_EQ (plugin->setComponentHandler (&host), kResultOk);
+        core = static_cast<PluginCore*> (plugin->core ());
+    }
+    void TearDown () override
+    {
+        if (plugin && plugin->core ())
+        {
+            plugin->setComponentHandler (nullptr);
+            plugin->terminate ();
+        }
+        EXPECT_EQ (host.reentrantRestarts, 0);
+        EXPECT_TRUE (loop.timers.empty ()) << "a timer stays in the host's loop";
+    }
+
+    bool withLoop () const { return GetParam () != LoopFrom::none; }
+
+    // What lets a pending restart out: the loop's next turn, or the host's next
+    // query.
+    void hostCarriesOn ()
+    {
+        if (withLoop ())
+            loop.turn ();
+        else
+            host.query ();
+    }
+
+    // The host's normalized values of a factory preset, in the order the host reads them.
+    std::vector<ParamValue> presetValues (int32 program)
+    {
+        const PresetInfo* preset = core->presetAt (static_cast<uint32_t> (program));
+        EXPECT_NE (preset, nullptr);
+        std::vector<ParamValue> values;
+        for (ParamID id : kValueIds)
+            for (const PresetValue& pv : preset->presetParameters)
+                if (pv.controlID == id)
+                    values.push_back (plugin->plainParamToNormalized (id, pv.value));
+        const uint32_t entry = PluginCore::listEntryForPresetIndex (static_cast<uint32_t> (program));
+        values.push_back (plugin->plainParamToNormalized (kPresets, static_cast<double> (entry)));
+        EXPECT_EQ (values.size (), kValueIds.size () + 1);
+        return values;
+    }
+
+    ManualLoop loop;
+    HostContext context;
+    LockingHost host;
+    IPtr<VST3Plugin> plugin;
+    PluginCore* core = nullptr;
+};
+
+TEST_P (Restart, ProgramChangeRestartsOnceAfterTheCallReturns)
+{
+    const auto expected = presetValues (kDrumBuss);
+    host.programChange (kDrumBuss);
+    EXPECT_TRUE (host.restarts.empty ()) << "restart from inside the host's call";
+    ASSERT_EQ (loop.timers.size (), withLoop () ? 1u : 0u);
+    if (withLoop ())
+    {
+        EXPECT_EQ (loop.timers[0].second, 1u);
+        host.query (); // with a timer armed, the loop sends it
+        EXPECT_TRUE (host.restarts.empty ());
+    }
+
+    hostCarriesOn ();
+    EXPECT_EQ (host.restarts, (std::vector<int32> {kParamValuesChanged}));
+    ASSERT_EQ (host.readInRestart, expected);
+    EXPECT_EQ (host.readInRestart[1], 1.0); // Drive's 4.37 lies above the range
+
+    hostCarriesOn ();
+    host.query ();
+    EXPECT_EQ (host.restarts.size (), 1u);
+}
+
+TEST_P (Restart, TwoProgramChangesBackToBackGiveOneRestartWithTheSecondPreset)
+{
+    const auto expected = presetValues (kBassAmp);
+    host.programChange (kDrumBuss);
+    host.programChange (kBassAmp);
+    EXPECT_TRUE (host.restarts.empty ());
+    EXPECT_LE (loop.timers.size (), 1u);
+
+    hostCarriesOn ();
+    hostCarriesOn ();
+    EXPECT_EQ (host.restarts, (std::vector<int32> {kParamValuesChanged}));
+    EXPECT_EQ (host.readInRestart, expected);
+}
+
+TEST_P (Restart, StateRestoredAfterAProgramChangeDropsTheRestart)
+{
+    const auto saved = savedState (*plugin);
+    const ParamValue inputBefore = plugin->getParamNormalized (0);
+    host.programChange (kDrumBuss);
+    host.restoreState (saved);
+
+    hostCarriesOn ();
+    hostCarriesOn ();
+    EXPECT_TRUE (host.restarts.empty ()) << "the host read the restored values itself";
+    EXPECT_EQ (plugin->getParamNormalized (0), inputBefore);
+    EXPECT_EQ (savedState (*plugin), saved);
+}
+
+TEST_P (Restart, PresetFromTheEditorRestartsAfterItsGesture)
+{
+    GUIPluginConnector* editor = plugin->guiConnector ();
+    ASSERT_NE (editor, nullptr);
+    const auto expected = presetValues (kDrumBuss);
+    const uint32_t entry = PluginCore::listEntryForPresetIndex (kDrumBuss);
+    Parameter* presets = plugin->getParameterObject (kPresets);
+    ASSERT_NE (presets, nullptr);
+
+    // What the editor does for a choice in its Presets menu, and its own reads.
+    // The host turns its loop and reads a value while it takes the edit: that
+    // is inside a call into the plug-in, and sends nothing.
+    host.busyInsideEdits = true;
+    editor->beginParameterGesture (kPresets);
+    editor->parameterChangedFromGui (kPresets, static_cast<double> (entry), presets->toNormalized (entry));
+    editor->endParameterGesture (kPresets);
+    for (ParamID id : kValueIds)
+        editor->getNormalizedParameterValue (static_cast<int32_t> (id));
+    EXPECT_TRUE (host.restarts.empty ()) << "the editor's own reads sent the restart";
+    EXPECT_EQ (loop.timers.size (), withLoop () ? 1u : 0u);
+
+    hostCarriesOn ();
+    EXPECT_EQ (host.log, (std::vector<std::string> {"begin 11", "edit 11", "end 11", "restart"}));
+    EXPECT_EQ (host.readInRestart, expected);
+}
+
+TEST_P (Restart, HostGoingOnWithARestartPendingHearsNothingMore)
+{
+    host.programChange (kDrumBuss);
+    // A late call of a timer the host still holds reaches nothing.
+    plugin->setComponentHandler (nullptr);
+    EXPECT_TRUE (loop.timers.empty ());
+    loop.callStale ();
+    host.query ();
+    EXPECT_TRUE (host.restarts.empty ());
+
+    // A new handler does not get the old handler's restart either.
+    LockingHost other;
+    other.plugin = plugin;
+    other.loop = host.loop;
+    host.programChange (kDrumBuss); // no handler: nothing to ask for
+    ASSERT_EQ (plugin->setComponentHandler (&host), kResultOk);
+    host.programChange (kBassAmp);
+    ASSERT_EQ (plugin->setComponentHandler (&other), kResultOk);
+    EXPECT_TRUE (loop.timers.empty ());
+    loop.callStale ();
+    other.query ();
+    EXPECT_TRUE (host.restarts.empty ());
+    EXPECT_TRUE (other.restarts.empty ());
+
+    // Terminate with a restart pending: nothing is left in the loop, and a late
+    // call of the timer after the plug-in is gone reaches nothing.
+    other.programChange (kDrumBuss);
+    EXPECT_EQ (plugin->terminate (), kResultOk);
+    EXPECT_TRUE (loop.timers.empty ());
+    plugin = nullptr;
+    loop.callStale ();
+    EXPECT_TRUE (other.restarts.empty ());
+    EXPECT_EQ (other.reentrantRestarts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Host, Restart,
+                          ::testing::Values (LoopFrom::none, LoopFrom::handler, LoopFrom::context), loopName);
+
+TEST (RestartWithoutRunLoop, OnlyAHostQueryOnTheRequestingThreadSendsIt)
+{
+    IPtr<VST3Plugin> plugin (new VST3Plugin, false);
+    ASSERT_EQ (plugin->initialize (nullptr), kResultOk);
+    LockingHost host;
+    host.plugin = plugin;
+    plugin->setComponentHandler (&host);
+
+    host.programChange (kDrumBuss);
+    std::thread other ([&] { host.query (); });
+    other.join ();
+    EXPECT_TRUE (host.restarts.empty ());
+
+    // Setters never send it: a second program change would land inside the lock.
+    plugin->setParamNormalized (0, 0.5);
+    EXPECT_TRUE (host.restarts.empty ());
+
+    // Each of the host's queries does, once.
+    String128 text {};
+    ParameterInfo info {};
+    ProgramListInfo list {};
+    ParamValue value = 0.0;
+    const std::vector<std::pair<const char*, std::function<void ()>>> queries {
+        {"getParamNormalized", [&] { plugin->getParamNormalized (0); }},
+        {"getParamStringByValue", [&] { plugin->getParamStringByValue (0, 0.5, text); }},
+        {"getParamValueByString", [&] { plugin->getParamValueByString (0, text, value); }},
+        {"normalizedParamToPlain", [&] { plugin->normalizedParamToPlain (0, 0.5); }},
+        {"plainParamToNormalized", [&] { plugin->plainParamToNormalized (0, 0.5); }},
+        {"getParameterCount", [&] { plugin->getParameterCount (); }},
+        {"getParameterInfo", [&] { plugin->getParameterInfo (0, info); }},
+        {"getProgramListCount", [&] { plugin->getProgramListCount (); }},
+        {"getProgramListInfo", [&] { plugin->getProgramListInfo (0, list); }},
+        {"getProgramName", [&] { plugin->getProgramName (presetParameterId, 0, text); }},
+        {"createView", [&] { plugin->createView ("no such view"); }},
+    };
+    size_t expected = 0;
+    for (const auto& [name, query] : queries)
+    {
+        if (expected > 0)
+            host.programChange (kDrumBuss);
+        query ();
+        query ();
+        EXPECT_EQ (host.restarts.size (), ++expected) << name;
+    }
+    EXPECT_EQ (host.reentrantRestarts, 0);
+    plugin->setComponentHandler (nullptr);
+    plugin->terminate ();
+}
+
+} // namespace
