@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -87,6 +88,8 @@ TEST(ProcessBufferAllocation, BlocksAllocateNothing)
         core.setParameterValue(controlID::highShelf_fc, 1500.0 + 500.0 * block);
         core.setParameterValue(controlID::highShelfBoostCut_dB, -4.0 * block);
         core.setParameterValue(controlID::outputLevel_dB, -2.0 * block);
+        // A NaN sample in one block: resetting the preamp it spoils allocates nothing either.
+        inL[100] = block == 2 ? std::numeric_limits<float>::quiet_NaN() : 0.25f;
 
         allocations.store(0);
         counting.store(true);

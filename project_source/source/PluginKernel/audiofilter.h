@@ -113,6 +113,9 @@ public:
     // Stores the rate and designs the coefficients for it.
     void changeSampleRate(double sampleRate) override;
 
+    // Whether the Biquad's delay values are all finite (see Biquad::stateIsFinite).
+    bool stateIsFinite() const { return biquad.stateIsFinite(); }
+
     // Takes new settings and designs the coefficients when they differ from the
     // stored ones (exact comparison; a comparison involving NaN counts as equal).
     // A q of 0 or less becomes 0.707.

@@ -46,6 +46,15 @@ public:
     // Computes and stores stateSum for the current form and state.
     double updateStateSum();
 
+    // Whether every delay value is finite. Once one is not, the recursion carries
+    // it into every later output until resetState clears it.
+    bool stateIsFinite() const {
+        // x * 0 is a zero for a finite x and NaN for an infinity or a NaN: the sum
+        // of the four is a zero exactly when all four are finite. No branch per value.
+        const double probe = (state[s0] * 0.0 + state[s1] * 0.0) + (state[s2] * 0.0 + state[s3] * 0.0);
+        return probe == 0.0;
+    }
+
     // processSample, called rather than inlined: for the rare samples that leave an
     // owner's inlined fast path.
     double processSampleCold(double x);

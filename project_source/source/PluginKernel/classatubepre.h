@@ -33,6 +33,14 @@ public:
     // (exponential shaper, no inversion, DC-blocking high-pass on, the 88 Hz
     // -12 dB low shelf designed but off). Settings and gains stay as they were.
     bool resetState(double sampleRate) override;
+    // Whether the state of every stage and of the shelving filter is finite: what
+    // resetState clears. A preamp whose state is not finite outputs NaN (or an
+    // infinity) for every later sample until it is reset. A few dozen operations,
+    // no branch: meant for once a block, not once a sample.
+    bool stateIsFinite() const {
+        return triodes[0].stateIsFinite() & triodes[1].stateIsFinite() & triodes[2].stateIsFinite() &
+               triodes[3].stateIsFinite() & shelvingFilter.stateIsFinite();
+    }
     inline double processSample(double x) override;
     bool supportsFrameProcessing() override { return false; }
 

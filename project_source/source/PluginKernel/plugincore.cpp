@@ -657,7 +657,22 @@ bool PluginCore::beginBuffer(BufferContext&)
 bool PluginCore::endBuffer(BufferContext&)
 {
     readOutputParameters();
+    resetPreampsNotFinite();
     return true;
+}
+
+void PluginCore::resetPreampsNotFinite()
+{
+    const bool leftFinite = leftPreamp.stateIsFinite();
+    const bool rightFinite = rightPreamp.stateIsFinite();
+    if (leftFinite & rightFinite) [[likely]]
+        return;
+    catchUpRightPreamp();
+    if (!leftFinite)
+        leftPreamp.resetState(sampleRate);
+    if (!rightFinite)
+        rightPreamp.resetState(sampleRate);
+    preampsInStep = false; // a reset stage is back in its reset configuration
 }
 
 // ---------------------------------------------------------------------------

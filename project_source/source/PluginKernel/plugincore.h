@@ -44,6 +44,8 @@ public:
     // costs no call for it.
     bool onParameterUpdated(uint32_t, double, UpdateFlags&) final { return false; }
     bool beginBuffer(BufferContext& buffer) override;
+    // Publishes the meters, then resets each preamp whose state is no longer
+    // finite (see resetPreampsNotFinite).
     bool endBuffer(BufferContext& buffer) override;
     // Stores the rate, resets both preamps and retunes the smoothers. A rate that
     // is not finite or not above 0 is refused (false) and changes nothing.
@@ -148,6 +150,13 @@ private:
     void applyPreampSettings(const TubePreSettings& s, bool rightIdle);
     // Gives the right preamp the settings the left one holds, when it was left behind.
     void catchUpRightPreamp();
+
+    // A NaN or infinite sample can leave NaN in a stage's recursion, which then
+    // turns every later sample of that channel into NaN. Once a block, each preamp
+    // whose state is not finite is reset as resetProcessing resets it, so that the
+    // next block starts clean; preamps with finite state are left as they are. The
+    // samples themselves are not looked at.
+    void resetPreampsNotFinite();
 
     // While the controls glide, the next frame's gains and shelf designs are made
     // here during the current frame's preamp work. It follows the left preamp's
