@@ -1,6 +1,8 @@
 // Cost of a host process call against the core's processBuffer alone, on the
 // same stereo blocks; prints the ratio (host call / core) of the fastest of
-// several repetitions.
+// several repetitions. A second figure gives the host call with an input event
+// list that takes a lock in every call, as some hosts' lists do, against the
+// call without one.
 #include "vst3plugin.h"
 #include "vst3_stand_ins.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,27 +45,90 @@ struct Signal
     float outRight[kFrames] = {};
 };
 
+// The plug-in set up for stereo blocks of kFrames, active; torn down on exit.
+struct ActivePlugin
+{
+    ActivePlugin ()
+    {
+        plugin->initialize (nullptr);
+        ProcessSetup setup {kRealtime, kSample32, kFrames, kRate};
+        plugin->setupProcessing (setup);
+        plugin->setActive (true);
+    }
+    ~ActivePlugin ()
+    {
+        plugin->setActive (false);
+        plugin->terminate ();
+    }
+    IPtr<VST3Plugin> plugin {new VST3Plugin, false};
+};
+
+// A host's input event list whose every call takes a lock; counts the count calls.
+class LockingEventList : public IEventList
+{
+public:
+    int32 PLUGIN_API getEventCount () override
+    {
+        std::lock_guard<std::recursive_mutex> guard (lock);
+        ++countCalls;
+        return static_cast<int32> (events.size ());
+    }
+    tresult PLUGIN_API getEvent (int32 index, Event& e) override
+    {
+        std::lock_guard<std::recursive_mutex> guard (lock);
+        if (index < 0 || index >= static_cast<int32> (events.size ()))
+            return kResultFalse;
+        e = events[static_cast<size_t> (index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent (Event& e) override
+    {
+        std::lock_guard<std::recursive_mutex> guard (lock);
+        events.push_back (e);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+
+    std::recursive_mutex lock;
+    std::vector<Event> events;
+    int64_t countCalls = 0;
+};
+
+// Argument: 0 without an input event list, 1 with an empty locking list, 2 with
+// a locking list of four notes spread over the block.
 void BM_HostProcessCall (benchmark::State& state)
 {
-    IPtr<VST3Plugin> plugin (new VST3Plugin, false);
-    plugin->initialize (nullptr);
-    ProcessSetup setup {kRealtime, kSample32, kFrames, kRate};
-    plugin->setupProcessing (setup);
-    plugin->setActive (true);
-
+    ActivePlugin active;
     Signal signal;
     tarviktest::StereoProcess process (signal.left, signal.right, signal.outLeft, signal.outRight, kFrames);
     tarviktest::MeterChanges meters;
     process.data.outputParameterChanges = &meters;
+    LockingEventList events;
+    if (state.range (0) > 0)
+        process.data.inputEvents = &events;
+    if (state.range (0) > 1)
+    {
+        for (int32 i = 0; i < 4; ++i)
+        {
+            Event e {};
+            e.type = i % 2 ? Event::kNoteOffEvent : Event::kNoteOnEvent;
+            e.sampleOffset = i * (kFrames / 4) + 7;
+            e.noteOn.pitch = 60;
+            e.noteOn.velocity = 0.8f;
+            events.addEvent (e);
+        }
+    }
     for (auto _ : state)
     {
         meters.clear ();
-        plugin->process (process.data);
+        active.plugin->process (process.data);
         benchmark::DoNotOptimize (signal.outLeft[kFrames - 1]);
     }
     state.SetItemsProcessed (state.iterations () * kFrames * 2);
-    plugin->setActive (false);
-    plugin->terminate ();
+    state.counters["count_calls_per_block"] =
+        static_cast<double> (events.countCalls) / static_cast<double> (std::max<int64_t> (state.iterations (), 1));
 }
 
 // The host call sets flush-to-zero for its duration; the core alone is measured
@@ -116,7 +182,13 @@ BENCHMARK (BM_CoreProcessBuffer)
     ->Arg (1)
     ->MinTime (0.3)
     ->ComputeStatistics ("min", fastest);
-BENCHMARK (BM_HostProcessCall)->MinTime (0.3)->ComputeStatistics ("min", fastest);
+BENCHMARK (BM_HostProcessCall)
+    ->ArgName ("events")
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->MinTime (0.3)
+    ->ComputeStatistics ("min", fastest);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -153,11 +225,13 @@ int main (int argc, char** argv)
     benchmark::Initialize (&count, args.data ());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    double host = 0.0, coreFtz = 0.0, corePlain = 0.0;
+    double host = 0.0, hostLocking = 0.0, coreFtz = 0.0, corePlain = 0.0;
     for (const auto& [name, time] : reporter.times)
     {
-        if (name.rfind ("BM_HostProcessCall", 0) == 0)
+        if (name.find ("events:0") != std::string::npos)
             host = time;
+        else if (name.find ("events:1") != std::string::npos)
+            hostLocking = time;
         else if (name.find ("flushToZero:1") != std::string::npos)
             coreFtz = time;
         else if (name.find ("flushToZero:0") != std::string::npos)
@@ -171,6 +245,9 @@ int main (int argc, char** argv)
         std::printf ("host process call / core processBuffer (core without flush-to-zero, fastest runs): %.3f\n",
                      host / corePlain);
     }
+    if (host > 0.0 && hostLocking > 0.0)
+        std::printf ("host process call with an empty locking event list / without a list (fastest runs): %.3f\n",
+                     hostLocking / host);
     benchmark::Shutdown ();
     return 0;
 }
