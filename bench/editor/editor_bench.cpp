@@ -150,6 +150,35 @@ void BM_Tick(benchmark::State& state)
     editor->closeGUI();
 }
 
+// A still editor (no audio, meters at rest): what its timer costs. Each tick is
+// the timer's 50 ms and the paint that follows. Besides the time per tick the
+// rows give the pixels painted per tick and the CPU time per second of an open
+// editor (20 ticks a second).
+void BM_IdleTick(benchmark::State& state)
+{
+    Session session;
+    auto editor = session.open();
+    if (!editor)
+    {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    auto* offscreen = OffscreenPlatformFrame::of(editor->getFrame());
+    session.connector.level = 0.0;
+    const uint64 pixelsBefore = offscreen->getPixelsDrawn();
+    for (auto _ : state)
+    {
+        session.runLoop.advance(50);
+        offscreen->render();
+    }
+    const double ticks = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["pixels_per_tick"] = static_cast<double>(offscreen->getPixelsDrawn() - pixelsBefore) / ticks;
+    // CPU time / (ticks / 20 ticks a second): CPU seconds per second open.
+    state.counters["cpu_per_second"] =
+        benchmark::Counter(ticks / 20.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    editor->closeGUI();
+}
+
 void BM_FullRedraw(benchmark::State& state)
 {
     Session session;
@@ -198,6 +227,8 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FullRedraw)->Arg(3)->Arg(5)->ArgName("scale_index")->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);

@@ -70,6 +70,7 @@ bool OffscreenPlatformFrame::render ()
 	dirtyRect = CRect ();
 	BackBuffer::drawArea (surface, width, height, area, frame, drawRecorder);
 	++renderPasses;
+	pixelsDrawn += static_cast<uint64> (area.getWidth () * area.getHeight ());
 	return true;
 }
 

@@ -47,6 +47,8 @@ public:
 	// While set, the drawing calls of render() are recorded.
 	void setDrawRecorder (DrawRecorder* recorder) { drawRecorder = recorder; }
 	uint32 getNumRenderPasses () const { return renderPasses; }
+	// Pixels painted by all render passes so far.
+	uint64 getPixelsDrawn () const { return pixelsDrawn; }
 
 	cairo_surface_t* getSurface () const { return surface; }
 	int32 getWidth () const { return width; }
@@ -65,6 +67,7 @@ private:
 	CRect dirtyRect;
 	DrawRecorder* drawRecorder {nullptr};
 	uint32 renderPasses {0};
+	uint64 pixelsDrawn {0};
 	CPoint mousePosition;
 	CButtonState mouseButtons;
 };
