@@ -129,7 +129,12 @@ void BM_Reopen(benchmark::State& state)
         first->closeGUI();
 }
 
-void BM_Tick(benchmark::State& state)
+// Timer ticks, each the timer's 50 ms and the paint that follows: with the
+// meters moving (the level swings between 0 and 1) or of a still editor (no
+// audio, meters at rest). Besides the time per tick the rows give the pixels
+// painted per tick and the CPU time per second of an open editor (20 ticks a
+// second).
+void timeTicks(benchmark::State& state, bool moving)
 {
     Session session;
     auto editor = session.open();
@@ -139,35 +144,11 @@ void BM_Tick(benchmark::State& state)
         return;
     }
     auto* offscreen = OffscreenPlatformFrame::of(editor->getFrame());
+    const uint64 pixelsBefore = offscreen->getPixelsDrawn();
     int step = 0;
     for (auto _ : state)
     {
-        // Both meters keep moving: the level swings between 0 and 1.
-        session.connector.level = (step++ % 40) < 20 ? 1.0 : 0.0;
-        session.runLoop.advance(50);
-        offscreen->render();
-    }
-    editor->closeGUI();
-}
-
-// A still editor (no audio, meters at rest): what its timer costs. Each tick is
-// the timer's 50 ms and the paint that follows. Besides the time per tick the
-// rows give the pixels painted per tick and the CPU time per second of an open
-// editor (20 ticks a second).
-void BM_IdleTick(benchmark::State& state)
-{
-    Session session;
-    auto editor = session.open();
-    if (!editor)
-    {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
-    auto* offscreen = OffscreenPlatformFrame::of(editor->getFrame());
-    session.connector.level = 0.0;
-    const uint64 pixelsBefore = offscreen->getPixelsDrawn();
-    for (auto _ : state)
-    {
+        session.connector.level = moving && (step++ % 40) < 20 ? 1.0 : 0.0;
         session.runLoop.advance(50);
         offscreen->render();
     }
@@ -177,6 +158,16 @@ void BM_IdleTick(benchmark::State& state)
     state.counters["cpu_per_second"] =
         benchmark::Counter(ticks / 20.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     editor->closeGUI();
+}
+
+void BM_Tick(benchmark::State& state)
+{
+    timeTicks(state, true);
+}
+
+void BM_IdleTick(benchmark::State& state)
+{
+    timeTicks(state, false);
 }
 
 void BM_FullRedraw(benchmark::State& state)
