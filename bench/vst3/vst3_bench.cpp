@@ -9,6 +9,7 @@
 #include "plugincore.h"
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,19 +63,34 @@ struct ActivePlugin
     IPtr<VST3Plugin> plugin {new VST3Plugin, false};
 };
 
-// A host's input event list whose every call takes a lock; counts the count calls.
+// A host's input event list whose every call takes its lock: a recursive,
+// priority-inheriting mutex, as a host's general-purpose lock often is.
+// Counts the count calls.
 class LockingEventList : public IEventList
 {
 public:
+    LockingEventList ()
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init (&attributes);
+        pthread_mutexattr_settype (&attributes, PTHREAD_MUTEX_RECURSIVE);
+        pthread_mutexattr_setprotocol (&attributes, PTHREAD_PRIO_INHERIT);
+        pthread_mutex_init (&lock, &attributes);
+        pthread_mutexattr_destroy (&attributes);
+    }
+    ~LockingEventList () { pthread_mutex_destroy (&lock); }
+    LockingEventList (const LockingEventList&) = delete;
+    LockingEventList& operator= (const LockingEventList&) = delete;
+
     int32 PLUGIN_API getEventCount () override
     {
-        std::lock_guard<std::recursive_mutex> guard (lock);
+        Locked locked (lock);
         ++countCalls;
         return static_cast<int32> (events.size ());
     }
     tresult PLUGIN_API getEvent (int32 index, Event& e) override
     {
-        std::lock_guard<std::recursive_mutex> guard (lock);
+        Locked locked (lock);
         if (index < 0 || index >= static_cast<int32> (events.size ()))
             return kResultFalse;
         e = events[static_cast<size_t> (index)];
@@ -83,7 +98,7 @@ public:
     }
     tresult PLUGIN_API addEvent (Event& e) override
     {
-        std::lock_guard<std::recursive_mutex> guard (lock);
+        Locked locked (lock);
         events.push_back (e);
         return kResultOk;
     }
@@ -91,9 +106,17 @@ public:
     uint32 PLUGIN_API addRef () override { return 1; }
     uint32 PLUGIN_API release () override { return 1; }
 
-    std::recursive_mutex lock;
     std::vector<Event> events;
     int64_t countCalls = 0;
+
+private:
+    struct Locked
+    {
+        explicit Locked (pthread_mutex_t& m) : mutex (m) { pthread_mutex_lock (&mutex); }
+        ~Locked () { pthread_mutex_unlock (&mutex); }
+        pthread_mutex_t& mutex;
+    };
+    pthread_mutex_t lock;
 };
 
 // Argument: 0 without an input event list, 1 with an empty locking list, 2 with
