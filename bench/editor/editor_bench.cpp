@@ -129,7 +129,12 @@ void BM_Reopen(benchmark::State& state)
         first->closeGUI();
 }
 
-void BM_Tick(benchmark::State& state)
+// Timer ticks, each the timer's 50 ms and the paint that follows: with the
+// meters moving (the level swings between 0 and 1) or of a still editor (no
+// audio, meters at rest). Besides the time per tick the rows give the pixels
+// painted per tick and the CPU time per second of an open editor (20 ticks a
+// second).
+void timeTicks(benchmark::State& state, bool moving)
 {
     Session session;
     auto editor = session.open();
@@ -139,15 +144,30 @@ void BM_Tick(benchmark::State& state)
         return;
     }
     auto* offscreen = OffscreenPlatformFrame::of(editor->getFrame());
+    const uint64 pixelsBefore = offscreen->getPixelsDrawn();
     int step = 0;
     for (auto _ : state)
     {
-        // Both meters keep moving: the level swings between 0 and 1.
-        session.connector.level = (step++ % 40) < 20 ? 1.0 : 0.0;
+        session.connector.level = moving && (step++ % 40) < 20 ? 1.0 : 0.0;
         session.runLoop.advance(50);
         offscreen->render();
     }
+    const double ticks = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["pixels_per_tick"] = static_cast<double>(offscreen->getPixelsDrawn() - pixelsBefore) / ticks;
+    // CPU time / (ticks / 20 ticks a second): CPU seconds per second open.
+    state.counters["cpu_per_second"] =
+        benchmark::Counter(ticks / 20.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     editor->closeGUI();
+}
+
+void BM_Tick(benchmark::State& state)
+{
+    timeTicks(state, true);
+}
+
+void BM_IdleTick(benchmark::State& state)
+{
+    timeTicks(state, false);
 }
 
 void BM_FullRedraw(benchmark::State& state)
@@ -198,6 +218,8 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FullRedraw)->Arg(3)->Arg(5)->ArgName("scale_index")->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);

@@ -1,12 +1,15 @@
 // Cost of a host process call against the core's processBuffer alone, on the
 // same stereo blocks; prints the ratio (host call / core) of the fastest of
-// several repetitions.
+// several repetitions. A second figure gives the host call with an input event
+// list that takes a lock in every call, as some hosts' lists do, against the
+// call without one.
 #include "vst3plugin.h"
 #include "vst3_stand_ins.h"
 
 #include "plugincore.h"
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -42,27 +45,113 @@ struct Signal
     float outRight[kFrames] = {};
 };
 
+// The plug-in set up for stereo blocks of kFrames, active; torn down on exit.
+struct ActivePlugin
+{
+    ActivePlugin ()
+    {
+        plugin->initialize (nullptr);
+        ProcessSetup setup {kRealtime, kSample32, kFrames, kRate};
+        plugin->setupProcessing (setup);
+        plugin->setActive (true);
+    }
+    ~ActivePlugin ()
+    {
+        plugin->setActive (false);
+        plugin->terminate ();
+    }
+    IPtr<VST3Plugin> plugin {new VST3Plugin, false};
+};
+
+// A host's input event list whose every call takes its lock: a recursive,
+// priority-inheriting mutex, as a host's general-purpose lock often is.
+// Counts the count calls.
+class LockingEventList : public IEventList
+{
+public:
+    LockingEventList ()
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init (&attributes);
+        pthread_mutexattr_settype (&attributes, PTHREAD_MUTEX_RECURSIVE);
+        pthread_mutexattr_setprotocol (&attributes, PTHREAD_PRIO_INHERIT);
+        pthread_mutex_init (&lock, &attributes);
+        pthread_mutexattr_destroy (&attributes);
+    }
+    ~LockingEventList () { pthread_mutex_destroy (&lock); }
+    LockingEventList (const LockingEventList&) = delete;
+    LockingEventList& operator= (const LockingEventList&) = delete;
+
+    int32 PLUGIN_API getEventCount () override
+    {
+        Locked locked (lock);
+        ++countCalls;
+        return static_cast<int32> (events.size ());
+    }
+    tresult PLUGIN_API getEvent (int32 index, Event& e) override
+    {
+        Locked locked (lock);
+        if (index < 0 || index >= static_cast<int32> (events.size ()))
+            return kResultFalse;
+        e = events[static_cast<size_t> (index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent (Event& e) override
+    {
+        Locked locked (lock);
+        events.push_back (e);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+
+    std::vector<Event> events;
+    int64_t countCalls = 0;
+
+private:
+    struct Locked
+    {
+        explicit Locked (pthread_mutex_t& m) : mutex (m) { pthread_mutex_lock (&mutex); }
+        ~Locked () { pthread_mutex_unlock (&mutex); }
+        pthread_mutex_t& mutex;
+    };
+    pthread_mutex_t lock;
+};
+
+// Argument: 0 without an input event list, 1 with an empty locking list, 2 with
+// a locking list of four notes spread over the block.
 void BM_HostProcessCall (benchmark::State& state)
 {
-    IPtr<VST3Plugin> plugin (new VST3Plugin, false);
-    plugin->initialize (nullptr);
-    ProcessSetup setup {kRealtime, kSample32, kFrames, kRate};
-    plugin->setupProcessing (setup);
-    plugin->setActive (true);
-
+    ActivePlugin active;
     Signal signal;
     tarviktest::StereoProcess process (signal.left, signal.right, signal.outLeft, signal.outRight, kFrames);
     tarviktest::MeterChanges meters;
     process.data.outputParameterChanges = &meters;
+    LockingEventList events;
+    if (state.range (0) > 0)
+        process.data.inputEvents = &events;
+    if (state.range (0) > 1)
+    {
+        for (int32 i = 0; i < 4; ++i)
+        {
+            Event e {};
+            e.type = i % 2 ? Event::kNoteOffEvent : Event::kNoteOnEvent;
+            e.sampleOffset = i * (kFrames / 4) + 7;
+            e.noteOn.pitch = 60;
+            e.noteOn.velocity = 0.8f;
+            events.addEvent (e);
+        }
+    }
     for (auto _ : state)
     {
         meters.clear ();
-        plugin->process (process.data);
+        active.plugin->process (process.data);
         benchmark::DoNotOptimize (signal.outLeft[kFrames - 1]);
     }
     state.SetItemsProcessed (state.iterations () * kFrames * 2);
-    plugin->setActive (false);
-    plugin->terminate ();
+    state.counters["count_calls_per_block"] =
+        static_cast<double> (events.countCalls) / static_cast<double> (std::max<int64_t> (state.iterations (), 1));
 }
 
 // The host call sets flush-to-zero for its duration; the core alone is measured
@@ -116,7 +205,13 @@ BENCHMARK (BM_CoreProcessBuffer)
     ->Arg (1)
     ->MinTime (0.3)
     ->ComputeStatistics ("min", fastest);
-BENCHMARK (BM_HostProcessCall)->MinTime (0.3)->ComputeStatistics ("min", fastest);
+BENCHMARK (BM_HostProcessCall)
+    ->ArgName ("events")
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->MinTime (0.3)
+    ->ComputeStatistics ("min", fastest);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -153,11 +248,13 @@ int main (int argc, char** argv)
     benchmark::Initialize (&count, args.data ());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    double host = 0.0, coreFtz = 0.0, corePlain = 0.0;
+    double host = 0.0, hostLocking = 0.0, coreFtz = 0.0, corePlain = 0.0;
     for (const auto& [name, time] : reporter.times)
     {
-        if (name.rfind ("BM_HostProcessCall", 0) == 0)
+        if (name.find ("events:0") != std::string::npos)
             host = time;
+        else if (name.find ("events:1") != std::string::npos)
+            hostLocking = time;
         else if (name.find ("flushToZero:1") != std::string::npos)
             coreFtz = time;
         else if (name.find ("flushToZero:0") != std::string::npos)
@@ -171,6 +268,9 @@ int main (int argc, char** argv)
         std::printf ("host process call / core processBuffer (core without flush-to-zero, fastest runs): %.3f\n",
                      host / corePlain);
     }
+    if (host > 0.0 && hostLocking > 0.0)
+        std::printf ("host process call with an empty locking event list / without a list (fastest runs): %.3f\n",
+                     hostLocking / host);
     benchmark::Shutdown ();
     return 0;
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,4 +174,47 @@ TEST_F(EditorRender, MetersRiseToFullScaleAndFallBackToRestAtTheirBallistics)
     for (CVuMeter* meter : meters)
         EXPECT_EQ(needleFrame(recorder, meter), 0.0);
     offscreen->setDrawRecorder(nullptr);
+}
+
+// While the needles rise and fall, each tick paints the two meters and nothing
+// else, and what it leaves in the image is what a full redraw of the same
+// editor shows: a second editor, ticked by the same timer and redrawn whole on
+// every tick, draws each meter once per tick too and so keeps the same
+// ballistics.
+TEST_F(EditorRender, MeterTicksPaintOnlyTheMetersAndLeaveNothingStale)
+{
+    EditorProbe whole{kShippedDescription};
+    ASSERT_TRUE(whole.openOffscreen(parameters, &connector));
+    EXPECT_EQ(whole.addMetersToOutputs(), 0);
+    OffscreenPlatformFrame* wholeFrame = OffscreenPlatformFrame::of(whole.getFrame());
+    ASSERT_NE(wholeFrame, nullptr);
+    wholeFrame->renderAll();
+
+    uint64 meterPixels = 0;
+    for (CVuMeter* meter : meters)
+        meterPixels += static_cast<uint64>(meter->getViewSize().getWidth() * meter->getViewSize().getHeight());
+    auto bytesOf = [](OffscreenPlatformFrame* frame) {
+        cairo_surface_t* surface = frame->getSurface();
+        cairo_surface_flush(surface);
+        return std::vector<unsigned char>(cairo_image_surface_get_data(surface),
+                                          cairo_image_surface_get_data(surface) +
+                                              cairo_image_surface_get_stride(surface) * frame->getHeight());
+    };
+
+    for (int i = 1; i <= 60; ++i)
+    {
+        setMeterLevel(i <= 12 ? 1.0 : (i <= 20 ? 0.4 : 0.0));
+        const uint64 before = offscreen->getPixelsDrawn();
+        runLoop.advance(50);
+        offscreen->render();
+        wholeFrame->renderAll();
+        EXPECT_EQ(offscreen->getPixelsDrawn() - before, meterPixels) << "tick " << i;
+        ASSERT_TRUE(bytesOf(offscreen) == bytesOf(wholeFrame)) << "tick " << i;
+        if (i == 12 || i == 24)
+        {
+            const std::string name = "editor_meter_ticks_" + std::to_string(i) + ".png";
+            EXPECT_TRUE(offscreen->writePNG(std::string(TARVIK_TEST_OUTPUT_DIR) + "/" + name));
+        }
+    }
+    whole.closeGUI();
 }

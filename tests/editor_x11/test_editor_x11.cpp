@@ -177,7 +177,9 @@ TEST_F(EditorX11, OpensInTheHostWindowLooksLikeItsOffscreenRenderAndClosesCleanl
     loop.runFor(30);
     const int ticks = connector.ticks;
 
-    // The same editor offscreen, given the same ticks, one render pass each.
+    // The same editor offscreen, given the same ticks, one render pass each;
+    // each pass redraws it whole, so a part of the window left stale by the
+    // passes that paint only what changed shows as a difference.
     ManualRunLoop manual;
     TickConnector referenceConnector;
     EditorProbe reference(kShippedDescription);
@@ -190,7 +192,7 @@ TEST_F(EditorX11, OpensInTheHostWindowLooksLikeItsOffscreenRenderAndClosesCleanl
         for (int i = 0; i < ticks; ++i)
         {
             manual.advance(50);
-            offscreen->render();
+            offscreen->renderAll();
         }
         std::vector<CVuMeterEx*> referenceMeters = metersOf(reference);
         ASSERT_EQ(referenceMeters.size(), 2u);

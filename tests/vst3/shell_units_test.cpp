@@ -179,7 +179,11 @@ public:
 class FakeEventList : public IEventList
 {
 public:
-    int32 PLUGIN_API getEventCount () override { return static_cast<int32> (events.size ()); }
+    int32 PLUGIN_API getEventCount () override
+    {
+        ++countCalls;
+        return static_cast<int32> (events.size ());
+    }
     tresult PLUGIN_API getEvent (int32 index, Event& e) override
     {
         if (index < 0 || index >= static_cast<int32> (events.size ()) || index == failAt)
@@ -215,6 +219,7 @@ public:
     }
     std::vector<Event> events;
     int32 failAt = -1;
+    int32 countCalls = 0;
 };
 
 // Runs the frame calls of one block; answers, per frame, the pitches delivered.
@@ -259,6 +264,36 @@ TEST (VSTMIDIEventQueue, DeliversEventsAtTheirFrames)
     EXPECT_EQ (core.events[0].status, 0x90u);
     EXPECT_EQ (core.events[0].channel, 2u);
     EXPECT_EQ (core.events[0].reservedC, -1);
+}
+
+TEST (VSTMIDIEventQueue, AsksTheHostListForItsCountOncePerBlock)
+{
+    // A host's count call may take a lock: once per block, with or without events.
+    RecordingCore core;
+    FakeEventList empty;
+    runBlock (empty, 64, core);
+    EXPECT_EQ (empty.countCalls, 1);
+
+    // A block processed in two parts, as the shell does with long blocks.
+    FakeEventList list;
+    list.noteOn (2, 60);
+    list.noteOn (40, 61);
+    VSTMIDIEventQueue queue (&core);
+    queue.attach (&list, 64);
+    std::vector<uint32_t> deliveredAt;
+    for (uint32_t base : {0u, 32u})
+    {
+        queue.setFrameBase (base);
+        for (uint32_t f = 0; f < 32; ++f)
+        {
+            const size_t before = core.events.size ();
+            queue.deliverEventsAt (f);
+            if (core.events.size () > before)
+                deliveredAt.push_back (base + f);
+        }
+    }
+    EXPECT_EQ (list.countCalls, 1);
+    EXPECT_EQ (deliveredAt, (std::vector<uint32_t> {2, 40}));
 }
 
 TEST (VSTMIDIEventQueue, LateAndOutOfOrderEventsAreNotLost)

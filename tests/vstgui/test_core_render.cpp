@@ -8,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace VSTGUI;
 using namespace TestSupport;
@@ -135,6 +142,140 @@ TEST_F (RenderFixture, ScaleAppliesToDrawingAndToInvalidRects)
 	EXPECT_EQ (c, kRedCColor);
 	platform->getPixel (46, 46, c);
 	EXPECT_EQ (c, kWhiteCColor);
+}
+
+TEST (GuiDirtyRegion, MergesOnlyRectanglesThatOverlapOrTouch)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<CRect> added;
+		std::vector<CRect> region; // in any order
+	};
+	const CRect far[9] = {{0, 0, 5, 5},     {10, 0, 15, 5},   {20, 0, 25, 5},   {30, 0, 35, 5},  {40, 0, 45, 5},
+	                      {50, 0, 55, 5},   {60, 0, 65, 5},   {70, 0, 75, 5},   {80, 90, 85, 95}};
+	const Case cases[] = {
+	    {"apart", {{0, 0, 10, 10}, {90, 0, 100, 10}}, {{0, 0, 10, 10}, {90, 0, 100, 10}}},
+	    {"overlapping", {{0, 0, 10, 10}, {5, 5, 20, 12}}, {{0, 0, 20, 12}}},
+	    {"inside", {{0, 0, 50, 50}, {10, 10, 20, 20}}, {{0, 0, 50, 50}}},
+	    {"sharing an edge", {{0, 0, 10, 10}, {10, 2, 20, 8}}, {{0, 0, 20, 10}}},
+	    {"sharing a corner only", {{0, 0, 10, 10}, {10, 10, 20, 20}}, {{0, 0, 10, 10}, {10, 10, 20, 20}}},
+	    {"a bridge between two", {{0, 0, 10, 10}, {30, 0, 40, 10}, {5, 0, 35, 4}}, {{0, 0, 40, 10}}},
+	    // the merged rectangle reaches one that the new one alone does not
+	    {"a chain", {{12, 25, 20, 30}, {0, 0, 10, 30}, {8, 0, 14, 5}}, {{0, 0, 20, 30}}},
+	    {"rounded out and bound to the frame",
+	     {{0.5, 0.5, 9.2, 9.7}, {95.5, -3, 120, 4.1}},
+	     {{0, 0, 10, 10}, {95, 0, 100, 5}}},
+	    {"past the count: the bounding box", std::vector<CRect> (far, far + 9), {{0, 0, 85, 95}}},
+	    {"at the count: separate", std::vector<CRect> (far, far + 8), std::vector<CRect> (far, far + 8)},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		BackBuffer::DirtyRegion region;
+		uint64 area = 0;
+		for (const CRect& r : c.added)
+			EXPECT_TRUE (region.add (r, 100, 100));
+		std::vector<CRect> got (region.begin (), region.end ());
+		auto order = [] (const CRect& x, const CRect& y) {
+			return std::make_pair (x.left, x.top) < std::make_pair (y.left, y.top);
+		};
+		std::vector<CRect> want = c.region;
+		std::sort (got.begin (), got.end (), order);
+		std::sort (want.begin (), want.end (), order);
+		EXPECT_EQ (got, want);
+		CRect box;
+		for (const CRect& r : want)
+		{
+			box.unite (r);
+			area += static_cast<uint64> (r.getWidth () * r.getHeight ());
+		}
+		EXPECT_EQ (region.bounds (), box);
+		EXPECT_EQ (region.area (), area);
+	}
+
+	BackBuffer::DirtyRegion region;
+	const double nan = std::nan ("");
+	EXPECT_FALSE (region.add (CRect (100, 0, 120, 10), 100, 100)); // outside
+	EXPECT_FALSE (region.add (CRect (5, 5, 5, 20), 100, 100));     // empty
+	EXPECT_FALSE (region.add (CRect (nan, 0, 10, 10), 100, 100));
+	EXPECT_TRUE (region.isEmpty ());
+	EXPECT_TRUE (region.bounds ().isEmpty ());
+	region.setAll (100, 100);
+	EXPECT_EQ (region.size (), 1u);
+	EXPECT_EQ (region.bounds (), CRect (0, 0, 100, 100));
+}
+
+TEST_F (RenderFixture, ViewsApartRepaintOnlyThemselves)
+{
+	auto* middle = new ProbeView (CRect (35, 10, 55, 30), kGreenCColor);
+	root->addView (middle);
+	platform->render ();
+	middle->draws = 0;
+
+	a->invalid ();
+	b->invalid ();
+	const uint64 before = platform->getPixelsDrawn ();
+	EXPECT_EQ (platform->getDirtyRegion ().size (), 2u);
+	EXPECT_EQ (platform->getDirtyRect (), CRect (10, 10, 80, 30));
+	ASSERT_TRUE (platform->render ());
+	EXPECT_EQ (a->draws, 1);
+	EXPECT_EQ (b->draws, 1);
+	EXPECT_EQ (middle->draws, 0);
+	EXPECT_EQ (platform->getPixelsDrawn () - before, 800u);
+}
+
+// Views change colour and invalidate themselves (and now and then stray
+// rectangles), in random order; after every pass the image equals a full
+// redraw, with the frame scaled by a whole and by a fractional factor.
+TEST_F (RenderFixture, WhatIsRenderedInPartsEqualsAFullRedraw)
+{
+	for (double scale : {1.0, 1.5})
+	{
+		SCOPED_TRACE (scale);
+		CGraphicsTransform t;
+		frame->setTransform (t.scale (scale, scale));
+		frame->setSize (100 * scale, 60 * scale);
+		std::vector<ProbeView*> views {a, b};
+		for (int i = 0; i < 12; ++i)
+		{
+			auto* v = new ProbeView (CRect (3 + (i % 6) * 15.5, 35 + (i / 6) * 11.25, 14 + (i % 6) * 15.5,
+			                                44.5 + (i / 6) * 11.25));
+			root->addView (v);
+			views.push_back (v);
+		}
+		platform->renderAll ();
+
+		std::mt19937 random (7);
+		const int32 w = platform->getWidth ();
+		const int32 h = platform->getHeight ();
+		for (int pass = 0; pass < 60; ++pass)
+		{
+			const int changes = 1 + static_cast<int> (random () % 11);
+			for (int k = 0; k < changes; ++k)
+			{
+				ProbeView* v = views[random () % views.size ()];
+				v->color = CColor (static_cast<uint8> (random ()), static_cast<uint8> (random ()),
+				                   static_cast<uint8> (random ()));
+				v->invalid ();
+			}
+			if (random () % 4 == 0)
+				frame->invalidRect (CRect (random () % 100, random () % 60, random () % 100, random () % 60).normalize ());
+			platform->render ();
+			cairo_surface_t* surface = platform->getSurface ();
+			cairo_surface_flush (surface);
+			const size_t bytes = static_cast<size_t> (cairo_image_surface_get_stride (surface)) * static_cast<size_t> (h);
+			const std::vector<unsigned char> parts (cairo_image_surface_get_data (surface),
+			                                        cairo_image_surface_get_data (surface) + bytes);
+			platform->renderAll ();
+			cairo_surface_flush (surface);
+			ASSERT_EQ (std::memcmp (parts.data (), cairo_image_surface_get_data (surface), bytes), 0)
+			    << "pass " << pass << " of a " << w << " x " << h << " frame";
+		}
+		for (size_t i = 2; i < views.size (); ++i)
+			root->removeView (views[i]);
+		frame->setTransform (CGraphicsTransform ());
+	}
 }
 
 TEST_F (RenderFixture, NonIntegerFrameSizesTruncateAndEditorCanRefuse)

@@ -46,7 +46,7 @@ public:
 	using CView::CView;
 	void draw (CDrawContext* context) override
 	{
-		context->setFillColor (CColor (230, 200, 20));
+		context->setFillColor (color);
 		context->drawRect (getViewSize (), kDrawFilled);
 		++draws;
 		setDirty (false);
@@ -60,6 +60,7 @@ public:
 		++wheels;
 		return true;
 	}
+	CColor color {230, 200, 20};
 	int draws {0};
 	int wheels {0};
 	CMouseWheelAxis wheelAxis {kMouseWheelAxisX};
@@ -196,13 +197,14 @@ protected:
 		return mismatches;
 	}
 
-	// Waits (bounded) until the window shows the reference.
-	bool showsReference (Window child, cairo_surface_t* reference)
+	// Waits (bounded) until the window shows the reference, but for the given
+	// number of pixels.
+	bool showsReference (Window child, cairo_surface_t* reference, int except = 0)
 	{
 		int last = -1;
-		loop.runUntil ([&] { return (last = countMismatches (child, reference)) == 0; }, 3000);
-		EXPECT_EQ (last, 0) << "pixels that differ from the offscreen render";
-		return last == 0;
+		loop.runUntil ([&] { return (last = countMismatches (child, reference)) == except; }, 3000);
+		EXPECT_EQ (last, except) << "pixels that differ from the offscreen render";
+		return last == except;
 	}
 
 	XvfbServer* server {nullptr};
@@ -331,6 +333,85 @@ TEST_F (X11Embed, EachTimerTickThroughTheHostLoopPaintsTheInvalidatedViewOnce)
 
 	frame->forget ();
 	EXPECT_EQ (loop.getNumHandlers (), 0u);
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+}
+
+// Two views at the sides and one between them, under the same scale as populate.
+struct SidesAndMiddle
+{
+	explicit SidesAndMiddle (CFrame* frame)
+	{
+		auto* root = new CViewContainer (CRect (0, 0, kContentWidth, kContentHeight));
+		root->setBackgroundColor (CColor (40, 90, 160));
+		left = new CountingView (CRect (2, 2, 12, 58));
+		right = new CountingView (CRect (68, 2, 78, 58));
+		middle = new CountingView (CRect (30, 20, 50, 40));
+		root->addView (left);
+		root->addView (right);
+		root->addView (middle);
+		frame->addView (root);
+		frame->setTransform (CGraphicsTransform ().scale (kScale, kScale));
+		frame->setSize (kContentWidth * kScale, kContentHeight * kScale);
+	}
+	void recolourSides (const CColor& colour)
+	{
+		left->color = right->color = colour;
+		left->invalid ();
+		right->invalid ();
+	}
+	CountingView* left;
+	CountingView* right;
+	CountingView* middle;
+};
+
+TEST_F (X11Embed, ViewsAtTheSidesRepaintAndShowOnlyThemselves)
+{
+	const Window parent = makeParent ();
+	auto* reference = new CFrame (CRect (0, 0, 0, 0), nullptr);
+	ASSERT_TRUE (reference->open (nullptr));
+	SidesAndMiddle referenceViews (reference);
+	auto* offscreen = OffscreenPlatformFrame::of (reference);
+	offscreen->renderAll ();
+
+	auto* frame = new CFrame (CRect (0, 0, 0, 0), nullptr);
+	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
+	SidesAndMiddle views (frame);
+	auto* backend = x11Of (frame);
+	ASSERT_NE (backend, nullptr);
+	const Window child = backend->getWindow ();
+	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+
+	// Another client paints over the middle view, without an exposure: what
+	// the next pass shows must leave it alone.
+	GC gc = XCreateGC (host, child, 0, nullptr);
+	XSetForeground (host, gc, WhitePixel (host, DefaultScreen (host)));
+	XFillRectangle (host, child, gc, 45, 30, 30, 30); // the middle view, scaled by 1.5
+	XFreeGC (host, gc);
+	XSync (host, False);
+
+	const CColor green (20, 220, 60);
+	referenceViews.recolourSides (green);
+	offscreen->render ();
+	const uint32_t passes = backend->getNumPaintPasses ();
+	const uint64 painted = backend->getPixelsPainted ();
+	const int middleDraws = views.middle->draws;
+	views.recolourSides (green);
+	EXPECT_EQ (backend->getDirtyRegion ().size (), 2u);
+	ASSERT_TRUE (loop.runUntil ([&] { return backend->getNumPaintPasses () > passes; }, 3000));
+	EXPECT_EQ (backend->getNumPaintPasses (), passes + 1);
+	EXPECT_EQ (backend->getPixelsPainted () - painted, 2u * 15u * 84u); // 10 x 56 each, scaled
+	EXPECT_EQ (views.middle->draws, middleDraws);
+	ASSERT_TRUE (showsReference (child, offscreen->getSurface (), 30 * 30));
+
+	// An exposure shows the back buffer, which holds nothing stale.
+	XClearArea (host, child, 0, 0, 0, 0, True);
+	XFlush (host);
+	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+	EXPECT_EQ (views.middle->draws, middleDraws);
+
+	frame->forget ();
+	reference->forget ();
 	XDestroyWindow (host, parent);
 	XSync (host, False);
 }

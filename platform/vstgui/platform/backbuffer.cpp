@@ -9,14 +9,69 @@
 namespace VSTGUI {
 namespace BackBuffer {
 
-bool addDirtyRect (CRect& dirty, const CRect& rect, int32 width, int32 height)
+namespace {
+
+// Overlapping, or sharing a stretch of edge (a common corner alone does not count).
+bool touches (const CRect& a, const CRect& b)
+{
+	const bool overlapX = a.left < b.right && b.left < a.right;
+	const bool overlapY = a.top < b.bottom && b.top < a.bottom;
+	const bool meetX = a.left <= b.right && b.left <= a.right;
+	const bool meetY = a.top <= b.bottom && b.top <= a.bottom;
+	return (overlapX && meetY) || (meetX && overlapY);
+}
+
+} // namespace
+
+bool DirtyRegion::add (const CRect& rect, int32 width, int32 height)
 {
 	CRect r (std::floor (rect.left), std::floor (rect.top), std::ceil (rect.right), std::ceil (rect.bottom));
 	r.bound (CRect (0, 0, width, height));
-	if (r.isEmpty ())
+	if (!(r.left < r.right && r.top < r.bottom)) // also NaN
 		return false;
-	dirty.unite (r);
+	// Each merge may reach rectangles the smaller one did not: look again
+	// until none is left that meets it.
+	for (size_t i = 0; i < count;)
+	{
+		if (touches (rects[i], r))
+		{
+			r.unite (rects[i]);
+			rects[i] = rects[--count];
+			i = 0;
+		}
+		else
+			++i;
+	}
+	if (count == kMaxRects)
+	{
+		for (size_t i = 0; i < count; ++i)
+			r.unite (rects[i]);
+		count = 0;
+	}
+	rects[count++] = r;
 	return true;
+}
+
+void DirtyRegion::setAll (int32 width, int32 height)
+{
+	rects[0] = CRect (0, 0, width, height);
+	count = 1;
+}
+
+CRect DirtyRegion::bounds () const
+{
+	CRect box;
+	for (const CRect& r : *this)
+		box.unite (r);
+	return box;
+}
+
+uint64 DirtyRegion::area () const
+{
+	uint64 pixels = 0;
+	for (const CRect& r : *this)
+		pixels += static_cast<uint64> (r.getWidth ()) * static_cast<uint64> (r.getHeight ());
+	return pixels;
 }
 
 cairo_surface_t* resize (cairo_surface_t* old, int32 width, int32 height)
@@ -30,15 +85,18 @@ cairo_surface_t* resize (cairo_surface_t* old, int32 width, int32 height)
 	return next;
 }
 
-void drawArea (cairo_surface_t* surface, int32 width, int32 height, const CRect& area,
-               IPlatformFrameCallback* frame, DrawRecorder* recorder)
+void drawRegion (cairo_surface_t* surface, int32 width, int32 height, const DirtyRegion& region,
+                 IPlatformFrameCallback* frame, DrawRecorder* recorder)
 {
 	cairo_t* cr = cairo_create (surface);
 	{
 		CDrawContext context (cr, CRect (0, 0, width, height));
 		context.setDrawRecorder (recorder);
-		context.clearRect (area);
-		frame->platformDrawRect (&context, area);
+		for (const CRect& area : region)
+		{
+			context.clearRect (area);
+			frame->platformDrawRect (&context, area);
+		}
 	}
 	cairo_destroy (cr);
 	cairo_surface_flush (surface);

@@ -16,6 +16,10 @@ VSTMIDIEventQueue::VSTMIDIEventQueue (PluginBase* core_) : core (core_) {}
 void VSTMIDIEventQueue::attach (IEventList* list, int32 blockSize_)
 {
     eventList = list;
+    // The list stays as it is for the whole process call; a host's count call
+    // may take a lock, so it is asked once per block, not once per frame.
+    const int32 count = list ? list->getEventCount () : 0;
+    eventCount = count > 0 ? static_cast<uint32_t> (count) : 0;
     blockSize = blockSize_;
     readIndex = 0;
     frameBase = 0;
@@ -26,10 +30,7 @@ void VSTMIDIEventQueue::attach (IEventList* list, int32 blockSize_)
 
 uint32_t VSTMIDIEventQueue::countEvents ()
 {
-    if (!eventList)
-        return 0;
-    int32 count = eventList->getEventCount ();
-    return count > 0 ? static_cast<uint32_t> (count) : 0;
+    return eventList ? eventCount : 0;
 }
 
 bool VSTMIDIEventQueue::toMidiEventData (const Event& event, uint32_t sampleOffset, MidiEventData& out)
@@ -60,10 +61,7 @@ bool VSTMIDIEventQueue::toMidiEventData (const Event& event, uint32_t sampleOffs
 
 bool VSTMIDIEventQueue::deliverEventsAt (uint32_t sampleOffset)
 {
-    if (!eventList)
-        return false;
-    const int32 count = eventList->getEventCount ();
-    if (count <= 0 || readIndex >= static_cast<uint32_t> (count))
+    if (!eventList || readIndex >= eventCount)
         return false;
 
     const int64_t x = static_cast<int64_t> (sampleOffset) + frameBase;
@@ -81,10 +79,10 @@ bool VSTMIDIEventQueue::deliverEventsAt (uint32_t sampleOffset)
     bool delivered = false;
     int64_t lowestLeft = std::numeric_limits<int64_t>::max ();
     bool allBeforeDone = true;
-    for (int32 i = static_cast<int32> (readIndex); i < count; ++i)
+    for (uint32_t i = readIndex; i < eventCount; ++i)
     {
         Event event {};
-        if (eventList->getEvent (i, event) != kResultOk)
+        if (eventList->getEvent (static_cast<int32> (i), event) != kResultOk)
         {
             // A list that fails to hand out an event is not read again in this block.
             eventList = nullptr;
@@ -104,7 +102,7 @@ bool VSTMIDIEventQueue::deliverEventsAt (uint32_t sampleOffset)
             }
         }
         if (done && allBeforeDone)
-            readIndex = static_cast<uint32_t> (i) + 1;
+            readIndex = i + 1;
         else
             allBeforeDone = false;
         if (!done && offset < lowestLeft)

@@ -21,7 +21,8 @@ public:
     explicit VSTMIDIEventQueue (PluginBase* core);
     virtual ~VSTMIDIEventQueue () = default;
 
-    /** Points the queue at a block's events (null for none) of the given sample count. */
+    /** Points the queue at a block's events (null for none) of the given sample count;
+        reads the list's event count, which holds for the block. */
     void attach (IEventList* list, int32 blockSize);
     /** Offset of the frames that follow within the block (a block processed in parts). */
     void setFrameBase (uint32_t base) { frameBase = base; }
@@ -37,6 +38,7 @@ public:
 private:
     PluginBase* core;
     IEventList* eventList = nullptr;
+    uint32_t eventCount = 0;    // the list's count, read when attached
     uint32_t readIndex = 0;     // events before it are all delivered
     int32 blockSize = 0;
     uint32_t frameBase = 0;

@@ -24,7 +24,7 @@ OffscreenPlatformFrame::OffscreenPlatformFrame (IPlatformFrameCallback* f, const
 : frame (f), width (pixels (size.getWidth ())), height (pixels (size.getHeight ()))
 {
 	surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
-	dirtyRect = CRect (0, 0, width, height);
+	dirty.setAll (width, height);
 }
 
 OffscreenPlatformFrame::~OffscreenPlatformFrame ()
@@ -52,30 +52,31 @@ bool OffscreenPlatformFrame::setSize (const CRect& newSize)
 	surface = BackBuffer::resize (surface, w, h);
 	width = w;
 	height = h;
-	dirtyRect = CRect (0, 0, width, height);
+	dirty.setAll (width, height);
 	return true;
 }
 
 bool OffscreenPlatformFrame::invalidRect (const CRect& rect)
 {
-	return BackBuffer::addDirtyRect (dirtyRect, rect, width, height);
+	return dirty.add (rect, width, height);
 }
 
 bool OffscreenPlatformFrame::render ()
 {
-	if (dirtyRect.isEmpty ())
+	if (dirty.isEmpty ())
 		return false;
-	const CRect area = dirtyRect;
+	const BackBuffer::DirtyRegion region = dirty;
 	// invalidations made while drawing belong to the next pass
-	dirtyRect = CRect ();
-	BackBuffer::drawArea (surface, width, height, area, frame, drawRecorder);
+	dirty.clear ();
+	BackBuffer::drawRegion (surface, width, height, region, frame, drawRecorder);
 	++renderPasses;
+	pixelsDrawn += region.area ();
 	return true;
 }
 
 bool OffscreenPlatformFrame::renderAll ()
 {
-	dirtyRect = CRect (0, 0, width, height);
+	dirty.setAll (width, height);
 	return render ();
 }
 

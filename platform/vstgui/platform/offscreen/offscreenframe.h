@@ -1,15 +1,14 @@
 #pragma once
 
 // Headless platform frame: no window, a backing image instead. Invalid
-// rectangles accumulate into a dirty region; render() paints it into the
-// backing image in one pass (each view is drawn at most once per pass), so
-// a frame repaints from its last drawn state without drawing any view again.
+// rectangles accumulate into a dirty region (a few separate rectangles);
+// render() paints it into the backing image in one pass (a view invalidated
+// as a whole is drawn once per pass), so a frame repaints from its last
+// drawn state without drawing any view again.
 
-#include "vstgui/platform/iplatformframe.h"
+#include "vstgui/platform/backbuffer.h"
 
 #include <string>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
@@ -35,9 +34,10 @@ public:
 	bool getCurrentMousePosition (CPoint& mousePosition) const override;
 	bool getCurrentMouseButtons (CButtonState& buttons) const override;
 
-	// Dirty region as its bounding box in pixels (empty when clean).
-	const CRect& getDirtyRect () const { return dirtyRect; }
-	bool isDirty () const { return !dirtyRect.isEmpty (); }
+	// The dirty region, and its bounding box in pixels (empty when clean).
+	const BackBuffer::DirtyRegion& getDirtyRegion () const { return dirty; }
+	CRect getDirtyRect () const { return dirty.bounds (); }
+	bool isDirty () const { return !dirty.isEmpty (); }
 	// Paints the dirty region into the backing image (one pass) and clears
 	// the region. False when nothing was dirty.
 	bool render ();
@@ -47,6 +47,8 @@ public:
 	// While set, the drawing calls of render() are recorded.
 	void setDrawRecorder (DrawRecorder* recorder) { drawRecorder = recorder; }
 	uint32 getNumRenderPasses () const { return renderPasses; }
+	// Pixels painted by all render passes so far.
+	uint64 getPixelsDrawn () const { return pixelsDrawn; }
 
 	cairo_surface_t* getSurface () const { return surface; }
 	int32 getWidth () const { return width; }
@@ -62,9 +64,10 @@ private:
 	cairo_surface_t* surface {nullptr};
 	int32 width {1};
 	int32 height {1};
-	CRect dirtyRect;
+	BackBuffer::DirtyRegion dirty;
 	DrawRecorder* drawRecorder {nullptr};
 	uint32 renderPasses {0};
+	uint64 pixelsDrawn {0};
 	CPoint mousePosition;
 	CButtonState mouseButtons;
 };

@@ -90,7 +90,7 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 	windowSurface = cairo_xlib_surface_create (d, window, parentAttributes.visual, width, height);
 	display->setCairoDevice (cairo_surface_get_device (windowSurface));
 	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
-	dirtyRect = CRect (0, 0, width, height);
+	dirty.setAll (width, height);
 
 	display->addFrame (this);
 	runLoop = getCurrentRunLoop ();
@@ -162,12 +162,12 @@ void X11PlatformFrame::resizeBackBuffer ()
 	cairo_xlib_surface_set_size (windowSurface, width, height);
 	// Keep what was drawn at the top left; the whole frame repaints anyway.
 	backBuffer = BackBuffer::resize (backBuffer, width, height);
-	dirtyRect = CRect (0, 0, width, height);
+	dirty.setAll (width, height);
 }
 
 bool X11PlatformFrame::invalidRect (const CRect& rect)
 {
-	if (!BackBuffer::addDirtyRect (dirtyRect, rect, width, height))
+	if (!dirty.add (rect, width, height))
 		return false;
 	requestPaint ();
 	return true;
@@ -182,25 +182,27 @@ void X11PlatformFrame::requestPaint ()
 
 bool X11PlatformFrame::paint ()
 {
-	if (dirtyRect.isEmpty ())
+	if (dirty.isEmpty ())
 		return false;
-	const CRect area = dirtyRect;
+	const BackBuffer::DirtyRegion region = dirty;
 	// invalidations made while drawing belong to the next pass
-	dirtyRect = CRect ();
-	BackBuffer::drawArea (backBuffer, width, height, area, frame);
-	showRect (area);
+	dirty.clear ();
+	BackBuffer::drawRegion (backBuffer, width, height, region, frame);
+	showRects (region.begin (), region.end ());
 	++paintPasses;
-	if (!dirtyRect.isEmpty ())
+	pixelsPainted += region.area ();
+	if (!dirty.isEmpty ())
 		display->requestDispatch ();
 	return true;
 }
 
-void X11PlatformFrame::showRect (const CRect& rect)
+void X11PlatformFrame::showRects (const CRect* first, const CRect* last)
 {
 	cairo_t* cr = cairo_create (windowSurface);
 	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
 	cairo_set_source_surface (cr, backBuffer, 0, 0);
-	cairo_rectangle (cr, rect.left, rect.top, rect.getWidth (), rect.getHeight ());
+	for (const CRect* rect = first; rect != last; ++rect)
+		cairo_rectangle (cr, rect->left, rect->top, rect->getWidth (), rect->getHeight ());
 	cairo_fill (cr);
 	cairo_destroy (cr);
 	cairo_surface_flush (windowSurface);
@@ -271,7 +273,8 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		{
 			// From the back buffer: no view draws again for a window-system repaint.
 			const auto& e = event.xexpose;
-			showRect (CRect (e.x, e.y, e.x + e.width, e.y + e.height));
+			const CRect exposed (e.x, e.y, e.x + e.width, e.y + e.height);
+			showRects (&exposed, &exposed + 1);
 			break;
 		}
 		case ConfigureNotify:

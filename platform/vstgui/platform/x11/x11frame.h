@@ -3,11 +3,12 @@
 // X11 backend of a frame: an Xlib child window of the host's window (XEmbed
 // client, "_XEMBED_INFO" version 0, mapped), at least 1 x 1 pixels.
 //
-// Painting: invalid rectangles accumulate into one dirty region. A pass
-// draws that region once into a back buffer (a cairo image surface, so each
-// dirty view is drawn once per pass) and copies it to the window through
-// cairo-xlib. An Expose is answered from the back buffer: window-system
-// repaints never draw a view again.
+// Painting: invalid rectangles accumulate into one dirty region (a few
+// separate rectangles). A pass draws each of its rectangles into a back
+// buffer (a cairo image surface; a view invalidated as a whole is drawn once
+// per pass) and copies them to the window through cairo-xlib. An Expose is
+// answered from the back buffer: window-system repaints never draw a view
+// again.
 //
 // Events: every frame of the process shares one X connection
 // (X11Display). Each open frame registers the connection's descriptor, and
@@ -17,12 +18,11 @@
 // every dirty frame and flushes. A frame that becomes dirty outside that
 // path signals the wake-up descriptor, so the paint follows promptly.
 
-#include "vstgui/platform/iplatformframe.h"
+#include "vstgui/platform/backbuffer.h"
 #include "vstgui/runloop.h"
 
 #include <memory>
 
-typedef struct _cairo_surface cairo_surface_t;
 typedef union _XEvent XEvent;
 
 namespace VSTGUI {
@@ -59,8 +59,11 @@ public:
 	unsigned long getParentWindow () const { return parentWindow; }
 	int32 getWidth () const { return width; }
 	int32 getHeight () const { return height; }
-	const CRect& getDirtyRect () const { return dirtyRect; }
+	const BackBuffer::DirtyRegion& getDirtyRegion () const { return dirty; }
+	CRect getDirtyRect () const { return dirty.bounds (); }
 	uint32 getNumPaintPasses () const { return paintPasses; }
+	// Pixels drawn and shown by all paint passes so far.
+	uint64 getPixelsPainted () const { return pixelsPainted; }
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
@@ -72,7 +75,8 @@ private:
 	X11PlatformFrame (IPlatformFrameCallback* frame, X11Display* display);
 	bool open (const CRect& size, unsigned long parent);
 	void resizeBackBuffer ();
-	void showRect (const CRect& rect);
+	// Copies the rectangles [first, last) of the back buffer to the window.
+	void showRects (const CRect* first, const CRect* last);
 	void requestPaint ();
 	CPoint eventPoint (int x, int y) const;
 	// The pointer in window coordinates and the button and modifier mask;
@@ -97,9 +101,10 @@ private:
 	int32 height {1};
 	cairo_surface_t* backBuffer {nullptr};
 	cairo_surface_t* windowSurface {nullptr};
-	CRect dirtyRect;
+	BackBuffer::DirtyRegion dirty;
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
 	uint32 paintPasses {0};
+	uint64 pixelsPainted {0};
 };
 
 // Factory for CFrame::open (type kX11EmbedWindowID, parent = the host's XID).
