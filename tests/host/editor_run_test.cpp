@@ -2,6 +2,7 @@
 // process on this test program's own Xvfb, drives the plug-in's editor with
 // real X input and host-side changes, and its output is checked: the host's
 // gestures and values, the pixels that changed, the screenshot.
+#include "spawn_tool.h"
 #include "xvfbserver.h"
 
 #include "plugincore.h"
@@ -191,22 +192,10 @@ Output runEditor(const std::vector<std::string>& actions)
         args.push_back("--do");
         args.push_back(a);
     }
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
+    const pid_t pid = tarviktest::spawnTool(args, outPath, errPath);
     Output o;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
+    if (pid == -1) {
+        ADD_FAILURE() << "cannot start " << args[0];
         return o;
     }
     // A hang is a failure, not a stuck test run.

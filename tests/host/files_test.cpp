@@ -5,6 +5,7 @@
 #include "host_session.h"
 #include "signals.h"
 #include "wav_io.h"
+#include "spawn_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -368,32 +369,8 @@ TEST(HostFiles, InterruptedRenderLeavesTheOldFileAndNoTemporary)
 
         std::vector<std::string> args = {TARVIK_HOST_BINARY, "render", TARVIK_VST3_BUNDLE, "--in", folder / "long.wav",
                                          "--out", out, "--layout", "mono"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, (logs / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&files, 2, (logs / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        // The signals as a terminal delivers them: neither ignored nor blocked.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigset_t these;
-        sigemptyset(&none);
-        sigemptyset(&these);
-        for (int s : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&these, s);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &these);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        posix_spawnattr_destroy(&attributes);
-        ASSERT_EQ(spawned, 0);
+        const pid_t pid = tarviktest::spawnTool(args, logs / "stdout.txt", logs / "stderr.txt", true);
+        ASSERT_NE(pid, -1);
 
         // Rendering is under way once the temporary holds more than its header
         // (the plug-in is loaded by then); the signal comes a second later.
