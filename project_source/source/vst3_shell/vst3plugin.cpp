@@ -86,9 +86,10 @@ Parameter* numericParameter (const PluginParameter& kp, const String128 title, c
                      0, ParameterInfo::kCanAutomate, kRootUnitId);
 }
 
-// No exception crosses a host interface: a call that throws answers kInternalError.
-template <typename Call>
-tresult hostCall (Call call) noexcept
+// No exception crosses a host interface: a call that throws answers `failed`
+// (kInternalError for a result code).
+template <typename Call, typename Result = tresult>
+Result hostCall (Call call, Result failed = kInternalError) noexcept
 {
     try
     {
@@ -96,11 +97,22 @@ tresult hostCall (Call call) noexcept
     }
     catch (...)
     {
-        return kInternalError;
+        return failed;
     }
 }
 
 } // namespace
+
+template <typename Result, typename Call>
+Result VST3Plugin::hostQuery (Result failed, Call call) noexcept
+{
+    return hostCall (
+        [&] () -> Result {
+            RestartRequest::Query query (&restarts);
+            return call ();
+        },
+        failed);
+}
 
 struct VST3Plugin::StateValues
 {
@@ -815,15 +827,9 @@ tresult PLUGIN_API VST3Plugin::setComponentHandler (IComponentHandler* handler)
 
 ParamValue PLUGIN_API VST3Plugin::getParamNormalized (ParamID tag)
 {
-    try
-    {
-        RestartRequest::Query query (&restarts);
+    return hostQuery (0.0, [&] {
         return EditControllerEx1::getParamNormalized (tag);
-    }
-    catch (...)
-    {
-        return 0.0;
-    }
+    });
 }
 
 tresult VST3Plugin::setControllerValue (ParamID id, ParamValue normalized)
@@ -894,21 +900,14 @@ tresult VST3Plugin::loadPreset (ParamValue normalized)
 
 int32 PLUGIN_API VST3Plugin::getParameterCount ()
 {
-    try
-    {
-        RestartRequest::Query query (&restarts);
+    return hostQuery (0, [&] {
         return EditControllerEx1::getParameterCount ();
-    }
-    catch (...)
-    {
-        return 0;
-    }
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::getParameterInfo (int32 paramIndex, ParameterInfo& info)
 {
-    return hostCall ([&] () -> tresult {
-        RestartRequest::Query query (&restarts);
+    return hostQuery<tresult> (kInternalError, [&] () -> tresult {
         if (paramIndex < 0 || paramIndex >= parameters.getParameterCount ())
             return kInvalidArgument;
         return EditControllerEx1::getParameterInfo (paramIndex, info);
@@ -917,8 +916,7 @@ tresult PLUGIN_API VST3Plugin::getParameterInfo (int32 paramIndex, ParameterInfo
 
 tresult PLUGIN_API VST3Plugin::getParamStringByValue (ParamID tag, ParamValue valueNormalized, String128 string)
 {
-    return hostCall ([&] () -> tresult {
-        RestartRequest::Query query (&restarts);
+    return hostQuery<tresult> (kInternalError, [&] () -> tresult {
         Parameter* p = getParameterObject (tag);
         if (!p || !string)
             return kResultFalse;
@@ -930,8 +928,7 @@ tresult PLUGIN_API VST3Plugin::getParamStringByValue (ParamID tag, ParamValue va
 
 tresult PLUGIN_API VST3Plugin::getParamValueByString (ParamID tag, TChar* string, ParamValue& valueNormalized)
 {
-    return hostCall ([&] () -> tresult {
-        RestartRequest::Query query (&restarts);
+    return hostQuery<tresult> (kInternalError, [&] () -> tresult {
         Parameter* p = getParameterObject (tag);
         if (!p || !string)
             return kResultFalse;
@@ -945,40 +942,26 @@ tresult PLUGIN_API VST3Plugin::getParamValueByString (ParamID tag, TChar* string
 
 ParamValue PLUGIN_API VST3Plugin::normalizedParamToPlain (ParamID tag, ParamValue valueNormalized)
 {
-    try
-    {
-        RestartRequest::Query query (&restarts);
+    return hostQuery (0.0, [&] {
         Parameter* p = getParameterObject (tag);
         return p ? p->toPlain (clamp01 (valueNormalized)) : valueNormalized;
-    }
-    catch (...)
-    {
-        return 0.0;
-    }
+    });
 }
 
 ParamValue PLUGIN_API VST3Plugin::plainParamToNormalized (ParamID tag, ParamValue plainValue)
 {
-    try
-    {
-        RestartRequest::Query query (&restarts);
+    return hostQuery (0.0, [&] {
         Parameter* p = getParameterObject (tag);
         if (!p)
             return plainValue;
         // Hosts get a normalized value, also for plain values beyond the range.
         return clamp01 (p->toNormalized (plainValue));
-    }
-    catch (...)
-    {
-        return 0.0;
-    }
+    });
 }
 
 IPlugView* PLUGIN_API VST3Plugin::createView (FIDString name)
 {
-    try
-    {
-        RestartRequest::Query query (&restarts);
+    return hostQuery (static_cast<IPlugView*> (nullptr), [&] () -> IPlugView* {
         if (!pluginCore || !name || std::strcmp (name, ViewType::kEditor) != 0)
             return nullptr;
         views.reserve (views.size () + 1);
@@ -992,11 +975,7 @@ IPlugView* PLUGIN_API VST3Plugin::createView (FIDString name)
             return nullptr;
         }
         return view;
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    });
 }
 
 void VST3Plugin::forgetView (PluginEditor* view)
@@ -1009,8 +988,7 @@ void VST3Plugin::forgetView (PluginEditor* view)
 
 tresult PLUGIN_API VST3Plugin::getUnitInfo (int32 unitIndex, UnitInfo& info)
 {
-    return hostCall ([&] () -> tresult {
-        RestartRequest::Query query (&restarts);
+    return hostQuery<tresult> (kInternalError, [&] () -> tresult {
         if (unitIndex < 0 || unitIndex >= static_cast<int32> (units.size ()))
             return kInvalidArgument;
         return EditControllerEx1::getUnitInfo (unitIndex, info);
@@ -1019,21 +997,14 @@ tresult PLUGIN_API VST3Plugin::getUnitInfo (int32 unitIndex, UnitInfo& info)
 
 int32 PLUGIN_API VST3Plugin::getProgramListCount ()
 {
-    try
-    {
-        RestartRequest::Query query (&restarts);
+    return hostQuery (0, [&] {
         return presetListParameter () ? 1 : 0;
-    }
-    catch (...)
-    {
-        return 0;
-    }
+    });
 }
 
 tresult PLUGIN_API VST3Plugin::getProgramListInfo (int32 listIndex, ProgramListInfo& info)
 {
-    return hostCall ([&] () -> tresult {
-        RestartRequest::Query query (&restarts);
+    return hostQuery<tresult> (kInternalError, [&] () -> tresult {
         Parameter* programs = presetListParameter ();
         if (listIndex != 0 || !programs)
             return kResultFalse;
@@ -1048,8 +1019,7 @@ tresult PLUGIN_API VST3Plugin::getProgramListInfo (int32 listIndex, ProgramListI
 
 tresult PLUGIN_API VST3Plugin::getProgramName (ProgramListID listId, int32 programIndex, String128 name)
 {
-    return hostCall ([&] () -> tresult {
-        RestartRequest::Query query (&restarts);
+    return hostQuery<tresult> (kInternalError, [&] () -> tresult {
         Parameter* programs = presetListParameter ();
         if (listId != static_cast<ProgramListID> (presetParameterId) || !programs || !name)
             return kResultFalse;

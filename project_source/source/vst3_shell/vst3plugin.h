@@ -121,6 +121,12 @@ public:
 private:
     struct StateValues;
 
+    /** A host query into the controller: it sends a pending restart first (see
+        RestartRequest::Query), and no exception crosses back to the host (a
+        query that throws answers `failed`). */
+    template <typename Result, typename Call>
+    Result hostQuery (Result failed, Call call) noexcept;
+
     tresult initializePlugin (FUnknown* context);
     tresult terminatePlugin ();
     tresult processHostBlock (ProcessData& data);
