@@ -842,18 +842,12 @@ struct Step {
     int program = 0;
 };
 
-// The rule of every file the tool writes: absent, or a regular file that may be
-// replaced; a symbolic link to one is followed (the link stays).
-OutputTarget checkShotTarget(const std::string& path)
-{
-    return checkOutputTarget(path);
-}
-
 // Writes the PNG to a temporary file beside the target, then renames it over
-// the target, so a failure leaves an existing file whole.
+// the target, so a failure leaves an existing file whole. The target follows
+// the rule of every file the tool writes (see checkOutputTarget).
 void writePng(const std::string& path, const ScreenImage& pixels)
 {
-    const auto target = checkShotTarget(path);
+    const auto target = checkOutputTarget(path);
     juce::Image image(juce::Image::RGB, std::max(1, pixels.width), std::max(1, pixels.height), true);
     {
         juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
@@ -956,7 +950,7 @@ public:
                 const auto program = session.findProgram(action.argument);
                 step.program = program.value_or(0);
             } else if (action.kind == ActionKind::Shot) {
-                checkShotTarget(action.argument);
+                checkOutputTarget(action.argument);
             }
             steps.push_back(std::move(step));
         }
