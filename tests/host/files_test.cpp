@@ -19,15 +19,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -416,6 +419,110 @@ TEST(HostFiles, InterruptedRenderLeavesTheOldFileAndNoTemporary)
         EXPECT_EQ(slurp(logs / "stdout.txt"), "");
         EXPECT_EQ(slurp(out), old);
         EXPECT_EQ(folder.entries(), before) << "files appeared or went away";
+    }
+}
+
+// The clean-up on SIGINT, SIGTERM and SIGHUP in a child process: `steps`
+// creates, renames or removes temporaries (changing the working directory as it
+// likes), then the signal comes. Answers the child's wait status; its stderr
+// goes to errPath.
+int signalledAfter(const std::function<void()>& steps, int signal, const std::string& errPath)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(s, SIG_DFL);
+        try {
+            removeTemporariesOnSignals();
+            steps();
+        } catch (const std::exception& e) {
+            [[maybe_unused]] const auto n = ::write(STDERR_FILENO, e.what(), std::strlen(e.what()));
+            ::_exit(99);
+        }
+        ::kill(::getpid(), signal);
+        ::sleep(30);
+        ::_exit(98);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return status;
+}
+
+// The temporary is removed whatever the working directory is when the signal
+// comes (a plug-in module's loader changes it for a moment), and the line says
+// what became of the target: written once the rename is done, with status 0
+// (the work was done), else left as it was, with 128 + the signal.
+TEST(HostFiles, ASignalRemovesTheTemporaryAndSaysWhatBecameOfTheTarget)
+{
+    Folder folder;
+    Folder logs;
+    const std::string old = "old contents\n";
+    const std::string fresh = "new contents\n";
+    // A relative target, its temporary created in the folder; the working
+    // directory is elsewhere from then on.
+    auto create = [&](std::string& temp) {
+        if (::chdir(folder.path.c_str()) != 0)
+            throw std::runtime_error("chdir");
+        const auto target = checkOutputTarget("o.wav");
+        const int fd = createTemporary(target, temp);
+        [[maybe_unused]] const auto n = ::write(fd, fresh.data(), fresh.size());
+        ::close(fd);
+        if (::chdir("/") != 0)
+            throw std::runtime_error("chdir");
+        return target;
+    };
+    struct Case {
+        const char* name;
+        int signal;
+        std::function<void()> steps;
+        int status;
+        std::string line;
+        const std::string* contents;
+    };
+    const std::vector<Case> cases = {
+        {"before anything was created", SIGINT, [] {}, 130, "tarvik-host: interrupted by SIGINT\n", &old},
+        {"before the rename", SIGTERM, [&] { std::string temp; create(temp); }, 143,
+         "tarvik-host: interrupted by SIGTERM; o.wav is left as it was\n", &old},
+        {"after the rename", SIGINT,
+         [&] {
+             std::string temp;
+             const auto target = create(temp);
+             if (!replaceWithTemporary(temp, target))
+                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+         },
+         0, "tarvik-host: interrupted by SIGINT; o.wav was written\n", &fresh},
+        {"after a failure removed the temporary", SIGHUP,
+         [&] {
+             std::string temp;
+             create(temp);
+             removeTemporary(temp);
+         },
+         129, "tarvik-host: interrupted by SIGHUP; o.wav is left as it was\n", &old},
+        {"one written, then one not yet", SIGTERM,
+         [&] {
+             std::string temp;
+             const auto target = create(temp);
+             if (!replaceWithTemporary(temp, target))
+                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+             create(temp);
+         },
+         143, "tarvik-host: interrupted by SIGTERM; o.wav is left as it was\n", &fresh},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(folder / "o.wav", old);
+        const int status = signalledAfter(c.steps, c.signal, logs / "stderr.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(slurp(logs / "stderr.txt"), c.line);
+        EXPECT_EQ(slurp(folder / "o.wav"), *c.contents);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"o.wav"}) << "a temporary stayed";
     }
 }
 
