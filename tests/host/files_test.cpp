@@ -123,6 +123,7 @@ struct WavLayout {
     std::int64_t dataBytes = -1;
     std::int64_t riffBytes = -1;  // overrides the RIFF size field
     bool unpaddedChunks = false;  // an odd-sized LIST chunk without its pad byte before fmt and before data
+    std::string beforeData;       // bytes put right before the data chunk
 };
 
 void put(std::string& out, std::uint64_t v, int bytes)
@@ -165,7 +166,7 @@ std::string wavBytes(const WavLayout& layout, const std::vector<double>& samples
     const std::string odd = layout.unpaddedChunks ? std::string("LIST\x03\x00\x00\x00" "abc", 11) : "";
     std::string body = "WAVE" + odd + "fmt ";
     put(body, fmt.size(), 4);
-    body += fmt + odd + "data";
+    body += fmt + odd + layout.beforeData + "data";
     put(body, dataSize, 4);
     std::string out = "RIFF";
     put(out, layout.riffBytes >= 0 ? static_cast<std::uint64_t>(layout.riffBytes) : body.size() + data.size(), 4);
@@ -707,6 +708,53 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     const auto left = folder.entries();
     for (const auto& name : left)
         EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
+}
+
+// An odd-sized chunk right before the data chunk, with or without its pad
+// byte. Without it, the padded position reads as "ata" plus the low byte of
+// the data size and a size made of the other size bytes and the first audio
+// byte: a plausible header when that low byte is printable and the audio starts
+// with a zero byte (silence). A pad byte is 0, so a header right after the
+// chunk wins when the byte there is not 0.
+TEST(HostFiles, AnOddChunkBeforeTheDataIsReadWithOrWithoutItsPadByte)
+{
+    Folder folder;
+    WavLayout layout;
+    layout.code = 1;
+    layout.bits = 16;
+    for (const int dataBytes : {100, 76900, 128, 4096}) {  // low bytes 'd', 'd', 0x80, 0x00
+        for (const bool silentStart : {true, false}) {
+            const int frames = dataBytes / 4;
+            std::vector<double> samples;
+            for (int i = 0; i < frames; ++i)
+                for (int c = 0; c < 2; ++c)
+                    samples.push_back(i == 0 ? (silentStart ? 0.0 : 9830 / 32768.0) : std::lround(0.4 * std::sin(0.1 * i + c) * 32768.0) / 32768.0);
+            for (const int chunkBytes : {3, 5}) {
+                for (const bool padded : {false, true}) {
+                    SCOPED_TRACE(std::to_string(dataBytes) + " data bytes, " + (silentStart ? "silent" : "audible")
+                                 + " start, " + std::to_string(chunkBytes) + "-byte chunk, "
+                                 + (padded ? "padded" : "no pad byte"));
+                    layout.beforeData = "LIST";
+                    put(layout.beforeData, static_cast<std::uint64_t>(chunkBytes), 4);
+                    layout.beforeData += std::string("abcde").substr(0, static_cast<std::size_t>(chunkBytes));
+                    if (padded)
+                        layout.beforeData += '\0';
+                    spit(folder / "in.wav", wavBytes(layout, samples));
+                    try {
+                        const auto wav = readWav(folder / "in.wav");
+                        ASSERT_EQ(wav.audio.getNumSamples(), frames);
+                        ASSERT_EQ(wav.headerFrames, frames);
+                        for (int i = 0; i < frames; ++i)
+                            for (int c = 0; c < 2; ++c)
+                                ASSERT_EQ(wav.audio.getSample(c, i), static_cast<float>(samples[static_cast<std::size_t>(2 * i + c)]))
+                                    << "frame " << i << " channel " << c;
+                    } catch (const HostError& e) {
+                        ADD_FAILURE() << e.what();
+                    }
+                }
+            }
+        }
+    }
 }
 
 // A preset or fixed values hold from the first sample: the start of a render
