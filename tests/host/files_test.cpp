@@ -19,15 +19,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +123,7 @@ struct WavLayout {
     std::int64_t dataBytes = -1;
     std::int64_t riffBytes = -1;  // overrides the RIFF size field
     bool unpaddedChunks = false;  // an odd-sized LIST chunk without its pad byte before fmt and before data
+    std::string beforeData;       // bytes put right before the data chunk
 };
 
 void put(std::string& out, std::uint64_t v, int bytes)
@@ -162,7 +166,7 @@ std::string wavBytes(const WavLayout& layout, const std::vector<double>& samples
     const std::string odd = layout.unpaddedChunks ? std::string("LIST\x03\x00\x00\x00" "abc", 11) : "";
     std::string body = "WAVE" + odd + "fmt ";
     put(body, fmt.size(), 4);
-    body += fmt + odd + "data";
+    body += fmt + odd + layout.beforeData + "data";
     put(body, dataSize, 4);
     std::string out = "RIFF";
     put(out, layout.riffBytes >= 0 ? static_cast<std::uint64_t>(layout.riffBytes) : body.size() + data.size(), 4);
@@ -419,6 +423,110 @@ TEST(HostFiles, InterruptedRenderLeavesTheOldFileAndNoTemporary)
     }
 }
 
+// The clean-up on SIGINT, SIGTERM and SIGHUP in a child process: `steps`
+// creates, renames or removes temporaries (changing the working directory as it
+// likes), then the signal comes. Answers the child's wait status; its stderr
+// goes to errPath.
+int signalledAfter(const std::function<void()>& steps, int signal, const std::string& errPath)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(s, SIG_DFL);
+        try {
+            removeTemporariesOnSignals();
+            steps();
+        } catch (const std::exception& e) {
+            [[maybe_unused]] const auto n = ::write(STDERR_FILENO, e.what(), std::strlen(e.what()));
+            ::_exit(99);
+        }
+        ::kill(::getpid(), signal);
+        ::sleep(30);
+        ::_exit(98);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return status;
+}
+
+// The temporary is removed whatever the working directory is when the signal
+// comes (a plug-in module's loader changes it for a moment), and the line says
+// what became of the target: written once the rename is done, with status 0
+// (the work was done), else left as it was, with 128 + the signal.
+TEST(HostFiles, ASignalRemovesTheTemporaryAndSaysWhatBecameOfTheTarget)
+{
+    Folder folder;
+    Folder logs;
+    const std::string old = "old contents\n";
+    const std::string fresh = "new contents\n";
+    // A relative target, its temporary created in the folder; the working
+    // directory is elsewhere from then on.
+    auto create = [&](std::string& temp) {
+        if (::chdir(folder.path.c_str()) != 0)
+            throw std::runtime_error("chdir");
+        const auto target = checkOutputTarget("o.wav");
+        const int fd = createTemporary(target, temp);
+        [[maybe_unused]] const auto n = ::write(fd, fresh.data(), fresh.size());
+        ::close(fd);
+        if (::chdir("/") != 0)
+            throw std::runtime_error("chdir");
+        return target;
+    };
+    struct Case {
+        const char* name;
+        int signal;
+        std::function<void()> steps;
+        int status;
+        std::string line;
+        const std::string* contents;
+    };
+    const std::vector<Case> cases = {
+        {"before anything was created", SIGINT, [] {}, 130, "tarvik-host: interrupted by SIGINT\n", &old},
+        {"before the rename", SIGTERM, [&] { std::string temp; create(temp); }, 143,
+         "tarvik-host: interrupted by SIGTERM; o.wav is left as it was\n", &old},
+        {"after the rename", SIGINT,
+         [&] {
+             std::string temp;
+             const auto target = create(temp);
+             if (!replaceWithTemporary(temp, target))
+                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+         },
+         0, "tarvik-host: interrupted by SIGINT; o.wav was written\n", &fresh},
+        {"after a failure removed the temporary", SIGHUP,
+         [&] {
+             std::string temp;
+             create(temp);
+             removeTemporary(temp);
+         },
+         129, "tarvik-host: interrupted by SIGHUP; o.wav is left as it was\n", &old},
+        {"one written, then one not yet", SIGTERM,
+         [&] {
+             std::string temp;
+             const auto target = create(temp);
+             if (!replaceWithTemporary(temp, target))
+                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+             create(temp);
+         },
+         143, "tarvik-host: interrupted by SIGTERM; o.wav is left as it was\n", &fresh},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(folder / "o.wav", old);
+        const int status = signalledAfter(c.steps, c.signal, logs / "stderr.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(slurp(logs / "stderr.txt"), c.line);
+        EXPECT_EQ(slurp(folder / "o.wav"), *c.contents);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"o.wav"}) << "a temporary stayed";
+    }
+}
+
 // Output that is not finite although the input was is the plug-in's fault: the
 // render stops before that block is written, and the old file stays.
 TEST(HostFiles, NonFiniteOutputStopsTheRenderAndKeepsTheOldFile)
@@ -600,6 +708,53 @@ TEST(HostFiles, InputFilesAreReadOrRefusedWithTheirOwnMessage)
     const auto left = folder.entries();
     for (const auto& name : left)
         EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
+}
+
+// An odd-sized chunk right before the data chunk, with or without its pad
+// byte. Without it, the padded position reads as "ata" plus the low byte of
+// the data size and a size made of the other size bytes and the first audio
+// byte: a plausible header when that low byte is printable and the audio starts
+// with a zero byte (silence). A pad byte is 0, so a header right after the
+// chunk wins when the byte there is not 0.
+TEST(HostFiles, AnOddChunkBeforeTheDataIsReadWithOrWithoutItsPadByte)
+{
+    Folder folder;
+    WavLayout layout;
+    layout.code = 1;
+    layout.bits = 16;
+    for (const int dataBytes : {100, 76900, 128, 4096}) {  // low bytes 'd', 'd', 0x80, 0x00
+        for (const bool silentStart : {true, false}) {
+            const int frames = dataBytes / 4;
+            std::vector<double> samples;
+            for (int i = 0; i < frames; ++i)
+                for (int c = 0; c < 2; ++c)
+                    samples.push_back(i == 0 ? (silentStart ? 0.0 : 9830 / 32768.0) : std::lround(0.4 * std::sin(0.1 * i + c) * 32768.0) / 32768.0);
+            for (const int chunkBytes : {3, 5}) {
+                for (const bool padded : {false, true}) {
+                    SCOPED_TRACE(std::to_string(dataBytes) + " data bytes, " + (silentStart ? "silent" : "audible")
+                                 + " start, " + std::to_string(chunkBytes) + "-byte chunk, "
+                                 + (padded ? "padded" : "no pad byte"));
+                    layout.beforeData = "LIST";
+                    put(layout.beforeData, static_cast<std::uint64_t>(chunkBytes), 4);
+                    layout.beforeData += std::string("abcde").substr(0, static_cast<std::size_t>(chunkBytes));
+                    if (padded)
+                        layout.beforeData += '\0';
+                    spit(folder / "in.wav", wavBytes(layout, samples));
+                    try {
+                        const auto wav = readWav(folder / "in.wav");
+                        ASSERT_EQ(wav.audio.getNumSamples(), frames);
+                        ASSERT_EQ(wav.headerFrames, frames);
+                        for (int i = 0; i < frames; ++i)
+                            for (int c = 0; c < 2; ++c)
+                                ASSERT_EQ(wav.audio.getSample(c, i), static_cast<float>(samples[static_cast<std::size_t>(2 * i + c)]))
+                                    << "frame " << i << " channel " << c;
+                    } catch (const HostError& e) {
+                        ADD_FAILURE() << e.what();
+                    }
+                }
+            }
+        }
+    }
 }
 
 // A preset or fixed values hold from the first sample: the start of a render

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,19 +39,62 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The temporaries not yet renamed or removed, each with its target as the user
-// gave it. Creating, renaming and removing a temporary, and the clean-up on a
-// signal, each hold the lock, so a signal finds every temporary that exists.
-// Never destroyed: a signal may come while static objects are torn down.
+// Every output since the start, in the order their temporaries were created:
+// the target as the user gave it, the temporary's folder (a descriptor, kept
+// until the temporary is renamed or removed) and name, and what became of it.
+// Creating, renaming and removing a temporary, and the clean-up on a signal,
+// each hold the lock, so a signal finds every temporary that exists and knows
+// whether its rename is done. Never destroyed: a signal may come while static
+// objects are torn down.
+enum class Outcome { Pending, Written, LeftAlone };
+
+struct Output {
+    std::string tempPath;
+    std::string given;
+    int folder = -1;
+    std::string name;
+    Outcome outcome = Outcome::Pending;
+};
+
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, std::string> temporaries;
+    std::vector<Output> outputs;
+
+    Output* find(const std::string& tempPath)
+    {
+        for (auto& o : outputs)
+            if (o.tempPath == tempPath)
+                return &o;
+        return nullptr;
+    }
 };
 
 Registry& registry()
 {
     static auto* r = new Registry;
     return *r;
+}
+
+// Creates (O_CREAT | O_EXCL) a file in the folder, named after the template's
+// last component with its trailing XXXXXX replaced, as mkstemp does; sets name.
+// Answers the descriptor, or -1 with errno set.
+int createIn(int folder, const std::string& pattern, std::string& name)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    name = nameOf(pattern);
+    const std::size_t x = name.size() - 6;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        for (std::size_t i = 0; i < 6; ++i)
+            name[x + i] = letters[random[i] % (sizeof letters - 1)];
+        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 const char* signalName(int signal)
@@ -134,22 +177,37 @@ std::string temporaryTemplate(const OutputTarget& target)
 
 int createTemporary(const OutputTarget& target, std::string& tempPath)
 {
-    const std::string name = temporaryTemplate(target);
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
+    const std::string pattern = temporaryTemplate(target);
+    auto fail = [&](int error) {
+        throw HostError("cannot write " + target.given + ": cannot create a file in " + target.folder + ": "
+                        + errorText(error));
+    };
     auto& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw HostError("cannot write " + target.given + ": cannot create a file in " + target.folder + ": "
-                        + errorText(errno));
+    const int folder = ::open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        fail(errno);
+    std::string name;
+    const int fd = createIn(folder, pattern, name);
+    if (fd < 0) {
+        const int error = errno;
+        ::close(folder);
+        fail(error);
+    }
     try {
-        r.temporaries.emplace(buffer.data(), target.given);
-        tempPath = buffer.data();
+        // A target written again is reported by its latest attempt.
+        const auto path = pattern.substr(0, pattern.size() - name.size()) + name;
+        r.outputs.erase(std::remove_if(r.outputs.begin(), r.outputs.end(),
+                                       [&](const Output& o) {
+                                           return o.given == target.given && o.outcome != Outcome::Pending;
+                                       }),
+                        r.outputs.end());
+        r.outputs.push_back({path, target.given, folder, name, Outcome::Pending});
+        tempPath = path;
     } catch (...) {
         ::close(fd);
-        ::unlink(buffer.data());
-        r.temporaries.erase(buffer.data());
+        ::unlinkat(folder, name.c_str(), 0);
+        ::close(folder);
         throw;
     }
     return fd;
@@ -159,9 +217,17 @@ bool replaceWithTemporary(const std::string& tempPath, const OutputTarget& targe
 {
     auto& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    if (std::rename(tempPath.c_str(), target.path.c_str()) != 0)
+    auto* output = r.find(tempPath);
+    if (output == nullptr || output->outcome != Outcome::Pending) {
+        errno = ENOENT;
         return false;
-    r.temporaries.erase(tempPath);
+    }
+    // The target lies in the temporary's folder (see checkOutputTarget).
+    if (::renameat(output->folder, output->name.c_str(), output->folder, nameOf(target.path).c_str()) != 0)
+        return false;
+    ::close(output->folder);
+    output->folder = -1;
+    output->outcome = Outcome::Written;
     return true;
 }
 
@@ -169,8 +235,13 @@ void removeTemporary(const std::string& tempPath)
 {
     auto& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    ::unlink(tempPath.c_str());
-    r.temporaries.erase(tempPath);
+    auto* output = r.find(tempPath);
+    if (output == nullptr || output->outcome != Outcome::Pending)
+        return;
+    ::unlinkat(output->folder, output->name.c_str(), 0);
+    ::close(output->folder);
+    output->folder = -1;
+    output->outcome = Outcome::LeftAlone;
 }
 
 void removeTemporariesOnSignals()
@@ -197,13 +268,19 @@ void removeTemporariesOnSignals()
         auto& r = registry();
         r.mutex.lock();  // kept: nothing is created or renamed any more
         std::string line = std::string("tarvik-host: interrupted by ") + signalName(signal);
-        for (const auto& [temporary, given] : r.temporaries) {
-            ::unlink(temporary.c_str());
-            line += "; " + given + " is left as it was";
+        bool allWritten = !r.outputs.empty();
+        for (const auto& output : r.outputs) {
+            if (output.outcome == Outcome::Pending)
+                ::unlinkat(output.folder, output.name.c_str(), 0);
+            const bool written = output.outcome == Outcome::Written;
+            line += "; " + output.given + (written ? " was written" : " is left as it was");
+            allWritten = allWritten && written;
         }
         line += "\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
-        ::_exit(128 + signal);
+        [[maybe_unused]] const auto printed = ::write(STDERR_FILENO, line.data(), line.size());
+        // Once every output is in place the work was done: the signal came too
+        // late to stop it, and a script may keep what it asked for.
+        ::_exit(allWritten ? 0 : 128 + signal);
     }).detach();
 }
 

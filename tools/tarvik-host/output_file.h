@@ -2,7 +2,10 @@
 // whole: the new file is written beside it under a temporary name and renamed
 // over it once complete. This is the shared part: which file a path names, the
 // checks made before anything is written, and the temporaries themselves, which
-// an interrupted run removes.
+// an interrupted run removes. A temporary is created, renamed and removed through
+// a descriptor of its folder taken when it is created, so a relative path keeps
+// naming the same file while the working directory changes (a plug-in module's
+// loader changes it for a moment).
 #pragma once
 
 #include <string>
@@ -31,22 +34,29 @@ OutputTarget checkOutputTarget(const std::string& path);
 // path the folder takes, so any legal target name has a temporary.
 std::string temporaryTemplate(const OutputTarget& target);
 
-// Creates the temporary file (O_CREAT | O_EXCL) and registers it for removal
-// on interruption; returns its descriptor and sets tempPath. Throws HostError.
+// Creates the temporary file (O_CREAT | O_EXCL, named after temporaryTemplate)
+// and registers it for removal on interruption; returns its descriptor and sets
+// tempPath, the name by which the functions below know it. Throws HostError.
 int createTemporary(const OutputTarget& target, std::string& tempPath);
 
 // Renames the temporary over the target; returns false with errno set when the
-// rename fails (the temporary is then still there, still registered).
+// rename fails (the temporary is then still there, still registered). Once it
+// returns true, the target counts as written.
 bool replaceWithTemporary(const std::string& tempPath, const OutputTarget& target);
 
-// Removes the temporary and forgets it.
+// Removes the temporary (unless it was renamed); its target counts as left as
+// it was.
 void removeTemporary(const std::string& tempPath);
 
-// From now on SIGINT, SIGTERM and SIGHUP end the process with status 128 + the
-// signal after removing the registered temporaries and printing one line on
-// stderr. A signal that is ignored when this is called stays ignored (nohup).
-// Call before any other thread is started: the signals are blocked in this
-// thread, and a thread of its own waits for them.
+// From now on SIGINT, SIGTERM and SIGHUP end the process: the temporaries not
+// yet renamed are removed and one line on stderr names the signal and says of
+// each target what happened to it ("OUT was written" once its rename is done,
+// else "OUT is left as it was"). The exit status is 0 when there are targets
+// and every one was written (the work was done before the signal), else 128 +
+// the signal. A
+// signal that is ignored when this is called stays ignored (nohup). Call before
+// any other thread is started: the signals are blocked in this thread, and a
+// thread of its own waits for them.
 void removeTemporariesOnSignals();
 
 }  // namespace tarvik::host

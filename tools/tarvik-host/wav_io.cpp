@@ -124,10 +124,18 @@ WavReader::WavReader(const std::string& p) : path(p)
                 break;
             }
             // A chunk of odd size is followed by a pad byte, which some writers
-            // leave out: then the next chunk starts right after this one.
+            // leave out: then the next chunk starts right after this one. A pad
+            // byte is 0, which no chunk name starts with, so a byte other than 0
+            // where a plausible header starts is taken for that header. (The
+            // padded position alone proves nothing: before a data chunk it may
+            // read as "ata" and a size made of the data size and the first audio
+            // byte.)
             offset += 8 + static_cast<std::int64_t>(size);
-            if ((size & 1) != 0 && (chunkAt(offset + 1) || !chunkAt(offset)))
-                ++offset;
+            if ((size & 1) != 0) {
+                unsigned char pad = 0;
+                if (!(readAt(offset, &pad, 1) && pad != 0 && chunkAt(offset)))
+                    ++offset;
+            }
         }
         if (!haveFormat)
             fail("no format chunk");
