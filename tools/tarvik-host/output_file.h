@@ -53,10 +53,9 @@ void removeTemporary(const std::string& tempPath);
 // each target what happened to it ("OUT was written" once its rename is done,
 // else "OUT is left as it was"). The exit status is 0 when there are targets
 // and every one was written (the work was done before the signal), else 128 +
-// the signal. A
-// signal that is ignored when this is called stays ignored (nohup). Call before
-// any other thread is started: the signals are blocked in this thread, and a
-// thread of its own waits for them.
+// the signal. A signal that is ignored when this is called stays ignored
+// (nohup). Call before any other thread is started: the signals are blocked in
+// this thread, and a thread of its own waits for them.
 void removeTemporariesOnSignals();
 
 }  // namespace tarvik::host
