@@ -453,7 +453,7 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
         {
             EXPECT_EQ(parameter.getValue(), before);
             EXPECT_EQ(fader->getValueNormalized(), faderBefore);
-            EXPECT_EQ(connector.events, (std::vector<EditorEvent>{begin(c.tag), end(c.tag)}));
+            EXPECT_EQ(connector.events, std::vector<EditorEvent>{}) << "refused text made a gesture";
             continue;
         }
         // Reported in double, so the plug-in side takes back exactly the value

@@ -470,7 +470,7 @@ TEST_F(EditorRun, TypedValueAndWheelClicksAreGesturesOfTheirOwn)
 // move the caret and edit the text in place; Escape leaves the value alone.
 TEST_F(EditorRun, TypingIntoAFieldReplacesItsTextOrEditsItInPlace)
 {
-    const auto o = runEditor({"keys High/text 3000 Return", "keys Low/text End BackSpace BackSpace BackSpace Return",
+    const auto o = runEditor({"keys High/text 3000 Return", "keys Low/text End BackSpace BackSpace BackSpace BackSpace 5 Return",
                               "keys Low_Gain/text Home Delete 7 Return", "keys Input/text 5 Escape",
                               "keys Output/text End shift+Home ctrl+a -6 Return",
                               // a double click: the second click keeps the text selected
@@ -482,7 +482,7 @@ TEST_F(EditorRun, TypingIntoAFieldReplacesItsTextOrEditsItInPlace)
         double actual;
         const char* text;
     };
-    for (const Case& c : {Case{highId, 3000.0, "3000.00"}, Case{2, 500.0, "500.00"}, Case{lowGainId, 7.0, "7.00"},
+    for (const Case& c : {Case{highId, 3000.0, "3000.00"}, Case{2, 500.05, "500.05"}, Case{lowGainId, 7.0, "7.00"},
                           Case{6, -6.0, "-6.00"}, Case{5, 3.0, "3.00"}}) {
         SCOPED_TRACE(c.text);
         const auto typed = gestures(o, c.id);

@@ -169,6 +169,7 @@ bool CTextEdit::parseLeadingNumber (std::string_view text, double& value)
 void CTextEdit::startEditing ()
 {
 	editText = getText ();
+	openingText = editText;
 	open = true;
 	selecting = false;
 	selectAll ();
@@ -199,6 +200,7 @@ void CTextEdit::closeEditor ()
 			frame->setFocusView (nullptr);
 	}
 	editText.clear ();
+	openingText.clear ();
 	caret = anchor = 0;
 	invalid ();
 }
@@ -206,9 +208,18 @@ void CTextEdit::closeEditor ()
 void CTextEdit::commitText (const UTF8String& text)
 {
 	const UTF8String newText (text); // text may be the edit buffer, which closing clears
+	// The label may have taken a host value while the field was open: an
+	// untouched field leaves that value alone.
+	const bool changed = open ? newText != openingText : newText != getText ();
 	closeEditor ();
-	if (newText == getText ())
+	if (!changed || newText == getText ())
 		return;
+	// Decided before the gesture: text that changes nothing sends none.
+	if (textCheck && !textCheck (this, newText))
+	{
+		invalid ();
+		return;
+	}
 	beginEdit ();
 	setText (newText);
 	valueChanged ();
@@ -444,6 +455,7 @@ bool CTextEdit::removed (CView* parent)
 	open = false;
 	selecting = false;
 	editText.clear ();
+	openingText.clear ();
 	caret = anchor = 0;
 	return CTextLabel::removed (parent);
 }
@@ -524,6 +536,7 @@ CView* CTextEdit::newCopy () const
 	copy->open = false;
 	copy->selecting = false;
 	copy->editText.clear ();
+	copy->openingText.clear ();
 	copy->caret = copy->anchor = 0;
 	return copy;
 }
