@@ -495,6 +495,30 @@ TEST_F(EditorRun, TypingIntoAFieldReplacesItsTextOrEditsItInPlace)
     EXPECT_NEAR(o.table.at(0).normalized, defaultNormalized(0), hostPrecision);
 }
 
+// A field the user opened but did not change writes nothing when it closes,
+// though the host changed the value meanwhile (a program change, a value
+// set); text that gives no new value makes no gesture.
+TEST_F(EditorRun, FieldsWriteOnlyNewValuesTheUserTyped)
+{
+    const auto program = runEditor({"keys High/text", "program BASS_AMP", "wait 200", "click Drive", "wait 200"});
+    EXPECT_CLEAN_RUN(program);
+    EXPECT_TRUE(gestures(program, highId).empty()) << program.out;
+    EXPECT_EQ(program.table.at(highId).text, "1000.00");
+
+    const auto set = runEditor({"keys High/text", "set High 5000", "wait 100", "keys High/text Return",
+                                "keys Low_Gain/text abc Return", "keys Low_Gain/text 0 Return",
+                                "keys Output/text 1e309 Return", "keys Output/text 1e309 Return"});
+    EXPECT_CLEAN_RUN(set);
+    EXPECT_TRUE(gestures(set, highId).empty()) << set.out;
+    EXPECT_EQ(set.table.at(highId).text, "5000.00");
+    EXPECT_TRUE(gestures(set, lowGainId).empty()) << set.out;
+    EXPECT_EQ(set.table.at(lowGainId).text, "0.00");
+    // Beyond the range: the end, once.
+    const auto output = gestures(set, 6);
+    ASSERT_EQ(output.size(), 1u) << set.out;
+    EXPECT_EQ(output[0], std::vector<double>{1.0});
+}
+
 // Wheel clicks beyond either end of the range are no edits: every begin has
 // one edit and one end.
 TEST_F(EditorRun, WheelClicksPastTheEndsOfTheRangeAreNoGestures)
