@@ -200,7 +200,6 @@ void CTextEdit::closeEditor ()
 			frame->setFocusView (nullptr);
 	}
 	editText.clear ();
-	openingText.clear ();
 	caret = anchor = 0;
 	invalid ();
 }
@@ -216,10 +215,7 @@ void CTextEdit::commitText (const UTF8String& text)
 		return;
 	// Decided before the gesture: text that changes nothing sends none.
 	if (textCheck && !textCheck (this, newText))
-	{
-		invalid ();
 		return;
-	}
 	beginEdit ();
 	setText (newText);
 	valueChanged ();
@@ -455,7 +451,6 @@ bool CTextEdit::removed (CView* parent)
 	open = false;
 	selecting = false;
 	editText.clear ();
-	openingText.clear ();
 	caret = anchor = 0;
 	return CTextLabel::removed (parent);
 }
@@ -536,7 +531,6 @@ CView* CTextEdit::newCopy () const
 	copy->open = false;
 	copy->selecting = false;
 	copy->editText.clear ();
-	copy->openingText.clear ();
 	copy->caret = copy->anchor = 0;
 	return copy;
 }

@@ -42,7 +42,6 @@ public:
 	// equal to the label's commits nothing, other text commits.
 	using TextCheckFunction = std::function<bool (CTextEdit* field, const UTF8String& text)>;
 	void setTextCheckFunction (TextCheckFunction check) { textCheck = std::move (check); }
-	const TextCheckFunction& getTextCheckFunction () const { return textCheck; }
 
 	void setImmediateTextChange (bool state) { immediateTextChange = state; }
 	bool getImmediateTextChange () const { return immediateTextChange; }
@@ -62,8 +61,6 @@ public:
 
 	// Opens the field (as a click does). False when not attached to a frame.
 	bool openEditor ();
-	// The text the open field started with (empty while closed).
-	const UTF8String& getOpeningText () const { return openingText; }
 	// Closes the field and commits the given text when it is the user's
 	// change: on an open field text other than the opening text, on a closed
 	// one text other than the label's, and accepted by the text check.
@@ -106,7 +103,7 @@ protected:
 	std::size_t positionAt (const CPoint& where) const;
 
 	UTF8String editText;
-	UTF8String openingText;
+	UTF8String openingText; // the edit text when the field opened
 	TextCheckFunction textCheck;
 	std::size_t caret {0};
 	std::size_t anchor {0};
