@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace VSTGUI;
@@ -411,7 +413,8 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
     {
         int32 tag;
         const char* typed;
-        std::optional<float> stored; // none: the entry changes nothing
+        std::optional<float> stored; // none: the entry changes nothing, no gesture
+        double from = 0.5;           // the parameter's normalized value before
     };
     const Case cases[] = {
         {3, "12.345 dB", 12.345f},
@@ -428,6 +431,13 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
         {3, "-1e309", -20.f},
         {2, "1e-400", 20.f},
         {3, "- 5", std::nullopt},
+        {3, "\u22125", std::nullopt},   // the Unicode minus
+        {3, "\uFF15", std::nullopt},    // a full-width digit
+        {3, "0", std::nullopt},         // the value it has
+        {3, "-0", std::nullopt},
+        {3, "1e309", std::nullopt, 1.0}, // already at the end it would take
+        {3, "-25", std::nullopt, 0.0},
+        {3, "-25", -20.f, 0.25},
     };
 
     BindingsProbe editor(kShippedDescription);
@@ -442,6 +452,7 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
         ControlBinding* binding = editor.findBinding(c.tag);
         ASSERT_TRUE(field && fader && binding);
         const PluginParameter& parameter = binding->boundParameter;
+        binding->updateControls(static_cast<float>(parameter.actualFromNormalized(c.from)), nullptr);
         const float before = parameter.getValue();
         const float faderBefore = fader->getValueNormalized();
 
@@ -453,7 +464,7 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
         {
             EXPECT_EQ(parameter.getValue(), before);
             EXPECT_EQ(fader->getValueNormalized(), faderBefore);
-            EXPECT_EQ(connector.events, (std::vector<EditorEvent>{begin(c.tag), end(c.tag)}));
+            EXPECT_EQ(connector.events, std::vector<EditorEvent>{}) << "refused text made a gesture";
             continue;
         }
         // Reported in double, so the plug-in side takes back exactly the value
@@ -463,10 +474,94 @@ TEST_F(Bindings, TypedValuesAreNumbersWithinTheRange)
         EXPECT_FLOAT_EQ(fader->getValueNormalized(), static_cast<float>(normalized));
         EXPECT_EQ(connector.events,
                   (std::vector<EditorEvent>{begin(c.tag), change(c.tag, *c.stored, normalized), end(c.tag)}));
-        // Put the parameter back in the middle for the next case.
-        binding->updateControls(static_cast<float>(parameter.actualFromNormalized(0.5)), nullptr);
     }
-    EXPECT_EQ(firstWithTag<CTextEdit>(root, 3)->getText(), "0.00 dB");
+    editor.closeGUI();
+}
+
+// An open field whose text the user did not change never writes, whichever
+// way it closes: a value the host set meanwhile stays and shows. A changed
+// text commits as one gesture.
+TEST_F(Bindings, AFieldCommitsOnlyTextTheUserChangedWhicheverWayItCloses)
+{
+    enum class Closing
+    {
+        Return,
+        Enter,
+        ClickElsewhere,
+        FocusLoss
+    };
+    const std::pair<Closing, const char*> closings[] = {{Closing::Return, "Return"},
+                                                        {Closing::Enter, "Enter"},
+                                                        {Closing::ClickElsewhere, "click elsewhere"},
+                                                        {Closing::FocusLoss, "focus loss"}};
+    BindingsProbe editor(kShippedDescription);
+    connector.normalizedValues = {{3, 0.5}};
+    ASSERT_TRUE(editor.openOffscreen(parameters, &connector));
+    CFrame* frame = editor.guiFrame;
+    CViewContainer* root = editor.root();
+    auto* field = firstWithTag<CTextEdit>(root, 3);
+    auto* drive = firstWithTag<CControl>(root, 1); // the Drive fader
+    ASSERT_TRUE(frame && field && drive);
+    auto key = [&](unsigned char virt, int32 character = 0) {
+        VstKeyCode code;
+        code.virt = virt;
+        code.character = character;
+        frame->onKeyDown(code);
+    };
+    auto click = [&](const CControl* control) {
+        CPoint where = centreOf(control);
+        frame->onMouseDown(where, CButtonState(kLButton));
+        frame->onMouseUp(where, CButtonState(kLButton));
+    };
+
+    for (const auto& [closing, closingName] : closings)
+    {
+        for (const bool hostChanged : {false, true})
+        {
+            for (const bool userEdited : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << closingName << (hostChanged ? ", host changed" : "")
+                                                << (userEdited ? ", user edited" : ", untouched"));
+                editor.updateControlsForTag(3, 0.5f);
+                connector.events.clear();
+
+                click(field);
+                ASSERT_TRUE(field->isOpen());
+                if (userEdited)
+                    key(VKEY_NONE, '7'); // replaces the selected text
+                else
+                {
+                    key(VKEY_END); // moving the caret is no change
+                    key(VKEY_HOME);
+                }
+                if (hostChanged)
+                    editor.updateControlsForTag(3, 0.75f); // 10 dB: automation, a program change
+                switch (closing)
+                {
+                    case Closing::Return: key(VKEY_RETURN); break;
+                    case Closing::Enter: key(VKEY_ENTER); break;
+                    case Closing::ClickElsewhere: click(drive); break;
+                    case Closing::FocusLoss: frame->platformOnFocusLost(); break;
+                }
+                EXPECT_FALSE(field->isOpen());
+
+                std::vector<EditorEvent> events;
+                std::copy_if(connector.events.begin(), connector.events.end(), std::back_inserter(events),
+                             [](const EditorEvent& e) { return e.tag == 3; });
+                if (userEdited)
+                {
+                    EXPECT_EQ(events, (std::vector<EditorEvent>{begin(3), change(3, 7.f, 27.0 / 40.0), end(3)}));
+                    EXPECT_EQ(field->getText(), "7.00 dB");
+                }
+                else
+                {
+                    EXPECT_EQ(events, std::vector<EditorEvent>{}) << "an untouched field wrote";
+                    EXPECT_EQ(field->getText(), hostChanged ? "10.00 dB" : "0.00 dB");
+                    EXPECT_EQ(editor.findBinding(3)->boundParameter.getValue(), hostChanged ? 10.f : 0.f);
+                }
+            }
+        }
+    }
     editor.closeGUI();
 }
 

@@ -470,7 +470,7 @@ TEST_F(EditorRun, TypedValueAndWheelClicksAreGesturesOfTheirOwn)
 // move the caret and edit the text in place; Escape leaves the value alone.
 TEST_F(EditorRun, TypingIntoAFieldReplacesItsTextOrEditsItInPlace)
 {
-    const auto o = runEditor({"keys High/text 3000 Return", "keys Low/text End BackSpace BackSpace BackSpace Return",
+    const auto o = runEditor({"keys High/text 3000 Return", "keys Low/text End BackSpace BackSpace BackSpace BackSpace 5 Return",
                               "keys Low_Gain/text Home Delete 7 Return", "keys Input/text 5 Escape",
                               "keys Output/text End shift+Home ctrl+a -6 Return",
                               // a double click: the second click keeps the text selected
@@ -482,7 +482,7 @@ TEST_F(EditorRun, TypingIntoAFieldReplacesItsTextOrEditsItInPlace)
         double actual;
         const char* text;
     };
-    for (const Case& c : {Case{highId, 3000.0, "3000.00"}, Case{2, 500.0, "500.00"}, Case{lowGainId, 7.0, "7.00"},
+    for (const Case& c : {Case{highId, 3000.0, "3000.00"}, Case{2, 500.05, "500.05"}, Case{lowGainId, 7.0, "7.00"},
                           Case{6, -6.0, "-6.00"}, Case{5, 3.0, "3.00"}}) {
         SCOPED_TRACE(c.text);
         const auto typed = gestures(o, c.id);
@@ -493,6 +493,30 @@ TEST_F(EditorRun, TypingIntoAFieldReplacesItsTextOrEditsItInPlace)
     }
     EXPECT_TRUE(gestures(o, 0).empty()) << "Escape sent the typed value";
     EXPECT_NEAR(o.table.at(0).normalized, defaultNormalized(0), hostPrecision);
+}
+
+// A field the user opened but did not change writes nothing when it closes,
+// though the host changed the value meanwhile (a program change, a value
+// set); text that gives no new value makes no gesture.
+TEST_F(EditorRun, FieldsWriteOnlyNewValuesTheUserTyped)
+{
+    const auto program = runEditor({"keys High/text", "program BASS_AMP", "wait 200", "click Drive", "wait 200"});
+    EXPECT_CLEAN_RUN(program);
+    EXPECT_TRUE(gestures(program, highId).empty()) << program.out;
+    EXPECT_EQ(program.table.at(highId).text, "1000.00");
+
+    const auto set = runEditor({"keys High/text", "set High 5000", "wait 100", "keys High/text Return",
+                                "keys Low_Gain/text abc Return", "keys Low_Gain/text 0 Return",
+                                "keys Output/text 1e309 Return", "keys Output/text 1e309 Return"});
+    EXPECT_CLEAN_RUN(set);
+    EXPECT_TRUE(gestures(set, highId).empty()) << set.out;
+    EXPECT_EQ(set.table.at(highId).text, "5000.00");
+    EXPECT_TRUE(gestures(set, lowGainId).empty()) << set.out;
+    EXPECT_EQ(set.table.at(lowGainId).text, "0.00");
+    // Beyond the range: the end, once.
+    const auto output = gestures(set, 6);
+    ASSERT_EQ(output.size(), 1u) << set.out;
+    EXPECT_EQ(output[0], std::vector<double>{1.0});
 }
 
 // Wheel clicks beyond either end of the range are no edits: every begin has

@@ -616,6 +616,65 @@ TEST_F (EditorInProcess, DragTextEntryAndMenuEachReachTheHostAsGestures)
     EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kPresets, 0}, {'p', kPresets, static_cast<double> (0.3f)}, {'e', kPresets, 0}}));
 }
 
+// A field left untouched while the host changed its value (a program change,
+// automation) writes nothing back when it closes; text that gives no new value
+// (refused, or the value already set) reaches the host as no gesture at all.
+TEST_F (EditorInProcess, FieldsReachTheHostOnlyWithNewValuesTheUserTyped)
+{
+    constexpr int32 kHigh = 4;
+    auto* high = controlOf<VSTGUI::CTextEdit> (kHigh);
+    auto* lowGain = controlOf<VSTGUI::CTextEdit> (kLowGain);
+    ASSERT_TRUE (high && lowGain);
+    VSTGUI::CFrame* frame = editor->getFrame ();
+    auto type = [&] (VSTGUI::CTextEdit* field, std::initializer_list<VSTGUI::int32> characters) {
+        ASSERT_TRUE (field->openEditor ());
+        for (VSTGUI::int32 c : characters)
+        {
+            VSTGUI::VstKeyCode code;
+            code.character = c;
+            frame->onKeyDown (code);
+        }
+        VSTGUI::VstKeyCode enter;
+        enter.virt = VSTGUI::VKEY_RETURN;
+        frame->onKeyDown (enter);
+    };
+
+    // Opened, then a program change and a focus loss.
+    const std::string before = fieldText (kHigh);
+    ASSERT_TRUE (high->openEditor ());
+    Parameter* programs = plugin->getParameterObject (presetParameterId);
+    ASSERT_NE (programs, nullptr);
+    ASSERT_EQ (plugin->setParamNormalized (presetParameterId, programs->toNormalized (2)), kResultOk); // BASS_AMP: High 1000 Hz
+    ASSERT_NE (fieldText (kHigh), before) << "the program leaves High as it is";
+    frame->platformOnFocusLost ();
+    EXPECT_FALSE (high->isOpen ());
+    // Opened, then a host value and Return.
+    ASSERT_TRUE (high->openEditor ());
+    ASSERT_EQ (plugin->setParamNormalized (kHigh, 0.75), kResultOk);
+    ASSERT_TRUE (high->isOpen ());
+    VSTGUI::VstKeyCode enter;
+    enter.virt = VSTGUI::VKEY_RETURN;
+    frame->onKeyDown (enter);
+    EXPECT_EQ (plugin->getParamNormalized (kHigh), 0.75);
+    expectEditorShowsController ("after the untouched field closed");
+
+    // Refused text and the value Low Gain has.
+    ASSERT_EQ (plugin->setParamNormalized (kLowGain, 0.5), kResultOk);
+    ASSERT_EQ (fieldText (kLowGain), "0.00 dB");
+    type (lowGain, {'a', 'b', 'c'});
+    type (lowGain, {0x2212, '5'}); // the Unicode minus
+    type (lowGain, {0xFF15});      // a full-width 5
+    type (lowGain, {'0'});
+    EXPECT_EQ (fieldText (kLowGain), "0.00 dB");
+    EXPECT_TRUE (handler.calls.empty ()) << ::testing::PrintToString (handler.calls);
+
+    // A number beyond the range takes the end once; again it changes nothing.
+    type (lowGain, {'1', 'e', '3', '0', '9'});
+    type (lowGain, {'1', 'e', '3', '0', '9'});
+    EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kLowGain, 0}, {'p', kLowGain, 1.0}, {'e', kLowGain, 0}}));
+    EXPECT_EQ (fieldText (kLowGain), "20.00 dB");
+}
+
 TEST_F (EditorInProcess, ClosingInTheMiddleOfADragEndsTheHostsGesture)
 {
     CControl* knob = valueControlOf (kLowGain);

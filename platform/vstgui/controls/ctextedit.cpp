@@ -169,6 +169,7 @@ bool CTextEdit::parseLeadingNumber (std::string_view text, double& value)
 void CTextEdit::startEditing ()
 {
 	editText = getText ();
+	openingText = editText;
 	open = true;
 	selecting = false;
 	selectAll ();
@@ -206,8 +207,14 @@ void CTextEdit::closeEditor ()
 void CTextEdit::commitText (const UTF8String& text)
 {
 	const UTF8String newText (text); // text may be the edit buffer, which closing clears
+	// The label may have taken a host value while the field was open: an
+	// untouched field leaves that value alone.
+	const bool changed = open ? newText != openingText : newText != getText ();
 	closeEditor ();
-	if (newText == getText ())
+	if (!changed || newText == getText ())
+		return;
+	// Decided before the gesture: text that changes nothing sends none.
+	if (textCheck && !textCheck (this, newText))
 		return;
 	beginEdit ();
 	setText (newText);

@@ -12,16 +12,22 @@
 // places the caret (Shift-click extends the selection, a drag selects); a
 // double click selects all, also one whose first click opened the field.
 //
-// Commit: when the typed text differs from the label's text, beginEdit,
-// setText, valueChanged, endEdit. While the field is open the control is not
-// "editing", so values the host sends meanwhile update the label's text; the
-// typed text stays on screen until the field closes.
+// Commit: only text the user changed commits. While the field is open the
+// control is not "editing", so values the host sends meanwhile update the
+// label's text (the typed text stays on screen until the field closes); a
+// field closed with the text it opened with therefore closes as Escape does
+// and shows the label's current text, without writing an older value back.
+// A changed text is then offered to the text check, when one is set: text
+// that gives the control no new value (refused, or the value it has) closes
+// the field the same way. Otherwise beginEdit, setText, valueChanged, endEdit.
 
 #include "vstgui/controls/ctextlabel.h"
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace VSTGUI {
 
@@ -30,6 +36,12 @@ class CTextEdit : public CTextLabel
 public:
 	CTextEdit (const CRect& size, IControlListener* listener, int32_t tag, UTF8StringPtr text = nullptr,
 	           CBitmap* background = nullptr, int32_t style = 0);
+
+	// Asked before a commit whether the typed text gives the control a new
+	// value; false closes the field without an edit. Without a check, text
+	// equal to the label's commits nothing, other text commits.
+	using TextCheckFunction = std::function<bool (CTextEdit* field, const UTF8String& text)>;
+	void setTextCheckFunction (TextCheckFunction check) { textCheck = std::move (check); }
 
 	void setImmediateTextChange (bool state) { immediateTextChange = state; }
 	bool getImmediateTextChange () const { return immediateTextChange; }
@@ -49,7 +61,9 @@ public:
 
 	// Opens the field (as a click does). False when not attached to a frame.
 	bool openEditor ();
-	// Runs the commit with the given text and closes the field.
+	// Closes the field and commits the given text when it is the user's
+	// change: on an open field text other than the opening text, on a closed
+	// one text other than the label's, and accepted by the text check.
 	void commitText (const UTF8String& newText);
 	// Closes the field without a commit.
 	void cancel ();
@@ -89,6 +103,8 @@ protected:
 	std::size_t positionAt (const CPoint& where) const;
 
 	UTF8String editText;
+	UTF8String openingText; // the edit text when the field opened
+	TextCheckFunction textCheck;
 	std::size_t caret {0};
 	std::size_t anchor {0};
 	bool open {false};

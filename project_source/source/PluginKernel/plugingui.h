@@ -169,6 +169,11 @@ public:
     virtual void registerControl(CControl* control);
     virtual void unregisterControl(CControl* control);
     virtual void handleControlChange(CControl* control);
+    // Whether text typed into a field gives its tag a new value as
+    // handleControlChange would take it: false for text that is no number or
+    // whose value (within the range) the parameter already has. True for tags
+    // that do not take text.
+    bool typedTextChangesValue(CTextEdit* field, const UTF8String& text) const;
     virtual void handleViewRemoved(CView* view);
     virtual CMouseEventResult handleFrameMouseDown(CFrame* eventFrame, const CPoint& where, const CButtonState& buttons);
     virtual CMouseEventResult handleFrameMouseMoved(CFrame* eventFrame, const CPoint& where, const CButtonState& buttons);

@@ -85,6 +85,19 @@ struct ParameterIdText
 };
 #endif
 
+// A typed value: a number at the start of the text (units after it are
+// ignored), kept within the parameter's range. False for text that does not
+// start with a number.
+bool typedValueOf(const PluginParameter& parameter, const std::string& text, float& actual)
+{
+    double typed = 0.0;
+    if (!CTextEdit::parseLeadingNumber(text, typed))
+        return false;
+    typed = std::min(std::max(typed, parameter.minValue), parameter.maxValue);
+    actual = static_cast<float>(typed);
+    return true;
+}
+
 PluginParameter makeBoundParameter(const PluginParameter* copy)
 {
     if (copy)
@@ -229,8 +242,30 @@ void PluginGUI::registerControl(CControl* control)
         }
         return;
     }
+    // A field commits only text that gives its parameter a new value.
+    if (auto* field = dynamic_cast<CTextEdit*>(control))
+    {
+        field->setTextCheckFunction(
+            [this](CTextEdit* edited, const UTF8String& text) { return typedTextChangesValue(edited, text); });
+    }
     bindUnderTag(control, tag);
     refreshTag(tag);
+}
+
+bool PluginGUI::typedTextChangesValue(CTextEdit* field, const UTF8String& text) const
+{
+    const int32 tag = field ? field->getTag() : -1;
+    // Tags that do not take their value from the text: the change goes its
+    // usual way.
+    if (tag == SCALE_GUI_SIZE || tag == WRITE_PRESET_FILE)
+        return true;
+    ControlBinding* binding = findBinding(tag);
+    if (!binding)
+        return true;
+    float actual = 0.f;
+    if (!typedValueOf(binding->boundParameter, text, actual))
+        return false;
+    return actual != binding->boundParameter.getValue();
 }
 
 void PluginGUI::unregisterControl(CControl* control)
@@ -384,18 +419,15 @@ void PluginGUI::handleControlChange(CControl* control)
         PluginParameter& parameter = binding->boundParameter;
         if (auto* label = dynamic_cast<CTextLabel*>(control))
         {
-            // A typed value: a number at the start of the text (units after it
-            // are ignored), kept within the parameter's range. Anything else
-            // puts the parameter's text back and reports nothing.
-            double typed = 0.0;
-            if (!CTextEdit::parseLeadingNumber(label->getText(), typed))
+            // A typed value; anything else puts the parameter's text back and
+            // reports nothing (a field's text check keeps such text from
+            // getting here).
+            if (!typedValueOf(parameter, label->getText(), actual))
             {
                 label->setText(parameter.valueText());
                 label->invalid();
                 return;
             }
-            typed = std::min(std::max(typed, parameter.minValue), parameter.maxValue);
-            actual = static_cast<float>(typed);
             binding->updateControls(actual, control);
             label->setText(parameter.valueText());
             label->invalid();
