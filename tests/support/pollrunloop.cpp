@@ -20,6 +20,9 @@ tresult PLUGIN_API PollRunLoop::registerEventHandler (Linux::IEventHandler* hand
 {
 	if (!handler || fd < 0)
 		return kInvalidArgument;
+	// As the reference host loop does: one handler per descriptor.
+	if (std::any_of (events.begin (), events.end (), [&] (auto& e) { return e.fd == fd || e.handler == handler; }))
+		return kInvalidArgument;
 	handler->addRef ();
 	events.push_back ({handler, fd});
 	return kResultOk;

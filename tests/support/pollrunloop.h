@@ -2,7 +2,8 @@
 
 // A VST3 host's Linux run loop for tests: poll() on the registered file
 // descriptors, timers on the steady clock. Like a careful host it holds a
-// reference on every handler while it is registered. UI thread only.
+// reference on every handler while it is registered, and like the reference
+// host it refuses a second handler for a descriptor. UI thread only.
 
 #include "pluginterfaces/gui/iplugview.h"
 
