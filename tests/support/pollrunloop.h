@@ -49,6 +49,9 @@ public:
 	// Timer calls made so far (all timers).
 	std::uint64_t getNumTimerCalls () const { return timerCalls; }
 
+	// Refuses every descriptor while set (a loop that cannot watch more).
+	bool refuseEventHandlers {false};
+
 private:
 	void runOnce (int maxWaitMs);
 	bool isRegistered (Steinberg::FUnknown* handler) const;
