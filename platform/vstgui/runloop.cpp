@@ -55,8 +55,9 @@ bool ManualRunLoop::registerEventHandler (int fd, IRunLoopEventHandler* handler)
 {
 	if (!handler)
 		return false;
+	// Like a host's loop: one handler per descriptor.
 	for (const auto& e : eventHandlers)
-		if (e.handler == handler)
+		if (e.handler == handler || e.fd == fd)
 			return false;
 	eventHandlers.push_back ({fd, handler});
 	return true;

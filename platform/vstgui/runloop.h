@@ -34,8 +34,14 @@ public:
 	// A handler is registered at most once; false when it already is.
 	virtual bool registerTimer (uint64_t intervalMs, IRunLoopTimerHandler* handler) = 0;
 	virtual bool unregisterTimer (IRunLoopTimerHandler* handler) = 0;
+	// A loop may refuse a second handler for a descriptor it already watches
+	// (host loops do): users that share a descriptor register it once per host
+	// loop (see SharedDescriptors).
 	virtual bool registerEventHandler (int fd, IRunLoopEventHandler* handler) = 0;
 	virtual bool unregisterEventHandler (IRunLoopEventHandler* handler) = 0;
+	// The loop that this one hands its handlers to. Adapters over one host
+	// loop answer the same; a loop of its own answers itself.
+	virtual const void* getHostLoop () const { return this; }
 };
 
 // Process-wide run loop (not owned). Null: timers cannot start.
@@ -56,7 +62,8 @@ private:
 };
 
 //------------------------------------------------------------------------
-// Deterministic run loop for tests: time moves only through advance.
+// Deterministic run loop for tests: time moves only through advance. Like a
+// host's loop it takes one handler per descriptor.
 class ManualRunLoop : public IRunLoop
 {
 public:

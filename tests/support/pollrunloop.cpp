@@ -18,7 +18,10 @@ PollRunLoop::~PollRunLoop ()
 
 tresult PLUGIN_API PollRunLoop::registerEventHandler (Linux::IEventHandler* handler, FileDescriptor fd)
 {
-	if (!handler || fd < 0)
+	if (!handler || fd < 0 || refuseEventHandlers)
+		return kInvalidArgument;
+	// As the reference host loop does: one handler per descriptor.
+	if (std::any_of (events.begin (), events.end (), [&] (auto& e) { return e.fd == fd || e.handler == handler; }))
 		return kInvalidArgument;
 	handler->addRef ();
 	events.push_back ({handler, fd});

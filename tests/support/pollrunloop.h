@@ -2,7 +2,8 @@
 
 // A VST3 host's Linux run loop for tests: poll() on the registered file
 // descriptors, timers on the steady clock. Like a careful host it holds a
-// reference on every handler while it is registered. UI thread only.
+// reference on every handler while it is registered, and like the reference
+// host it refuses a second handler for a descriptor. UI thread only.
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -47,6 +48,9 @@ public:
 	std::vector<Steinberg::Linux::TimerInterval> getTimerIntervals () const;
 	// Timer calls made so far (all timers).
 	std::uint64_t getNumTimerCalls () const { return timerCalls; }
+
+	// Refuses every descriptor while set (a loop that cannot watch more).
+	bool refuseEventHandlers {false};
 
 private:
 	void runOnce (int maxWaitMs);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -23,6 +24,7 @@
 // after everything else: Xlib defines None, Bool, Status, ...
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "x11input.h"
 
 using namespace harness;
 using TarvikTest::PollRunLoop;
@@ -151,6 +153,109 @@ protected:
                 return !p.empty () && isIvory (p[static_cast<size_t> (600) * kWidth + 60]);
             },
             5000);
+    }
+
+    // The editor's own window in a parent, or 0.
+    Window childOf (Window w)
+    {
+        XSync (display, False);
+        Window root = 0, up = 0;
+        Window* kids = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree (display, w, &root, &up, &kids, &count))
+            return 0;
+        const Window first = count == 1 ? kids[0] : 0;
+        if (kids)
+            XFree (kids);
+        return first;
+    }
+
+    // One wheel click on the Low Gain knob of the editor in w, towards the
+    // middle of the range: the plug-in of that editor takes the new value and
+    // the editor shows it; the other plug-in (if any) keeps its value.
+    void wheelLowGain (PollRunLoop& runLoop, Window w, Plugin& plugin, Plugin* other, const std::string& what)
+    {
+        ASSERT_TRUE (waitForPanel (runLoop, w)) << what;
+        const double before = plugin.controller->getParamNormalized (3);
+        const double otherBefore = other ? other->controller->getParamNormalized (3) : 0.0;
+        const std::vector<uint32_t> shown = pixels (w);
+        const unsigned int button = before > 0.5 ? 5 : 4;
+        const int x = kKnobX + kKnobW / 2, y = kKnobY + kKnobH / 2;
+        TarvikTest::sendButton (display, childOf (w), ButtonPress, button, 0, x, y);
+        TarvikTest::sendButton (display, childOf (w), ButtonRelease, button, 0, x, y);
+        EXPECT_TRUE (runLoop.runUntil ([&] { return plugin.controller->getParamNormalized (3) != before; }, 3000))
+            << what << ": the editor took no wheel event";
+        EXPECT_TRUE (runLoop.runUntil (
+            [&] { return differing (shown, pixels (w), kKnobX, kKnobY, kKnobW, kKnobH) > 0; }, 3000))
+            << what << ": the editor did not draw the change";
+        if (other)
+            EXPECT_EQ (other->controller->getParamNormalized (3), otherBefore) << what;
+    }
+
+    // Host loops take one handler per descriptor (PollRunLoop, like the
+    // reference host loop), and every view brings an adapter of its own over
+    // the loop: the editors share one registration of the X connection. count
+    // views of one instance or of two (the last view's), opened with each of
+    // them first in turn and closed in every order: each view draws and takes
+    // its events while it is open, the X connection and the wake-up
+    // descriptor stay registered once, and nothing is left after the last.
+    void viewsShareTheLoop (int count, bool twoInstances)
+    {
+        while (static_cast<int> (parents.size ()) < count)
+            makeParent (100 * static_cast<int> (parents.size ()));
+        std::vector<int> closing (count);
+        for (int i = 0; i < count; ++i)
+            closing[i] = i;
+        int run = 0;
+        do
+        {
+            Plugin one;
+            Plugin other;
+            PollRunLoop runLoop;
+            HostFrame frame (&runLoop);
+            std::vector<Plugin*> owners (count, &one);
+            if (twoInstances)
+                owners.back () = &other;
+            std::vector<IPlugView*> views;
+            for (int i = 0; i < count; ++i)
+            {
+                views.push_back (makeView (*owners[i]));
+                views.back ()->setFrame (&frame);
+            }
+            std::string what = std::to_string (count) + (twoInstances ? " views of two instances" : " views of one");
+            what += ", opened from " + std::to_string (run % count) + ", closed";
+            for (int i : closing)
+                what += " " + std::to_string (i);
+            auto otherOf = [&] (int i) -> Plugin* { return twoInstances ? (owners[i] == &one ? &other : &one) : nullptr; };
+
+            for (int k = 0; k < count; ++k)
+            {
+                const int i = (run + k) % count;
+                ASSERT_EQ (views[i]->attached (asParent (parents[i]), kPlatformTypeX11EmbedWindowID), kResultOk)
+                    << what << ": view " << i;
+                EXPECT_EQ (runLoop.getNumEventHandlers (), 2u) << what;
+            }
+            for (int i = 0; i < count; ++i)
+                wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i), what + ": view " + std::to_string (i));
+            std::vector<bool> open (count, true);
+            for (int c : closing)
+            {
+                EXPECT_EQ (views[c]->removed (), kResultOk) << what;
+                open[c] = false;
+                const bool any = std::find (open.begin (), open.end (), true) != open.end ();
+                EXPECT_EQ (runLoop.getNumEventHandlers (), any ? 2u : 0u) << what;
+                EXPECT_EQ (runLoop.getNumTimers (), static_cast<size_t> (std::count (open.begin (), open.end (), true)))
+                    << what;
+                for (int i = 0; i < count; ++i)
+                    if (open[i])
+                        wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i),
+                                      what + ": view " + std::to_string (i) + " after closing " + std::to_string (c));
+            }
+            EXPECT_EQ (runLoop.getNumHandlers (), 0u) << what;
+            for (IPlugView* v : views)
+                v->release ();
+            ++run;
+        } while (std::next_permutation (closing.begin (), closing.end ()));
     }
 
     IPlugView* makeView (Plugin& plugin)
@@ -383,6 +488,41 @@ TEST_F (EditorView, TwoViewsAtOnceAndClosingOneLeavesTheOtherTicking)
     EXPECT_EQ (runLoop.getNumHandlers (), 0u);
     for (IPlugView* v : {a, b, c})
         v->release ();
+}
+
+TEST_F (EditorView, TwoViewsOfOneOrTwoInstancesDrawAndTakeEventsInEveryOrder)
+{
+    for (bool twoInstances : {false, true})
+        viewsShareTheLoop (2, twoInstances);
+}
+
+TEST_F (EditorView, ThreeViewsOfOneInstanceDrawAndTakeEventsInEveryOrder)
+{
+    viewsShareTheLoop (3, false);
+}
+
+TEST_F (EditorView, ThreeViewsOfTwoInstancesDrawAndTakeEventsInEveryOrder)
+{
+    viewsShareTheLoop (3, true);
+}
+
+// A loop that refuses the X connection for its own reasons: attached answers
+// so, and the view is not left blank in the host's window.
+TEST_F (EditorView, ALoopThatRefusesTheConnectionFailsTheAttach)
+{
+    Plugin plugin;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    IPlugView* view = makeView (plugin);
+    view->setFrame (&frame);
+    runLoop.refuseEventHandlers = true;
+    EXPECT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    EXPECT_EQ (children (parent), 0);
+    runLoop.refuseEventHandlers = false;
+    EXPECT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ (view->removed (), kResultOk);
+    view->release ();
 }
 
 // A host that offers its run loop on the editor's frame only (as JUCE-built

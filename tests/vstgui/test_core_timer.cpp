@@ -106,9 +106,10 @@ TEST (GuiRunLoop, EventHandlersAreCalledByDescriptor)
 	{
 		int events = 0;
 		void onEvent () override { ++events; }
-	} h;
+	} h, other;
 	EXPECT_TRUE (loop.registerEventHandler (7, &h));
 	EXPECT_FALSE (loop.registerEventHandler (8, &h));
+	EXPECT_FALSE (loop.registerEventHandler (7, &other)); // one handler per descriptor, as in a host
 	EXPECT_TRUE (loop.signalEvent (7));
 	EXPECT_FALSE (loop.signalEvent (8));
 	EXPECT_EQ (h.events, 1);

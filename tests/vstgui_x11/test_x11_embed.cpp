@@ -499,11 +499,34 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 	EXPECT_NE (x11Of (a)->getWindow (), x11Of (b)->getWindow ());
 	EXPECT_EQ (attributesOf (x11Of (b)->getWindow ()).width, 50);
 
-	// Both paint from the one connection
+	// Both paint from the one connection, registered with the loop once (it
+	// takes one handler per descriptor).
+	EXPECT_EQ (loop.getNumEventHandlers (), 2u); // the connection and the wake-up
+	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 1u);
 	ASSERT_TRUE (loop.runUntil (
 	    [&] { return x11Of (a)->getNumPaintPasses () > 0 && x11Of (b)->getNumPaintPasses () > 0; }, 3000));
+
+	// A frame on another host loop: that loop has a registration of its own,
+	// and either loop drives every frame.
+	PollRunLoop otherLoop;
+	X11HostRunLoop otherAdapter (&otherLoop);
+	auto* other = new CFrame (CRect (0, 0, 30, 30), nullptr);
+	{
+		ScopedRunLoop current (&otherAdapter);
+		ASSERT_TRUE (other->open (asParent (parentB), kX11EmbedWindowID));
+	}
+	EXPECT_EQ (otherLoop.getNumEventHandlers (), 2u);
+	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
+	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 2u);
+	a->invalid ();
+	ASSERT_TRUE (otherLoop.runUntil ([&] { return x11Of (a)->getDirtyRegion ().isEmpty (); }, 3000));
+	other->forget ();
+	EXPECT_EQ (otherLoop.getNumEventHandlers (), 0u);
+	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 1u);
+
 	a->forget ();
 	EXPECT_EQ (X11Display::current ()->getNumReferences (), 1);
+	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
 	b->forget ();
 	EXPECT_EQ (X11Display::current (), nullptr);
 

@@ -105,6 +105,7 @@ void AAXPluginGUI::openEditorInContainer()
     // A second container without a clear in between: the older editor goes first.
     if (pluginGui)
         closeEditor();
+    editorOpenFailed = false;
 
     AAX_IViewContainer* container = GetViewContainer();
     if (!container || container->GetType() != AAX_eViewContainer_Type_NativeWindow)
@@ -143,8 +144,10 @@ void AAXPluginGUI::openEditorInContainer()
         opened = pluginGui->openGUI(kEditorTemplate, GetViewContainerPtr(), copies.list, platformType,
                                     guiConnector, nullptr);
     }
-    if (!opened)
+    if (!opened) {
+        editorOpenFailed = true;
         return; // the editor object stays unshown; the next close releases it
+    }
 
     pluginGui->viewContainer = container;
     float width = 0.f;
@@ -176,6 +179,14 @@ void AAXPluginGUI::closeEditor()
 
 // ---------------------------------------------------------------------------
 // Host calls
+
+int32_t AAXPluginGUI::SetViewContainer(AAX_IViewContainer* container)
+{
+    const int32_t result = AAX_CEffectGUI::SetViewContainer(container);
+    if (result == AAX_SUCCESS && container && editorOpenFailed)
+        return AAX_ERROR_INVALID_ARGUMENT;
+    return result;
+}
 
 int32_t AAXPluginGUI::GetViewSize(AAX_Point* size) const
 {

@@ -29,6 +29,10 @@ public:
     ~AAXPluginGUI() override;
 
     // --- AAX_CEffectGUI slots ---
+    // As the base; a container whose window the editor could not open in (the
+    // host's loop refused its X connection, say) answers
+    // AAX_ERROR_INVALID_ARGUMENT instead of leaving a blank window unreported.
+    int32_t SetViewContainer(AAX_IViewContainer* container) override;
     int32_t GetViewSize(AAX_Point* size) const override;
     int32_t ParameterUpdated(const char* identifier) override;
 
@@ -58,6 +62,7 @@ private:
     GUIPluginConnector* guiConnector = nullptr; // borrowed from the parameters object
     PluginCore* core = nullptr;                 // borrowed likewise
     VSTGUI::PluginGUI* pluginGui = nullptr;     // one reference, while an editor exists
+    bool editorOpenFailed = false;              // the last container's editor did not open
     // The container's run loop as the GUI layer's, from the open to the close.
     std::unique_ptr<AAXHostRunLoop> runLoop;
 };

@@ -341,8 +341,9 @@ bool ManualRunLoop::RegisterFileDescriptor(int fd, AAX_IRunLoopHandler* handler)
 {
     if (!handler)
         return false;
+    // One handler per descriptor, as host loops keep them.
     for (const auto& d : descriptors)
-        if (d.second == handler)
+        if (d.second == handler || d.first == fd)
             return false;
     descriptors.emplace_back(fd, handler);
     return true;

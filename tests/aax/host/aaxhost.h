@@ -204,6 +204,7 @@ public:
 };
 
 // The host's UI run loop, advanced by hand: time moves only through advance.
+// It takes one handler per descriptor.
 class ManualRunLoop final : public AAX_IRunLoop {
 public:
     bool RegisterTimer(uint64_t intervalMs, AAX_IRunLoopHandler* handler) override;

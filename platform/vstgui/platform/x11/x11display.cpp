@@ -1,6 +1,7 @@
 #include "vstgui/platform/x11/x11display.h"
 
 #include "vstgui/platform/x11/x11frame.h"
+#include "vstgui/shareddescriptors.h"
 
 #include <X11/XKBlib.h>
 #include <cairo.h>
@@ -79,12 +80,16 @@ X11Display::X11Display (Display* d) : display (d)
 	anyError = false;
 	lastErrorSerial = 0;
 	wakeUpFd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+	if (wakeUpFd >= 0)
+		loopRegistrations =
+		    std::make_unique<SharedDescriptors> (std::vector<int> {ConnectionNumber (display), wakeUpFd}, &dispatcher);
 	xembedInfoAtom = XInternAtom (display, "_XEMBED_INFO", False);
 	readModifierMasks ();
 }
 
 X11Display::~X11Display ()
 {
+	loopRegistrations.reset ();
 	if (wakeUpFd >= 0)
 		close (wakeUpFd);
 	if (cairoDevice)
@@ -139,15 +144,26 @@ void X11Display::setCairoDevice (cairo_device_t* device)
 	cairoDevice = cairo_device_reference (device);
 }
 
-void X11Display::addFrame (X11PlatformFrame* frame)
+bool X11Display::addFrame (X11PlatformFrame* frame, IRunLoop* loop)
 {
-	if (std::find (frames.begin (), frames.end (), frame) == frames.end ())
-		frames.push_back (frame);
+	if (std::find (frames.begin (), frames.end (), frame) != frames.end ())
+		return false;
+	if (!loopRegistrations || !loopRegistrations->add (frame, loop))
+		return false;
+	frames.push_back (frame);
+	return true;
 }
 
 void X11Display::removeFrame (X11PlatformFrame* frame)
 {
 	frames.erase (std::remove (frames.begin (), frames.end (), frame), frames.end ());
+	if (loopRegistrations)
+		loopRegistrations->remove (frame);
+}
+
+std::size_t X11Display::getNumLoopRegistrations () const
+{
+	return loopRegistrations ? loopRegistrations->getNumRegistrations () : 0;
 }
 
 void X11Display::dispatchEvents ()

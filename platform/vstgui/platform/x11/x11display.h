@@ -3,9 +3,16 @@
 // The process's one X connection, shared by every X11 frame and counted:
 // the first acquire opens it (on $DISPLAY), the last release closes it.
 // Everything runs on the UI thread.
+//
+// The connection's descriptor and its wake-up descriptor are registered with
+// each host run loop once, whatever the number of frames on it (host loops
+// refuse a descriptor twice): see SharedDescriptors. Whichever registration
+// the host calls dispatches the events of every frame.
 
 #include "vstgui/platform/x11/x11events.h"
+#include "vstgui/runloop.h"
 
+#include <memory>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -13,6 +20,7 @@ typedef struct _cairo_device cairo_device_t;
 
 namespace VSTGUI {
 
+class SharedDescriptors;
 class X11PlatformFrame;
 
 class X11Display
@@ -38,8 +46,17 @@ public:
 	// finished before the connection closes, so that its caches go with it.
 	void setCairoDevice (cairo_device_t* device);
 
-	void addFrame (X11PlatformFrame* frame);
+	// The frame takes part in dispatches from now on; its events come through
+	// loop, the run loop it opened with (which must outlive its removal). The
+	// connection's descriptors are registered with loop unless another frame
+	// on the same host loop registered them. False (and the frame is not
+	// added) when loop refuses them.
+	bool addFrame (X11PlatformFrame* frame, IRunLoop* loop);
+	// The registration of the frame's host loop moves to another frame's run
+	// loop when it was made through this frame's, or goes with the last frame.
 	void removeFrame (X11PlatformFrame* frame);
+	// For tests: host loops the descriptors are registered with.
+	std::size_t getNumLoopRegistrations () const;
 
 	// Reads every pending event and hands it to the frame of its window, then
 	// paints every dirty frame and flushes. Re-entrant calls do nothing.
@@ -77,6 +94,13 @@ private:
 	~X11Display ();
 	void readModifierMasks ();
 
+	struct Dispatcher : IRunLoopEventHandler
+	{
+		explicit Dispatcher (X11Display* d) : display (d) {}
+		void onEvent () override { display->dispatchEvents (); }
+		X11Display* display;
+	};
+
 	Display* display;
 	int32 references {0};
 	X11::ModifierMasks modifierMasks;
@@ -86,6 +110,8 @@ private:
 	unsigned long xembedInfoAtom {0};
 	std::vector<X11PlatformFrame*> frames;
 	bool dispatching {false};
+	Dispatcher dispatcher {this};
+	std::unique_ptr<SharedDescriptors> loopRegistrations;
 };
 
 } // VSTGUI

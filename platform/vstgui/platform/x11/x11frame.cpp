@@ -49,10 +49,7 @@ X11PlatformFrame* X11PlatformFrame::create (IPlatformFrameCallback* frame, const
 	return result;
 }
 
-X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d)
-: frame (f), display (d), wakeUpHandler (d)
-{
-}
+X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d) : frame (f), display (d) {}
 
 bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 {
@@ -92,15 +89,9 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
 	dirty.setAll (width, height);
 
-	display->addFrame (this);
-	runLoop = getCurrentRunLoop ();
-	if (!runLoop->registerEventHandler (display->getFileDescriptor (), this))
-	{
-		runLoop = nullptr;
-		return false;
-	}
-	wakeUpRegistered = runLoop->registerEventHandler (display->getWakeUpFileDescriptor (), &wakeUpHandler);
-	if (!wakeUpRegistered)
+	// One registration of the connection per host loop, shared with the
+	// other frames on it; a loop that refuses it fails the open.
+	if (!display->addFrame (this, getCurrentRunLoop ()))
 		return false;
 	requestPaint ();
 	return true;
@@ -108,12 +99,6 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 
 X11PlatformFrame::~X11PlatformFrame ()
 {
-	if (runLoop)
-	{
-		runLoop->unregisterEventHandler (this);
-		if (wakeUpRegistered)
-			runLoop->unregisterEventHandler (&wakeUpHandler);
-	}
 	display->removeFrame (this);
 	if (windowSurface)
 		cairo_surface_destroy (windowSurface);
@@ -206,18 +191,6 @@ void X11PlatformFrame::showRects (const CRect* first, const CRect* last)
 	cairo_fill (cr);
 	cairo_destroy (cr);
 	cairo_surface_flush (windowSurface);
-}
-
-void X11PlatformFrame::onEvent ()
-{
-	// The frame may close while its events are handled: touch nothing of
-	// this afterwards.
-	display->dispatchEvents ();
-}
-
-void X11PlatformFrame::WakeUpHandler::onEvent ()
-{
-	display->dispatchEvents ();
 }
 
 CPoint X11PlatformFrame::eventPoint (int x, int y) const

@@ -11,12 +11,14 @@
 // again.
 //
 // Events: every frame of the process shares one X connection
-// (X11Display). Each open frame registers the connection's descriptor, and
-// the connection's wake-up descriptor, with the run loop that is current
-// when it opens (that run loop must outlive the frame); whichever handler
-// runs drains all pending events, hands them to their frames, then paints
-// every dirty frame and flushes. A frame that becomes dirty outside that
-// path signals the wake-up descriptor, so the paint follows promptly.
+// (X11Display). The connection's descriptor and its wake-up descriptor are
+// registered once per host loop, through the run loop that is current when
+// the first frame on that host loop opens (a run loop must outlive the
+// frames opened with it); when that frame closes, another frame's run loop
+// takes the registration over. Whichever handler runs drains all pending
+// events, hands them to their frames, then paints every dirty frame and
+// flushes. A frame that becomes dirty outside that path signals the wake-up
+// descriptor, so the paint follows promptly.
 
 #include "vstgui/platform/backbuffer.h"
 #include "vstgui/runloop.h"
@@ -29,7 +31,7 @@ namespace VSTGUI {
 
 class X11Display;
 
-class X11PlatformFrame : public IPlatformFrame, public IRunLoopEventHandler
+class X11PlatformFrame : public IPlatformFrame
 {
 public:
 	// Creates and maps the child window; null when there is no X server, no
@@ -51,9 +53,6 @@ public:
 	bool getCurrentMousePosition (CPoint& mousePosition) const override;
 	bool getCurrentMouseButtons (CButtonState& buttons) const override;
 	void takeFocus () override;
-
-	// IRunLoopEventHandler: drains the shared connection.
-	void onEvent () override;
 
 	unsigned long getWindow () const { return window; }
 	unsigned long getParentWindow () const { return parentWindow; }
@@ -83,18 +82,8 @@ private:
 	// false when the pointer is on another screen.
 	bool queryPointer (int& x, int& y, unsigned int& mask) const;
 
-	struct WakeUpHandler : IRunLoopEventHandler
-	{
-		explicit WakeUpHandler (X11Display* d) : display (d) {}
-		void onEvent () override;
-		X11Display* display;
-	};
-
 	IPlatformFrameCallback* frame;
 	X11Display* display;
-	IRunLoop* runLoop {nullptr};
-	WakeUpHandler wakeUpHandler;
-	bool wakeUpRegistered {false};
 	unsigned long window {0};
 	unsigned long parentWindow {0};
 	int32 width {1};
