@@ -155,7 +155,8 @@ void BM_HostProcessCall (benchmark::State& state)
 }
 
 // The host call sets flush-to-zero for its duration; the core alone is measured
-// both ways so that the ratio shows the shell's own cost.
+// both ways so that the ratio shows the shell's own cost. Like the host call on
+// a block without events, the core is given no MIDI queue.
 void BM_CoreProcessBuffer (benchmark::State& state)
 {
     const unsigned saved = _mm_getcsr ();
@@ -170,7 +171,6 @@ void BM_CoreProcessBuffer (benchmark::State& state)
     Signal signal;
     float* ins[2] = {signal.left, signal.right};
     float* outs[2] = {signal.outLeft, signal.outRight};
-    VSTMIDIEventQueue midi (core.get ());
     HostTransport transport;
     BufferContext buffer;
     buffer.inputBuffers = ins;
@@ -181,10 +181,9 @@ void BM_CoreProcessBuffer (benchmark::State& state)
     buffer.mainFormats = {2, 2};
     buffer.auxFormats = {0, 0};
     buffer.transport = &transport;
-    buffer.midiQueue = &midi;
+    buffer.midiQueue = nullptr;
     for (auto _ : state)
     {
-        midi.attach (nullptr, kFrames);
         core->processBuffer (buffer);
         benchmark::DoNotOptimize (signal.outLeft[kFrames - 1]);
     }

@@ -360,6 +360,70 @@ TEST (VSTMIDIEventQueue, NoListOrFailingListDeliversNothingMore)
     EXPECT_TRUE (frames[1].empty ());
 }
 
+TEST (VSTMIDIEventQueue, CallsSkippedWithNothingLeftChangeNothing)
+{
+    // The shell hands the core no queue for a part of a block in which none is
+    // left: the events, their frames and their order must be those of a queue
+    // asked on every frame.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32, int16>> notes; // offset, pitch
+        int32 failAt;
+    };
+    const Case cases[] = {
+        {"empty", {}, -1},
+        {"in order", {{0, 60}, {3, 61}, {3, 62}, {10, 63}}, -1},
+        {"late and out of order", {{5, 70}, {3, 71}, {2, 72}, {90, 73}, {-4, 74}}, -1},
+        {"second part only", {{40, 64}, {47, 65}}, -1},
+        {"last frame", {{63, 66}}, -1},
+        {"failing list", {{0, 60}, {1, 61}, {40, 62}}, 1},
+    };
+    constexpr int32 kFrames = 64;
+    auto record = [] (const std::vector<MidiEventData>& events) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const MidiEventData& e : events)
+            out.emplace_back (e.sampleOffset, e.data1);
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        FakeEventList list;
+        for (const auto& [offset, pitch] : c.notes)
+            list.noteOn (offset, pitch);
+        list.failAt = c.failAt;
+
+        RecordingCore everyFrame;
+        runBlock (list, kFrames, everyFrame);
+
+        // As the shell runs a block in parts: one check per part, and within a
+        // part, from the first frame on which nothing is left, the remaining
+        // calls must do nothing.
+        RecordingCore skipping;
+        VSTMIDIEventQueue queue (&skipping);
+        queue.attach (&list, kFrames);
+        EXPECT_EQ (queue.eventsLeft (), !c.notes.empty ()) << c.name;
+        for (uint32_t base : {0u, 32u})
+        {
+            queue.setFrameBase (base);
+            if (!queue.eventsLeft ())
+                continue;
+            for (uint32_t f = 0; f < 32; ++f)
+            {
+                const bool left = queue.eventsLeft ();
+                const size_t before = skipping.events.size ();
+                queue.deliverEventsAt (f);
+                if (!left)
+                {
+                    EXPECT_EQ (skipping.events.size (), before) << c.name << " frame " << base + f;
+                }
+            }
+        }
+        EXPECT_FALSE (queue.eventsLeft ()) << c.name << ": everything is delivered by the last frame";
+        EXPECT_EQ (record (skipping.events), record (everyFrame.events)) << c.name;
+    }
+}
+
 //--- parameter update queue
 
 class FakeValueQueue : public IParamValueQueue

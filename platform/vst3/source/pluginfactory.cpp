@@ -9,6 +9,12 @@ namespace Steinberg {
 
 IPluginFactory* gPluginFactory = nullptr;
 
+std::mutex& pluginFactoryLock ()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 namespace {
 
 // Class names and versions are plain ASCII; anything wider becomes '?'. The rest of
@@ -58,6 +64,8 @@ CPluginFactory::CPluginFactory (const PFactoryInfo& info) : factoryInfo (info) {
 
 CPluginFactory::~CPluginFactory ()
 {
+    // Another thread may have put a new factory there since the count reached zero.
+    std::lock_guard<std::mutex> guard (pluginFactoryLock ());
     if (gPluginFactory == this)
         gPluginFactory = nullptr;
 }
@@ -120,6 +128,15 @@ tresult PLUGIN_API CPluginFactory::queryInterface (const TUID _iid, void** obj)
 uint32 PLUGIN_API CPluginFactory::addRef ()
 {
     return refCount.fetch_add (1, std::memory_order_relaxed) + 1;
+}
+
+bool CPluginFactory::addRefIfAlive ()
+{
+    uint32 count = refCount.load (std::memory_order_relaxed);
+    while (count != 0)
+        if (refCount.compare_exchange_weak (count, count + 1, std::memory_order_relaxed))
+            return true;
+    return false;
 }
 
 uint32 PLUGIN_API CPluginFactory::release ()

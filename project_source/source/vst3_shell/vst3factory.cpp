@@ -10,16 +10,18 @@
 #include "vstgui/resources.h"
 #include "vst3platform/pluginfactory.h"
 
+#include "base/source/updatehandler.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 bool moduleInit ()
 {
     // The editor's resources are linked in; the layer keeps the handle all the same.
     VSTGUI::setModuleHandle (Steinberg::moduleHandle ());
-    return true;
+    return Steinberg::Vst::Zelvo::makeSharedObjects ();
 }
 
 bool moduleExit ()
@@ -44,6 +46,23 @@ const char* factoryDeveloperUrl ()
 const char* factoryDeveloperEmail ()
 {
     return PluginCore::queryDeveloperEmail ();
+}
+
+bool makeSharedObjects ()
+{
+    // The SDK's update handler is a lazily made singleton whose first-use check
+    // is not safe against a second thread (two would be registered, and the
+    // SDK's exit-time deleter would then release a cleared pointer). Every
+    // controller asks for it when constructed, so it is made here, before any
+    // instance can be.
+    try
+    {
+        return UpdateHandler::instance () != nullptr;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 bool isBracedGuidText (const char* text)
@@ -85,13 +104,19 @@ using namespace Steinberg::Vst::Zelvo;
 
 SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory ()
 {
-    if (gPluginFactory)
-    {
-        gPluginFactory->addRef ();
-        return gPluginFactory;
-    }
+    // Hosts may ask from several threads at once (parallel scanning) while other
+    // references are dropped: looking at the shared factory, taking a reference
+    // and making a new one are one step under the lock, and a factory whose last
+    // reference is already gone is never handed out again.
+    std::lock_guard<std::mutex> guard (pluginFactoryLock ());
+    if (auto* shared = static_cast<CPluginFactory*> (gPluginFactory); shared && shared->addRefIfAlive ())
+        return shared;
     try
     {
+        // For a host that asks without calling ModuleEntry first, the shared
+        // objects are made here, under the lock (nothing to do once they exist).
+        if (!makeSharedObjects ())
+            return nullptr;
         TUID classId {};
         if (!buildClassId (PluginCore::queryClassIdText (), classId))
             return nullptr;

@@ -10,6 +10,9 @@ namespace Zelvo {
 const char* factoryDeveloperName ();
 const char* factoryDeveloperUrl ();
 const char* factoryDeveloperEmail ();
+/** Makes the process-wide SDK objects the instances share (the update handler);
+    called single-threaded, before the first instance. False when one is missing. */
+bool makeSharedObjects ();
 /** True for 38 characters of braced, hyphen-grouped (8-4-4-4-12) hexadecimal text. */
 bool isBracedGuidText (const char* text);
 /** The class identifier bytes for braced text; false (nothing written) when it does not parse. */

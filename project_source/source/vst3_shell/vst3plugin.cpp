@@ -626,7 +626,6 @@ tresult VST3Plugin::processHostBlock (ProcessData& data)
         buffer.auxFormats.outputFormat = 0;
 
         midiEventQueue->attach (data.inputEvents, total);
-        buffer.midiQueue = midiEventQueue;
 
         HostTransport transport;
         if (data.processContext)
@@ -654,6 +653,9 @@ tresult VST3Plugin::processHostBlock (ProcessData& data)
             buffer.auxInputBuffers = auxChannels ? auxPtrs : nullptr;
             buffer.frameCount = static_cast<uint32_t> (frames);
             midiEventQueue->setFrameBase (static_cast<uint32_t> (start));
+            // The core asks the queue on every frame; with nothing (left) to
+            // deliver, those calls would all do nothing, so it is not given one.
+            buffer.midiQueue = midiEventQueue->eventsLeft () ? midiEventQueue : nullptr;
             pluginCore->processBuffer (buffer);
         }
     }

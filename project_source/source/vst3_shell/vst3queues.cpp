@@ -61,7 +61,7 @@ bool VSTMIDIEventQueue::toMidiEventData (const Event& event, uint32_t sampleOffs
 
 bool VSTMIDIEventQueue::deliverEventsAt (uint32_t sampleOffset)
 {
-    if (!eventList || readIndex >= eventCount)
+    if (!eventsLeft ())
         return false;
 
     const int64_t x = static_cast<int64_t> (sampleOffset) + frameBase;

@@ -28,6 +28,10 @@ public:
     void setFrameBase (uint32_t base) { frameBase = base; }
 
     uint32_t countEvents () override;
+    /** Whether a deliverEventsAt call can still deliver anything in this block:
+        false without a list, for an empty or failed one, and once every event is
+        delivered (every call then does nothing, so the caller may skip them). */
+    bool eventsLeft () const { return eventList && readIndex < eventCount; }
     /** Delivers every pending event whose offset is at most the given one, in list
         order; the block's last frame delivers whatever is left. */
     bool deliverEventsAt (uint32_t sampleOffset) override;

@@ -5,12 +5,18 @@
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace Steinberg {
 
-/** The module's one factory while it lives (set by the module, cleared by the factory). */
+/** The module's one factory while it lives (set by the module, cleared by the
+    factory's destructor), read and written only under pluginFactoryLock (). */
 extern IPluginFactory* gPluginFactory;
+
+/** The lock of gPluginFactory: the module holds it while it shares or creates the
+    factory, the factory's destructor while it clears the pointer. */
+std::mutex& pluginFactoryLock ();
 
 class CPluginFactory : public IPluginFactory3
 {
@@ -24,6 +30,9 @@ public:
     bool registerClass (const PClassInfo2* info, CreateFunction createFunc, void* context = nullptr);
     bool registerClass (const PClassInfoW* info, CreateFunction createFunc, void* context = nullptr);
     bool isClassRegistered (const FUID& cid) const;
+    /** A new reference, unless the last one is already gone and the factory is on
+        its way out (false then: the caller makes a new factory). */
+    bool addRefIfAlive ();
 
     //--- FUnknown
     tresult PLUGIN_API queryInterface (const TUID _iid, void** obj) SMTG_OVERRIDE;
