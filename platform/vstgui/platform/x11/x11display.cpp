@@ -150,6 +150,14 @@ void X11Display::removeFrame (X11PlatformFrame* frame)
 	frames.erase (std::remove (frames.begin (), frames.end (), frame), frames.end ());
 }
 
+X11PlatformFrame* X11Display::findFrame (unsigned long window) const
+{
+	for (auto* frame : frames)
+		if (frame->getWindow () == window)
+			return frame;
+	return nullptr;
+}
+
 void X11Display::dispatchEvents ()
 {
 	if (dispatching)

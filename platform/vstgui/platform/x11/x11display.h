@@ -40,6 +40,8 @@ public:
 
 	void addFrame (X11PlatformFrame* frame);
 	void removeFrame (X11PlatformFrame* frame);
+	// The open frame whose window this is, or null.
+	X11PlatformFrame* findFrame (unsigned long window) const;
 
 	// Reads every pending event and hands it to the frame of its window, then
 	// paints every dirty frame and flushes. Re-entrant calls do nothing.

@@ -50,7 +50,7 @@ X11PlatformFrame* X11PlatformFrame::create (IPlatformFrameCallback* frame, const
 }
 
 X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d)
-: frame (f), display (d), wakeUpHandler (d)
+: frame (f), display (d), wakeUpHandler (d), keyboardFocus (*d, *this)
 {
 }
 
@@ -257,9 +257,12 @@ bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
 
 void X11PlatformFrame::takeFocus ()
 {
-	XSetInputFocus (display->get (), window, RevertToParent, CurrentTime);
-	XFlush (display->get ());
-	display->checkQueue ();
+	keyboardFocus.take ();
+}
+
+void X11PlatformFrame::releaseFocus ()
+{
+	keyboardFocus.release ();
 }
 
 void X11PlatformFrame::handleEvent (XEvent& event)
@@ -306,6 +309,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 			if (button == 0)
 				break;
 			extraButtons |= button & (kButton4 | kButton5);
+			keyboardFocus.buttonPressed ();
 			frame->platformOnMouseDown (where, CButtonState (button | modifiers));
 			break;
 		}
@@ -316,6 +320,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 			if (button == 0)
 				break; // wheel buttons: the press did it
 			extraButtons &= ~button;
+			keyboardFocus.buttonReleased ();
 			CPoint where = eventPoint (e.x, e.y);
 			frame->platformOnMouseUp (where, CButtonState (button | X11::modifiersFromState (e.state, masks)));
 			break;
@@ -367,6 +372,10 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 			// A grab (a drag in the host) or focus moving within our window is
 			// not a loss of focus.
 			if (e.mode == NotifyGrab || e.detail == NotifyInferior || e.detail == NotifyPointer)
+				break;
+			// Out of date, or caused by a click in our window: the focus is
+			// (again) ours.
+			if (!keyboardFocus.focusLost ())
 				break;
 			frame->platformOnActivate (false);
 			frame->platformOnFocusLost ();

@@ -19,6 +19,7 @@
 // path signals the wake-up descriptor, so the paint follows promptly.
 
 #include "vstgui/platform/backbuffer.h"
+#include "vstgui/platform/x11/x11keyboardfocus.h"
 #include "vstgui/runloop.h"
 
 #include <memory>
@@ -50,7 +51,10 @@ public:
 	bool invalidRect (const CRect& rect) override;
 	bool getCurrentMousePosition (CPoint& mousePosition) const override;
 	bool getCurrentMouseButtons (CButtonState& buttons) const override;
+	// The input focus to our window while a field or list is open, and back
+	// where it came from afterwards (see X11KeyboardFocus).
 	void takeFocus () override;
+	void releaseFocus () override;
 
 	// IRunLoopEventHandler: drains the shared connection.
 	void onEvent () override;
@@ -64,6 +68,7 @@ public:
 	uint32 getNumPaintPasses () const { return paintPasses; }
 	// Pixels drawn and shown by all paint passes so far.
 	uint64 getPixelsPainted () const { return pixelsPainted; }
+	const X11KeyboardFocus& getKeyboardFocus () const { return keyboardFocus; }
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
@@ -105,6 +110,7 @@ private:
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
 	uint32 paintPasses {0};
 	uint64 pixelsPainted {0};
+	X11KeyboardFocus keyboardFocus;
 };
 
 // Factory for CFrame::open (type kX11EmbedWindowID, parent = the host's XID).

@@ -1,0 +1,238 @@
+#include "vstgui/platform/x11/x11keyboardfocus.h"
+
+#include "vstgui/platform/x11/x11display.h"
+#include "vstgui/platform/x11/x11frame.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace VSTGUI {
+namespace {
+
+// Ancestors deeper than this are not followed (a window tree is never so
+// deep; a broken answer must not loop).
+constexpr int kMaxDepth = 64;
+
+// The parent of window, 0 at the root or when the window is gone.
+Window parentOf (Display* d, Window window, Window& root)
+{
+	Window parent = 0;
+	Window* children = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree (d, window, &root, &parent, &children, &count))
+		return 0;
+	if (children)
+		XFree (children);
+	return parent == root ? 0 : parent;
+}
+
+// window and its ancestors below the root, innermost first.
+std::vector<Window> ancestry (Display* d, Window window)
+{
+	std::vector<Window> chain;
+	Window root = 0;
+	for (int depth = 0; window != 0 && depth < kMaxDepth; ++depth)
+	{
+		chain.push_back (window);
+		window = parentOf (d, window, root);
+	}
+	return chain;
+}
+
+bool isWindowId (unsigned long window)
+{
+	return window != None && window != PointerRoot;
+}
+
+} // namespace
+
+X11KeyboardFocus::X11KeyboardFocus (X11Display& d, const X11PlatformFrame& f) : display (d), frame (f) {}
+
+unsigned long X11KeyboardFocus::inputFocus () const
+{
+	Window focus = 0;
+	int revert = 0;
+	XGetInputFocus (display.get (), &focus, &revert);
+	return focus;
+}
+
+void X11KeyboardFocus::setInputFocus (unsigned long target)
+{
+	// Errors (a window that went away meanwhile) are the connection's quiet ones.
+	XSetInputFocus (display.get (), target, RevertToParent, CurrentTime);
+	XFlush (display.get ());
+}
+
+unsigned long X11KeyboardFocus::returnWindowFor (unsigned long focus) const
+{
+	if (!isWindowId (focus) || focus == frame.getWindow ())
+		return 0;
+	// Another of our frames had it for a field of its own, which closes now:
+	// the focus goes back to where that one got it from.
+	if (auto* other = display.findFrame (focus))
+		return other->getKeyboardFocus ().getReturnWindow ();
+	return focus;
+}
+
+void X11KeyboardFocus::take ()
+{
+	const unsigned long focus = inputFocus ();
+	if (!wanted)
+	{
+		wanted = true;
+		returnWindow = returnWindowFor (focus);
+	}
+	if (focus != frame.getWindow ())
+		setInputFocus (frame.getWindow ());
+	display.checkQueue ();
+}
+
+void X11KeyboardFocus::release ()
+{
+	if (!wanted)
+		return;
+	wanted = false;
+	if (inputFocus () == frame.getWindow ())
+	{
+		const unsigned long target = isViewable (returnWindow) ? returnWindow : topLevelWindow ();
+		if (target != 0)
+			setInputFocus (target);
+	}
+	returnWindow = 0;
+	display.checkQueue ();
+}
+
+bool X11KeyboardFocus::isViewable (unsigned long target) const
+{
+	if (!isWindowId (target))
+		return false;
+	X11Display::ErrorTrap trap (display);
+	XWindowAttributes attributes {};
+	const Status ok = XGetWindowAttributes (display.get (), target, &attributes);
+	return ok && !trap.failed () && attributes.map_state == IsViewable;
+}
+
+unsigned long X11KeyboardFocus::topLevelWindow () const
+{
+	Display* d = display.get ();
+	X11Display::ErrorTrap trap (display);
+	const auto chain = ancestry (d, frame.getParentWindow ());
+	if (chain.empty ())
+		return 0;
+	const Atom wmState = XInternAtom (d, "WM_STATE", False);
+	Window managed = 0;
+	for (Window window : chain)
+	{
+		Atom type = 0;
+		int format = 0;
+		unsigned long count = 0, after = 0;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty (d, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+		                        &data) == Success &&
+		    type != None)
+			managed = window;
+		if (data)
+			XFree (data);
+	}
+	if (trap.failed ())
+		return 0;
+	return managed != 0 ? managed : chain.back ();
+}
+
+bool X11KeyboardFocus::sharesTopLevel (unsigned long other) const
+{
+	if (!isWindowId (other))
+		return false;
+	Display* d = display.get ();
+	X11Display::ErrorTrap trap (display);
+	const auto ours = ancestry (d, frame.getWindow ());
+	const auto theirs = ancestry (d, other);
+	if (trap.failed () || ours.empty () || theirs.empty ())
+		return false;
+	// Two windows under the same child of the root lie in one top-level window.
+	return ours.back () == theirs.back ();
+}
+
+bool X11KeyboardFocus::pointerInside () const
+{
+	Window root = 0, child = 0;
+	int rootX = 0, rootY = 0, x = 0, y = 0;
+	unsigned int mask = 0;
+	if (!XQueryPointer (display.get (), frame.getWindow (), &root, &child, &rootX, &rootY, &x, &y, &mask))
+		return false;
+	return x >= 0 && y >= 0 && x < frame.getWidth () && y < frame.getHeight ();
+}
+
+bool X11KeyboardFocus::inClick () const
+{
+	return buttonHeld || std::chrono::steady_clock::now () - releaseTime < kClickSettleTime;
+}
+
+bool X11KeyboardFocus::pressQueued () const
+{
+	XSync (display.get (), False);
+	struct Search
+	{
+		Window window;
+		bool found;
+	} search {frame.getWindow (), false};
+	XEvent event;
+	// The predicate only looks: it never takes an event out of the queue.
+	XCheckIfEvent (
+	    display.get (), &event,
+	    [] (Display*, XEvent* e, XPointer arg) -> Bool {
+		    auto* s = reinterpret_cast<Search*> (arg);
+		    if (e->type == ButtonPress && e->xbutton.window == s->window &&
+		        (e->xbutton.button < Button4 || e->xbutton.button > 7))
+			    s->found = true;
+		    return False;
+	    },
+	    reinterpret_cast<XPointer> (&search));
+	return search.found;
+}
+
+void X11KeyboardFocus::buttonPressed ()
+{
+	buttonHeld = true;
+	retakes = 0;
+}
+
+void X11KeyboardFocus::buttonReleased ()
+{
+	if (!buttonHeld)
+		return;
+	buttonHeld = false;
+	releaseTime = std::chrono::steady_clock::now ();
+	// Taken again now, at a later server time than the press: an answer to
+	// the press that still comes with the press's timestamp no longer wins.
+	if (wanted && inputFocus () != frame.getWindow ())
+		setInputFocus (frame.getWindow ());
+}
+
+bool X11KeyboardFocus::focusLost ()
+{
+	if (!wanted)
+		return true;
+	const unsigned long focus = inputFocus ();
+	if (focus == frame.getWindow ())
+		return false; // out of date: ours again already
+	if (retakes < kMaxRetakesPerClick && (inClick () || pressQueued ()) && pointerInside () &&
+	    sharesTopLevel (focus))
+	{
+		++retakes;
+		// The host's window that the click focused is where the focus goes
+		// back to later.
+		if (const unsigned long back = returnWindowFor (focus))
+			returnWindow = back;
+		setInputFocus (frame.getWindow ());
+		return false;
+	}
+	wanted = false;
+	returnWindow = 0;
+	return true;
+}
+
+} // VSTGUI
