@@ -265,6 +265,12 @@ void X11PlatformFrame::releaseFocus ()
 	keyboardFocus.release ();
 }
 
+void X11PlatformFrame::reportFocusLost ()
+{
+	frame->platformOnActivate (false);
+	frame->platformOnFocusLost ();
+}
+
 void X11PlatformFrame::handleEvent (XEvent& event)
 {
 	const auto& masks = display->getModifierMasks ();
@@ -375,10 +381,8 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 				break;
 			// Out of date, or caused by a click in our window: the focus is
 			// (again) ours.
-			if (!keyboardFocus.focusLost ())
-				break;
-			frame->platformOnActivate (false);
-			frame->platformOnFocusLost ();
+			if (keyboardFocus.focusLost ())
+				reportFocusLost ();
 			break;
 		}
 		default:

@@ -72,6 +72,9 @@ public:
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
+	// Used by X11KeyboardFocus: the window's focus is lost (the frame commits
+	// an open field, closes an open list). The frame may close meanwhile.
+	void reportFocusLost ();
 	// Draws the dirty region into the back buffer and shows it. False when
 	// nothing was dirty.
 	bool paint ();

@@ -3,10 +3,8 @@
 #include "vstgui/platform/x11/x11display.h"
 #include "vstgui/platform/x11/x11frame.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace VSTGUI {
@@ -49,7 +47,15 @@ bool isWindowId (unsigned long window)
 
 } // namespace
 
-X11KeyboardFocus::X11KeyboardFocus (X11Display& d, const X11PlatformFrame& f) : display (d), frame (f) {}
+X11KeyboardFocus::X11KeyboardFocus (X11Display& d, X11PlatformFrame& f)
+: display (d), frame (f), runLoop (getCurrentRunLoop ()), pressWait (*this)
+{
+}
+
+X11KeyboardFocus::~X11KeyboardFocus ()
+{
+	stopWaitingForPress ();
+}
 
 unsigned long X11KeyboardFocus::inputFocus () const
 {
@@ -92,6 +98,7 @@ void X11KeyboardFocus::take ()
 
 void X11KeyboardFocus::release ()
 {
+	stopWaitingForPress ();
 	if (!wanted)
 		return;
 	wanted = false;
@@ -171,33 +178,26 @@ bool X11KeyboardFocus::inClick () const
 	return buttonHeld || std::chrono::steady_clock::now () - releaseTime < kClickSettleTime;
 }
 
-bool X11KeyboardFocus::pressQueued () const
+void X11KeyboardFocus::retake ()
 {
-	XSync (display.get (), False);
-	struct Search
-	{
-		Window window;
-		bool found;
-	} search {frame.getWindow (), false};
-	XEvent event;
-	// The predicate only looks: it never takes an event out of the queue.
-	XCheckIfEvent (
-	    display.get (), &event,
-	    [] (Display*, XEvent* e, XPointer arg) -> Bool {
-		    auto* s = reinterpret_cast<Search*> (arg);
-		    if (e->type == ButtonPress && e->xbutton.window == s->window &&
-		        (e->xbutton.button < Button4 || e->xbutton.button > 7))
-			    s->found = true;
-		    return False;
-	    },
-	    reinterpret_cast<XPointer> (&search));
-	return search.found;
+	// The host's window that the click focused is where the focus goes back
+	// to later.
+	if (const unsigned long back = returnWindowFor (inputFocus ()))
+		returnWindow = back;
+	setInputFocus (frame.getWindow ());
 }
 
 void X11KeyboardFocus::buttonPressed ()
 {
 	buttonHeld = true;
 	retakes = 0;
+	if (waitingForPress)
+	{
+		// The loss of focus just before was this press's doing.
+		stopWaitingForPress ();
+		if (wanted && inputFocus () != frame.getWindow ())
+			retake ();
+	}
 }
 
 void X11KeyboardFocus::buttonReleased ()
@@ -209,7 +209,7 @@ void X11KeyboardFocus::buttonReleased ()
 	// Taken again now, at a later server time than the press: an answer to
 	// the press that still comes with the press's timestamp no longer wins.
 	if (wanted && inputFocus () != frame.getWindow ())
-		setInputFocus (frame.getWindow ());
+		retake ();
 }
 
 bool X11KeyboardFocus::focusLost ()
@@ -219,20 +219,52 @@ bool X11KeyboardFocus::focusLost ()
 	const unsigned long focus = inputFocus ();
 	if (focus == frame.getWindow ())
 		return false; // out of date: ours again already
-	if (retakes < kMaxRetakesPerClick && (inClick () || pressQueued ()) && pointerInside () &&
-	    sharesTopLevel (focus))
+	if (pointerInside () && sharesTopLevel (focus))
 	{
-		++retakes;
-		// The host's window that the click focused is where the focus goes
-		// back to later.
-		if (const unsigned long back = returnWindowFor (focus))
-			returnWindow = back;
-		setInputFocus (frame.getWindow ());
-		return false;
+		if (inClick ())
+		{
+			if (retakes < kMaxRetakesPerClick)
+			{
+				++retakes;
+				retake ();
+				return false;
+			}
+		}
+		else
+		{
+			// A window manager focuses the host's window before it lets the
+			// press through to us: wait a moment for that press.
+			if (!waitingForPress)
+				waitingForPress = runLoop && runLoop->registerTimer (kPressWaitMs, &pressWait);
+			if (waitingForPress)
+				return false;
+		}
 	}
+	stopWaitingForPress ();
 	wanted = false;
 	returnWindow = 0;
 	return true;
+}
+
+void X11KeyboardFocus::stopWaitingForPress ()
+{
+	if (!waitingForPress)
+		return;
+	waitingForPress = false;
+	runLoop->unregisterTimer (&pressWait);
+}
+
+void X11KeyboardFocus::pressWaitOver ()
+{
+	stopWaitingForPress ();
+	const bool lost = wanted && inputFocus () != frame.getWindow ();
+	display.checkQueue (); // the round trip may have queued events
+	if (!lost)
+		return;
+	wanted = false;
+	returnWindow = 0;
+	// Last: the frame may close, and this object go with it.
+	frame.reportFocusLost ();
 }
 
 } // VSTGUI

@@ -7,17 +7,19 @@
 // the top-level window that contains the frame.
 //
 // A click that opens a field often moves the focus itself: a click-to-focus
-// window manager focuses the host's top-level window on the press, and the
-// host may answer by focusing a window of its own, with the press's
-// timestamp. When our own focus change falls into the same server
-// millisecond as the press, that answer still wins, however late it comes.
-// So a loss of focus that the click caused (it arrives between the press and
-// a moment after the release, or just before a press of ours that is already
-// on its way, while the pointer is in our window and the focus went to a
-// window inside the same top-level window) does not count: the focus is
-// taken again. The release takes it again as well when it is elsewhere.
+// window manager focuses the host's top-level window on the press (before it
+// lets the press through to us), and the host may answer by focusing a
+// window of its own, with the press's timestamp. When our own focus change
+// falls into the same server millisecond as the press, that answer still
+// wins, however late it comes. So a loss of focus that a click in our window
+// caused does not count, and the focus is taken again: one that arrives
+// between the press and a moment after the release, or one that a press
+// follows within a moment, while the pointer is in our window and the focus
+// went to a window inside the same top-level window. The release takes the
+// focus again as well when it is elsewhere.
 
 #include "vstgui/base.h"
+#include "vstgui/runloop.h"
 
 #include <chrono>
 
@@ -29,7 +31,9 @@ class X11PlatformFrame;
 class X11KeyboardFocus
 {
 public:
-	X11KeyboardFocus (X11Display& display, const X11PlatformFrame& frame);
+	// Timers go to the run loop that is current now.
+	X11KeyboardFocus (X11Display& display, X11PlatformFrame& frame);
+	~X11KeyboardFocus ();
 	X11KeyboardFocus (const X11KeyboardFocus&) = delete;
 	X11KeyboardFocus& operator= (const X11KeyboardFocus&) = delete;
 
@@ -45,13 +49,17 @@ public:
 	void buttonPressed ();
 	void buttonReleased ();
 	// Our window lost the focus (not to a grab, nor inside it). True when the
-	// frame must treat it as lost; false when it is out of date or the
-	// click's own doing (the focus is taken again then).
+	// frame must treat it as lost now; false when it is out of date, the
+	// click's own doing (the focus is taken again then), or waits for a
+	// press (when none comes, the frame hears of the loss from
+	// X11PlatformFrame::reportFocusLost).
 	bool focusLost ();
 
 	// The time after a click's release within which a loss of focus still
 	// counts as the click's.
 	static constexpr std::chrono::milliseconds kClickSettleTime {500};
+	// The time a loss of focus waits for a press of ours that caused it.
+	static constexpr uint64_t kPressWaitMs {150};
 	// At most so many takes again per click: a host that insists wins.
 	static constexpr int32 kMaxRetakesPerClick {4};
 
@@ -68,11 +76,22 @@ private:
 	bool sharesTopLevel (unsigned long other) const;
 	bool pointerInside () const;
 	bool inClick () const;
-	// A press in our window waits in the queue (after a round trip).
-	bool pressQueued () const;
+	void retake ();
+	void stopWaitingForPress ();
+	void pressWaitOver ();
+
+	struct PressWait : IRunLoopTimerHandler
+	{
+		explicit PressWait (X11KeyboardFocus& f) : focus (f) {}
+		void onTimer () override { focus.pressWaitOver (); }
+		X11KeyboardFocus& focus;
+	};
 
 	X11Display& display;
-	const X11PlatformFrame& frame;
+	X11PlatformFrame& frame;
+	IRunLoop* runLoop;
+	PressWait pressWait;
+	bool waitingForPress {false};
 	bool wanted {false};
 	unsigned long returnWindow {0};
 	bool buttonHeld {false};
