@@ -139,6 +139,9 @@ protected:
 		topLevel = XCreateSimpleWindow (host, DefaultRootWindow (host), 0, 0, 240, 220, 0, 0, 0);
 		hostFocus = XCreateSimpleWindow (host, topLevel, 230, 0, 1, 1, 0, 0, 0);
 		socket = XCreateSimpleWindow (host, topLevel, 0, kSocketY, 200, 180, 0, 0, 0);
+		// The top-level window takes part in the focus protocol, as a toolkit's does.
+		takeFocusAtom = XInternAtom (host, "WM_TAKE_FOCUS", False);
+		XSetWMProtocols (host, topLevel, &takeFocusAtom, 1);
 		XMapWindow (host, hostFocus);
 		XMapWindow (host, socket);
 		XMapWindow (host, topLevel);
@@ -189,6 +192,16 @@ protected:
 	void click (int x, int y) { TarvikTest::fakeClick (host, x, kSocketY + y); }
 	void key (KeySym sym) { TarvikTest::fakeKey (host, sym); }
 	bool waitFor (const std::function<bool ()>& done, int ms = 2000) { return loop.runUntil (done, ms); }
+	// WM_TAKE_FOCUS messages the top-level window got since the last call.
+	int takeFocusOffers ()
+	{
+		XSync (host, False);
+		int offers = 0;
+		XEvent event;
+		while (XCheckTypedWindowEvent (host, topLevel, ClientMessage, &event))
+			offers += static_cast<Atom> (event.xclient.data.l[0]) == takeFocusAtom ? 1 : 0;
+		return offers;
+	}
 
 	bool fieldOpenWithFocus ()
 	{
@@ -204,6 +217,7 @@ protected:
 	PollRunLoop loop;
 	std::unique_ptr<X11HostRunLoop> adapter;
 	std::unique_ptr<ScopedRunLoop> scopedRunLoop;
+	Atom takeFocusAtom {0};
 	Window topLevel {0};
 	Window hostFocus {0};
 	Window socket {0};
@@ -239,6 +253,7 @@ TEST_F (X11Focus, AFieldGivesTheFocusBackToTheWindowThatHeldItHoweverItCloses)
 		c.close ();
 		EXPECT_TRUE (closedWithFocusOn (hostFocus, [&] { return !field->isOpen (); }))
 		    << "focus on 0x" << std::hex << inputFocus ();
+		EXPECT_EQ (takeFocusOffers (), 0);
 	}
 
 	// Typed, then Return: the value is taken and the keys are the host's again.
@@ -251,7 +266,9 @@ TEST_F (X11Focus, AFieldGivesTheFocusBackToTheWindowThatHeldItHoweverItCloses)
 	EXPECT_EQ (listener.changes, 1);
 
 	// The window that held the focus is gone, or no longer viewable: the
-	// focus goes to the top-level window that contains the editor.
+	// focus goes to the top-level window that contains the editor, which is
+	// offered the focus as a window manager does (its toolkit then puts it
+	// on a window of its own).
 	for (const bool destroyed : {true, false})
 	{
 		SCOPED_TRACE (destroyed ? "destroyed" : "unmapped");
@@ -268,6 +285,7 @@ TEST_F (X11Focus, AFieldGivesTheFocusBackToTheWindowThatHeldItHoweverItCloses)
 		key (XK_Escape);
 		EXPECT_TRUE (closedWithFocusOn (topLevel, [&] { return !field->isOpen (); }))
 		    << "focus on 0x" << std::hex << inputFocus ();
+		EXPECT_EQ (takeFocusOffers (), 1);
 		if (!destroyed)
 			XDestroyWindow (host, previous);
 		XSync (host, False);

@@ -106,10 +106,44 @@ void X11KeyboardFocus::release ()
 	{
 		const unsigned long target = isViewable (returnWindow) ? returnWindow : topLevelWindow ();
 		if (target != 0)
+		{
 			setInputFocus (target);
+			offerFocus (target);
+		}
 	}
 	returnWindow = 0;
 	display.checkQueue ();
+}
+
+void X11KeyboardFocus::offerFocus (unsigned long target)
+{
+	// A top-level window that takes part in the focus protocol (a toolkit's
+	// window) gets WM_TAKE_FOCUS, as from a window manager: its toolkit then
+	// puts the focus where it handles keys (often a window of its own inside).
+	Display* d = display.get ();
+	X11Display::ErrorTrap trap (display);
+	const Atom protocolsAtom = XInternAtom (d, "WM_PROTOCOLS", False);
+	const Atom takeFocusAtom = XInternAtom (d, "WM_TAKE_FOCUS", False);
+	Atom* protocols = nullptr;
+	int count = 0;
+	bool takesFocus = false;
+	if (XGetWMProtocols (d, target, &protocols, &count))
+	{
+		for (int i = 0; i < count; ++i)
+			takesFocus = takesFocus || protocols[i] == takeFocusAtom;
+		XFree (protocols);
+	}
+	if (!takesFocus || trap.failed ())
+		return;
+	XEvent event {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = target;
+	event.xclient.message_type = protocolsAtom;
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = static_cast<long> (takeFocusAtom);
+	event.xclient.data.l[1] = CurrentTime;
+	XSendEvent (d, target, False, NoEventMask, &event);
+	XFlush (d);
 }
 
 bool X11KeyboardFocus::isViewable (unsigned long target) const

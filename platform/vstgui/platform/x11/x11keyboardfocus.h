@@ -4,7 +4,11 @@
 // input focus only while something in the frame takes keys (an open text
 // field, an open list); afterwards the focus goes back to the window that
 // held it before, when that window still exists and is viewable, or else to
-// the top-level window that contains the frame.
+// the top-level window that contains the frame. A top-level window that
+// takes part in the focus protocol is also sent WM_TAKE_FOCUS then: a
+// toolkit handles keys only once it has put the focus on a window of its own
+// (the window manager's focus on the top-level window itself, which it
+// answers so, is often all that held it before the click).
 //
 // A click that opens a field often moves the focus itself: a click-to-focus
 // window manager focuses the host's top-level window on the press (before it
@@ -66,6 +70,8 @@ public:
 private:
 	unsigned long inputFocus () const;
 	void setInputFocus (unsigned long target);
+	// Sends WM_TAKE_FOCUS to a window that asks for it in WM_PROTOCOLS.
+	void offerFocus (unsigned long target);
 	// The window to give the focus back to later, for a window that has it now.
 	unsigned long returnWindowFor (unsigned long focus) const;
 	bool isViewable (unsigned long target) const;
