@@ -301,6 +301,34 @@ TEST_F (X11Focus, AFieldGivesTheFocusBackToTheWindowThatHeldItHoweverItCloses)
 	EXPECT_EQ (listener.changes, 1);
 }
 
+TEST_F (X11Focus, FromOneEditorsFieldToAnothersTheFocusStillGoesBackToTheHost)
+{
+	// A second editor in a second top-level window (another plug-in window).
+	const Window topLevel2 = XCreateSimpleWindow (host, DefaultRootWindow (host), 300, 0, 200, 100, 0, 0, 0);
+	const Window socket2 = XCreateSimpleWindow (host, topLevel2, 0, 0, 200, 100, 0, 0, 0);
+	XMapWindow (host, socket2);
+	XMapWindow (host, topLevel2);
+	XSync (host, False);
+	auto* frame2 = new CFrame (CRect (0, 0, 200, 100), nullptr);
+	ASSERT_TRUE (frame2->open (reinterpret_cast<void*> (static_cast<uintptr_t> (socket2)), kDefaultNative));
+	auto* field2 = new CTextEdit (CRect (10, 10, 110, 30), &listener, 3, "1.00");
+	frame2->addView (field2);
+	const Window frameWindow2 = dynamic_cast<X11PlatformFrame*> (frame2->getPlatformFrame ())->getWindow ();
+
+	focusOn (hostFocus);
+	click (60, 20);
+	ASSERT_TRUE (fieldOpenWithFocus ());
+	TarvikTest::fakeClick (host, 300 + 60, 20);
+	ASSERT_TRUE (waitFor ([&] { return !field->isOpen () && field2->isOpen () && inputFocus () == frameWindow2; }));
+	key (XK_Escape);
+	EXPECT_TRUE (closedWithFocusOn (hostFocus, [&] { return !field2->isOpen (); }))
+	    << "focus on 0x" << std::hex << inputFocus ();
+
+	frame2->forget ();
+	XDestroyWindow (host, topLevel2);
+	XSync (host, False);
+}
+
 TEST_F (X11Focus, TheListTakesTheKeysAndClosesWithNoChangeOnEscapeOrWhenTheFocusLeaves)
 {
 	const Window otherTopLevel = XCreateSimpleWindow (host, DefaultRootWindow (host), 300, 0, 50, 50, 0, 0, 0);
