@@ -5,10 +5,11 @@
 // field, an open list); afterwards the focus goes back to the window that
 // held it before, when that window still exists and is viewable, or else to
 // the top-level window that contains the frame. A top-level window that
-// takes part in the focus protocol is also sent WM_TAKE_FOCUS then: a
-// toolkit handles keys only once it has put the focus on a window of its own
-// (the window manager's focus on the top-level window itself, which it
-// answers so, is often all that held it before the click).
+// takes part in the focus protocol is also sent WM_TAKE_FOCUS then, as a
+// window manager does: its toolkit handles keys only once it has put the
+// focus on a window of its own (and the window that held the focus before
+// is often the top-level window itself, where the window manager put it on
+// the press that opened the field).
 //
 // A click that opens a field often moves the focus itself: a click-to-focus
 // window manager focuses the host's top-level window on the press (before it
@@ -45,7 +46,6 @@ public:
 	void take ();
 	// Nothing takes keys any more: the focus goes back (when it is ours).
 	void release ();
-	bool isWanted () const { return wanted; }
 	// Where release sends the focus first (0: the top-level window).
 	unsigned long getReturnWindow () const { return returnWindow; }
 
