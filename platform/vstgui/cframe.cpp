@@ -98,6 +98,9 @@ void CFrame::close ()
 	clearMouseDownView ();
 	removeAll (true);
 	CViewContainer::removed (nullptr);
+	if (keyboardTaken && platformFrame)
+		platformFrame->releaseFocus ();
+	keyboardTaken = false;
 	platformFrame.reset ();
 	closing = false;
 }
@@ -205,9 +208,26 @@ void CFrame::setFocusView (CView* view)
 	if (focusView == view && view)
 	{
 		view->takeFocus ();
-		if (platformFrame)
-			platformFrame->takeFocus ();
+		takeKeyboard ();
 	}
+	else
+		releaseKeyboardWhenUnused ();
+}
+
+void CFrame::takeKeyboard ()
+{
+	keyboardTaken = true;
+	if (platformFrame)
+		platformFrame->takeFocus ();
+}
+
+void CFrame::releaseKeyboardWhenUnused ()
+{
+	if (!keyboardTaken || focusView || modalView || keyboardHeld > 0)
+		return;
+	keyboardTaken = false;
+	if (platformFrame)
+		platformFrame->releaseFocus ();
 }
 
 bool CFrame::setModalView (CView* view)
@@ -246,7 +266,10 @@ bool CFrame::setModalView (CView* view)
 			--silentAttach;
 			view->invalid ();
 		}
+		takeKeyboard ();
 	}
+	else
+		releaseKeyboardWhenUnused ();
 	return true;
 }
 
@@ -329,6 +352,16 @@ bool CFrame::anObserverTakesMouse (const CPoint& where, const CButtonState& butt
 CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
 	SharedPointer<CFrame> guard (this);
+	struct KeyboardHold
+	{
+		explicit KeyboardHold (CFrame& f) : frame (f) { ++frame.keyboardHeld; }
+		~KeyboardHold ()
+		{
+			--frame.keyboardHeld;
+			frame.releaseKeyboardWhenUnused ();
+		}
+		CFrame& frame;
+	} hold (*this);
 	const CPoint p = toContent (where);
 	if (anObserverTakesMouse (p, buttons, &IMouseObserver::onMouseDown))
 		return kMouseEventHandled;
@@ -472,7 +505,10 @@ void CFrame::platformOnActivate (bool /*state*/) {}
 
 void CFrame::platformOnFocusLost ()
 {
+	SharedPointer<CFrame> guard (this);
 	setFocusView (nullptr);
+	// An open list closes with no change.
+	setModalView (nullptr);
 }
 
 } // VSTGUI

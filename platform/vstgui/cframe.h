@@ -130,13 +130,17 @@ public:
 	bool focusDrawingEnabled () const { return focusDrawing; }
 
 	// Focus view (keys go to it). Changing it calls looseFocus on the old one
-	// and takeFocus on the new one.
+	// and takeFocus on the new one. While a focus view or a modal view is
+	// there, the platform window holds the keyboard focus; once neither is,
+	// it gives the focus back (after a mouse press: once the press has been
+	// handled, so that a click from one field into another keeps it).
 	void setFocusView (CView* view);
 	CView* getFocusView () const { return focusView; }
 
 	// Modal overlay (popup list): drawn above everything, gets every mouse and
 	// key event; it is not reported to the view observer. The frame remembers
-	// it; null closes it. False when another modal view is open.
+	// it; null closes it. False when another modal view is open. A loss of the
+	// platform window's focus closes it.
 	bool setModalView (CView* view);
 	CView* getModalView () const { return modalView; }
 
@@ -190,6 +194,9 @@ private:
 	using KeyHookCall = int32 (IKeyboardHook::*) (const VstKeyCode&, CFrame*);
 	using KeyViewCall = int32 (CView::*) (VstKeyCode&);
 	int32 dispatchKey (VstKeyCode& keyCode, KeyHookCall hookCall, KeyViewCall viewCall);
+	// The platform window's keyboard focus follows the focus and modal views.
+	void takeKeyboard ();
+	void releaseKeyboardWhenUnused ();
 
 	VSTGUIEditorInterface* editor;
 	std::unique_ptr<IPlatformFrame> platformFrame;
@@ -203,6 +210,8 @@ private:
 	uint32 tooltipDelay {1000};
 	bool focusDrawing {false};
 	bool closing {false};
+	bool keyboardTaken {false};
+	int32 keyboardHeld {0}; // no release while a mouse press is handled
 	int32 silentAttach {0};
 };
 

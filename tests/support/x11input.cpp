@@ -1,5 +1,7 @@
 #include "x11input.h"
 
+#include <X11/extensions/XTest.h>
+
 namespace TarvikTest {
 
 void sendToWindow (Display* display, Window window, XEvent event, long mask)
@@ -44,6 +46,28 @@ void sendKeyPress (Display* display, Window window, KeySym sym, unsigned int sta
 	e.xkey.state = state;
 	e.xkey.same_screen = True;
 	sendToWindow (display, window, e, KeyPressMask);
+}
+
+bool hasXTest (Display* display)
+{
+	int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+	return XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor);
+}
+
+void fakeClick (Display* display, int rootX, int rootY, unsigned int button)
+{
+	XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+	XTestFakeButtonEvent (display, button, True, CurrentTime);
+	XTestFakeButtonEvent (display, button, False, CurrentTime);
+	XFlush (display);
+}
+
+void fakeKey (Display* display, KeySym sym)
+{
+	const KeyCode code = XKeysymToKeycode (display, sym);
+	XTestFakeKeyEvent (display, code, True, CurrentTime);
+	XTestFakeKeyEvent (display, code, False, CurrentTime);
+	XFlush (display);
 }
 
 } // namespace TarvikTest

@@ -2,7 +2,8 @@
 
 // Synthetic input for an embedded window: events sent straight to the window
 // (XSendEvent) and flushed, as a test drives a view without the server's
-// pointer or focus. Include after everything else, like Xlib itself (it
+// pointer or focus; and real input through the server (XTEST), which goes
+// where the pointer and the keyboard focus are, as a user's does. Include after everything else, like Xlib itself (it
 // defines None, Bool, Status, ...).
 
 #include <X11/Xlib.h>
@@ -21,5 +22,13 @@ void sendMotion (Display* display, Window window, unsigned int state, int x, int
 
 // A key press of the key the server's keyboard map gives the symbol.
 void sendKeyPress (Display* display, Window window, KeySym sym, unsigned int state);
+
+// Real input (XTEST), flushed. A click moves the pointer to a root pixel,
+// then presses and releases the button back to back, with no delay between
+// them (as a touchpad tap gives).
+bool hasXTest (Display* display);
+void fakeClick (Display* display, int rootX, int rootY, unsigned int button = 1);
+// A press and release of the key the server's keyboard map gives the symbol.
+void fakeKey (Display* display, KeySym sym);
 
 } // namespace TarvikTest

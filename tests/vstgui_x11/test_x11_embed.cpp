@@ -463,7 +463,8 @@ TEST_F (X11Embed, TranslatesButtonsWheelAndKeysSentToTheWindow)
 	EXPECT_EQ (log.keys[1].virt, VKEY_RETURN);
 
 	// Focus: a grab (a drag in the host) keeps the focus view, a real loss
-	// of focus clears it (an open text field commits then).
+	// of focus (to another top-level window) clears it (an open text field
+	// commits then).
 	auto focusOut = [&] (int mode) {
 		XEvent e {};
 		e.xfocus.type = FocusOut;
@@ -476,12 +477,15 @@ TEST_F (X11Embed, TranslatesButtonsWheelAndKeysSentToTheWindow)
 	key (XK_b, 0); // marks the end of the events above
 	ASSERT_TRUE (loop.runUntil ([&] { return log.keys.size () >= 3; }, 3000));
 	EXPECT_EQ (frame->getFocusView (), counter);
-	focusOut (NotifyNormal);
+	const Window other = makeParent (200);
+	XSetInputFocus (host, other, RevertToParent, CurrentTime);
+	XFlush (host);
 	ASSERT_TRUE (loop.runUntil ([&] { return frame->getFocusView () == nullptr; }, 3000));
 
 	frame->unregisterMouseObserver (&log);
 	frame->unregisterKeyboardHook (&log);
 	frame->forget ();
+	XDestroyWindow (host, other);
 	XDestroyWindow (host, parent);
 	XSync (host, False);
 }

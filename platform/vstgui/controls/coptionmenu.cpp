@@ -11,8 +11,9 @@ namespace VSTGUI {
 
 //------------------------------------------------------------------------
 // The open list: a modal view of the frame, in the frame's content
-// coordinates. A press on an entry chooses it; a press elsewhere, or Escape,
-// closes the list.
+// coordinates. A press on an entry chooses it; a press elsewhere, Escape, or
+// a loss of the window's focus (the frame closes it then) closes the list
+// with no change. While it is open the frame's window has the keyboard.
 class COptionMenuPopup : public CView
 {
 public:
@@ -317,7 +318,10 @@ void COptionMenu::closePopup ()
 
 void COptionMenu::popupClosed ()
 {
+	// The frame closed the list (the focus went away): the menu shows its
+	// closed look again.
 	popupView = nullptr;
+	invalid ();
 }
 
 bool COptionMenu::removed (CView* parent)

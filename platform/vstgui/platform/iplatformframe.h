@@ -35,7 +35,8 @@ public:
 	virtual bool platformOnKeyDown (VstKeyCode& keyCode) = 0;
 	virtual bool platformOnKeyUp (VstKeyCode& keyCode) = 0;
 	virtual void platformOnActivate (bool state) = 0;
-	// Focus of the platform window went away (commits an open text field).
+	// Focus of the platform window went away (commits an open text field,
+	// closes an open list).
 	virtual void platformOnFocusLost () = 0;
 };
 
@@ -56,8 +57,11 @@ public:
 	virtual bool invalidRect (const CRect& rect) = 0;
 	virtual bool getCurrentMousePosition (CPoint& mousePosition) const = 0;
 	virtual bool getCurrentMouseButtons (CButtonState& buttons) const = 0;
-	// Keyboard focus to the platform window (a text field was clicked).
+	// Keyboard focus to the platform window (a text field or a list opened).
 	virtual void takeFocus () {}
+	// Nothing in the frame takes keys any more: the keyboard focus goes back
+	// to where takeFocus found it.
+	virtual void releaseFocus () {}
 };
 
 // Makes a backend for a parent window of the given (already mapped) type.

@@ -166,6 +166,14 @@ std::size_t X11Display::getNumLoopRegistrations () const
 	return loopRegistrations ? loopRegistrations->getNumRegistrations () : 0;
 }
 
+X11PlatformFrame* X11Display::findFrame (unsigned long window) const
+{
+	for (auto* frame : frames)
+		if (frame->getWindow () == window)
+			return frame;
+	return nullptr;
+}
+
 void X11Display::dispatchEvents ()
 {
 	if (dispatching)

@@ -57,6 +57,8 @@ public:
 	void removeFrame (X11PlatformFrame* frame);
 	// For tests: host loops the descriptors are registered with.
 	std::size_t getNumLoopRegistrations () const;
+	// The open frame whose window this is, or null.
+	X11PlatformFrame* findFrame (unsigned long window) const;
 
 	// Reads every pending event and hands it to the frame of its window, then
 	// paints every dirty frame and flushes. Re-entrant calls do nothing.

@@ -49,7 +49,10 @@ X11PlatformFrame* X11PlatformFrame::create (IPlatformFrameCallback* frame, const
 	return result;
 }
 
-X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d) : frame (f), display (d) {}
+X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d)
+: frame (f), display (d), keyboardFocus (*d, *this)
+{
+}
 
 bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 {
@@ -230,9 +233,18 @@ bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
 
 void X11PlatformFrame::takeFocus ()
 {
-	XSetInputFocus (display->get (), window, RevertToParent, CurrentTime);
-	XFlush (display->get ());
-	display->checkQueue ();
+	keyboardFocus.take ();
+}
+
+void X11PlatformFrame::releaseFocus ()
+{
+	keyboardFocus.release ();
+}
+
+void X11PlatformFrame::reportFocusLost ()
+{
+	frame->platformOnActivate (false);
+	frame->platformOnFocusLost ();
 }
 
 void X11PlatformFrame::handleEvent (XEvent& event)
@@ -279,6 +291,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 			if (button == 0)
 				break;
 			extraButtons |= button & (kButton4 | kButton5);
+			keyboardFocus.buttonPressed ();
 			frame->platformOnMouseDown (where, CButtonState (button | modifiers));
 			break;
 		}
@@ -289,6 +302,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 			if (button == 0)
 				break; // wheel buttons: the press did it
 			extraButtons &= ~button;
+			keyboardFocus.buttonReleased ();
 			CPoint where = eventPoint (e.x, e.y);
 			frame->platformOnMouseUp (where, CButtonState (button | X11::modifiersFromState (e.state, masks)));
 			break;
@@ -341,8 +355,10 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 			// not a loss of focus.
 			if (e.mode == NotifyGrab || e.detail == NotifyInferior || e.detail == NotifyPointer)
 				break;
-			frame->platformOnActivate (false);
-			frame->platformOnFocusLost ();
+			// Out of date, or caused by a click in our window: the focus is
+			// (again) ours.
+			if (keyboardFocus.focusLost ())
+				reportFocusLost ();
 			break;
 		}
 		default:

@@ -21,6 +21,7 @@
 // descriptor, so the paint follows promptly.
 
 #include "vstgui/platform/backbuffer.h"
+#include "vstgui/platform/x11/x11keyboardfocus.h"
 #include "vstgui/runloop.h"
 
 #include <memory>
@@ -52,7 +53,10 @@ public:
 	bool invalidRect (const CRect& rect) override;
 	bool getCurrentMousePosition (CPoint& mousePosition) const override;
 	bool getCurrentMouseButtons (CButtonState& buttons) const override;
+	// The input focus to our window while a field or list is open, and back
+	// where it came from afterwards (see X11KeyboardFocus).
 	void takeFocus () override;
+	void releaseFocus () override;
 
 	unsigned long getWindow () const { return window; }
 	unsigned long getParentWindow () const { return parentWindow; }
@@ -63,9 +67,13 @@ public:
 	uint32 getNumPaintPasses () const { return paintPasses; }
 	// Pixels drawn and shown by all paint passes so far.
 	uint64 getPixelsPainted () const { return pixelsPainted; }
+	const X11KeyboardFocus& getKeyboardFocus () const { return keyboardFocus; }
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
+	// Used by X11KeyboardFocus: the window's focus is lost (the frame commits
+	// an open field, closes an open list). The frame may close meanwhile.
+	void reportFocusLost ();
 	// Draws the dirty region into the back buffer and shows it. False when
 	// nothing was dirty.
 	bool paint ();
@@ -94,6 +102,7 @@ private:
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
 	uint32 paintPasses {0};
 	uint64 pixelsPainted {0};
+	X11KeyboardFocus keyboardFocus;
 };
 
 // Factory for CFrame::open (type kX11EmbedWindowID, parent = the host's XID).
