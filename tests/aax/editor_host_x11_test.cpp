@@ -317,10 +317,12 @@ TEST_F(AaxEditorX11, EditorsOfSeveralInstancesShareTheHostLoopInEveryOrder)
         std::iota(closing.begin(), closing.end(), 0);
         int run = 0;
         do {
-            std::string what = std::to_string(count) + " editors opened from " + std::to_string(run % count) +
-                                ", closed";
-            for (int i : closing)
-                what += " " + std::to_string(i);
+            std::string what = std::to_string(count);
+            what += " editors opened from " + std::to_string(run % count) + ", closed";
+            for (int i : closing) {
+                what += ' ';
+                what += std::to_string(i);
+            }
             std::vector<std::unique_ptr<Instance>> instances;
             std::vector<std::unique_ptr<ViewContainer>> containers;
             std::vector<std::unique_ptr<Editor>> editors;

@@ -188,8 +188,9 @@ protected:
         EXPECT_TRUE (runLoop.runUntil (
             [&] { return differing (shown, pixels (w), kKnobX, kKnobY, kKnobW, kKnobH) > 0; }, 3000))
             << what << ": the editor did not draw the change";
-        if (other)
+        if (other) {
             EXPECT_EQ (other->controller->getParamNormalized (3), otherBefore) << what;
+        }
     }
 
     // Host loops take one handler per descriptor (PollRunLoop, like the
@@ -224,8 +225,10 @@ protected:
             }
             std::string what = std::to_string (count) + (twoInstances ? " views of two instances" : " views of one");
             what += ", opened from " + std::to_string (run % count) + ", closed";
-            for (int i : closing)
-                what += " " + std::to_string (i);
+            for (int i : closing) {
+                what += ' ';
+                what += std::to_string (i);
+            }
             auto otherOf = [&] (int i) -> Plugin* { return twoInstances ? (owners[i] == &one ? &other : &one) : nullptr; };
 
             for (int k = 0; k < count; ++k)
