@@ -53,10 +53,14 @@ const char* const helpText =
     "  --layout L            mono | mono-stereo | stereo | stereo-mono (default\n"
     "                        stereo); a layout the plug-in refuses falls back to\n"
     "                        one it accepts, with a note\n"
-    "  --preset NAME|INDEX   load a factory program first (DEFAULT: none)\n"
+    "  --preset NAME|INDEX   load a factory program first: its index, its name in the\n"
+    "                        program list or in the editor's Presets menu (see\n"
+    "                        scan), in any case, space and _ alike; DEFAULT: none\n"
     "  --set ID=VALUE        set a parameter (id or name) to a value in its units,\n"
-    "                        or a list entry; repeatable\n"
+    "                        or a list entry; repeatable. Not Presets: a host-side\n"
+    "                        value of it loads nothing (use --preset)\n"
     "  --automate ID:FROM:TO move a parameter linearly over the render; repeatable\n"
+    "                        (not Presets)\n"
     "  --bypass              render with the plug-in's bypass on\n"
     "\n"
     "editor options:\n"
@@ -86,7 +90,7 @@ const char* const helpText =
     "                              typed as it stands\n"
     "      menu CONTROL ENTRY      open the menu and click the entry (index or text)\n"
     "      set PARAM VALUE         a host-side change, as automation does\n"
-    "      program NAME|INDEX      a host program change\n"
+    "      program NAME|INDEX      a host program change (names as for --preset)\n"
     "      play SIGNAL|silence     process audio in real time until the editor\n"
     "                              closes, with a built-in signal or silence\n"
     "\n"
@@ -216,9 +220,14 @@ int runScan(const std::string& bundle)
         std::snprintf(id, sizeof id, p.id > 0xFFFF ? "0x%X" : "%u", p.id);
         row(id, p.name, p.units, p.defaultText, p.minText, p.maxText, flags);
     }
+    // Beside each program, the entry of the editor's Presets menu that loads
+    // it: --preset and the editor tool's program action take either name.
     std::printf("programs: %zu\n", info.programs.size());
-    for (std::size_t i = 0; i < info.programs.size(); ++i)
-        std::printf("  %2zu  %s\n", i, info.programs[i].c_str());
+    for (std::size_t i = 0; i < info.programs.size(); ++i) {
+        const auto& menu = info.programMenuNames[i];
+        std::printf("  %2zu  %s%s\n", i, column(info.programs[i], 16).c_str(),
+                    menu.empty() ? "(not in the editor's menu)" : ("editor menu: " + menu).c_str());
+    }
     return 0;
 }
 
@@ -326,12 +335,22 @@ int runRender(const std::string& bundle, Arguments& args)
     options.bypass = bypass;
     if (!preset.empty())
         options.program = session.findProgram(preset);
+    // A host-side value of the editor's "Presets" menu moves only its label
+    // and loads nothing: refused, so a render never quietly ignores it.
+    const auto refuseMenu = [&session](juce::AudioProcessorParameter* p, const std::string& option) {
+        if (p != nullptr && p == session.presetMenuParameter())
+            throw UsageError(option + " " + p->getName(128).toStdString()
+                             + ": setting it from a host moves only the editor menu's label and loads no preset;"
+                               " use --preset NAME");
+    };
     for (const auto& [key, value] : sets) {
         auto* p = session.findParameter(key);
+        refuseMenu(p, "--set");
         options.sets.emplace_back(p, session.normalizedFor(*p, value));
     }
     for (const auto& a : automations) {
         auto* p = session.findParameter(a[0]);
+        refuseMenu(p, "--automate");
         options.automations.push_back({p, session.normalizedFor(*p, a[1]), session.normalizedFor(*p, a[2])});
     }
 
