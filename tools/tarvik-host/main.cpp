@@ -41,7 +41,9 @@ const char* const helpText =
     "           the sizes and whether the re-saved state is byte-identical\n"
     "  editor   open the plug-in's editor in a window on $DISPLAY (Xvfb will do),\n"
     "           run the --do actions on it and print every parameter event the\n"
-    "           host receives (begin, edit, end, value, restart), then a table\n"
+    "           host receives (begin, edit, end, value, restart), then a table.\n"
+    "           Without --do the editor stays open, processing silence, until its\n"
+    "           window is closed or SIGINT (Ctrl-C), SIGTERM or SIGHUP comes\n"
     "\n"
     "render options:\n"
     "  --out FILE            output WAV file (required)\n"
@@ -97,7 +99,8 @@ const char* const helpText =
     "  -h, --help            this text\n"
     "\n"
     "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line;\n"
-    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number\n";
+    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number (an\n"
+    "editor without --do closes on them and exits 0)\n";
 
 void printHelp()
 {
