@@ -799,10 +799,10 @@ private:
     std::thread thread;
 };
 
-// A plain top-level window without decorations that holds the plug-in's
-// editor and takes its size.
-// With a close callback it has a title bar and a close button, and closing
-// it (the window manager's close, WM_DELETE_WINDOW) calls the callback.
+// A top-level window that holds the plug-in's editor and takes its size:
+// plain, without decorations, for a run of actions; with a close callback, a
+// window with a title bar and a close button, whose closing (the window
+// manager's close, WM_DELETE_WINDOW) calls the callback.
 class EditorWindow : public juce::Component {
 public:
     EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e, const juce::String& title,
