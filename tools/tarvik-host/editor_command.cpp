@@ -1014,6 +1014,15 @@ private:
     void open(XDisplay& x)
     {
         juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
+        // JUCE repaints a window's own components on a clock at the display's
+        // refresh rate, 100 Hz where it is not told one (it is built here
+        // without XRandR). This window's only content is the plug-in's own X
+        // window, which the plug-in paints on its own timer; behind it lies a
+        // black backing, for which 20 Hz is plenty. The clock is set when the
+        // window is made.
+        auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+        for (auto& display : displays.displays)
+            display.verticalFrequencyHz = 20.0;
         std::unique_ptr<juce::AudioProcessorEditor> editor(session.plugin().createEditorIfNeeded());
         if (editor == nullptr)
             throw HostError("the plug-in offers no editor");
