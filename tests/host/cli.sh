@@ -68,7 +68,10 @@ if [ -n "$bundle" ]; then
   expect 1 "value out of range" -- render "$bundle" --out "$work/o.wav" --set Drive=99
   expect 1 "value not a number" -- render "$bundle" --out "$work/o.wav" --set Input=loud
   expect 1 "read-only parameter" -- render "$bundle" --out "$work/o.wav" --set "VU IN=0.5"
-  expect 1 "unknown list entry" -- render "$bundle" --out "$work/o.wav" --set Presets=JAZZ
+  # A host-side value of the editor's Presets menu loads nothing: refused.
+  expect 2 "--set Presets" -- render "$bundle" --out "$work/o.wav" --set Presets=KICK
+  expect 2 "--set of the menu by id" -- render "$bundle" --out "$work/o.wav" --set 11=3
+  expect 2 "--automate Presets" -- render "$bundle" --out "$work/o.wav" --automate Presets:0:3
   expect 1 "automation out of range" -- render "$bundle" --out "$work/o.wav" --automate 2:20:20000
   expect 1 "output folder missing" -- render "$bundle" --out "$work/no/such/o.wav"
   expect 1 "unreadable WAV with bundle" -- render "$bundle" --out "$work/o.wav" --in "$work/bad.wav"
@@ -98,6 +101,8 @@ if [ -n "$bundle" ]; then
   }
   expect_ok "scan lists the parameters" '^parameters: 12$' -- scan "$bundle"
   expect_ok "scan lists the programs" '^programs: 11$' -- scan "$bundle"
+  expect_ok "scan names each program's menu entry" '^   7  KICK_IN  *editor menu: KICK$' -- scan "$bundle"
+  expect_ok "a preset by its menu name" '^preset:  KICK_IN$' -- render "$bundle" --out "$work/r.wav" --preset "kick"
   expect_ok "state round trip" '^re-saved: .*byte-identical' -- state "$bundle"
   expect_ok "render with options" '^output: .*RMS' -- render "$bundle" --out "$work/r.wav" --signal sweep \
     --rate 44100 --block 100 --layout mono-stereo --preset KICK_IN --set "High Gain=3" --automate Drive:0.5:2.5

@@ -180,24 +180,52 @@ void parse(Output& o)
     }
 }
 
-// Runs `tarvik-host editor BUNDLE --do A1 --do A2 ...` on the test's display,
-// with a time limit.
+// `tarvik-host editor BUNDLE --do A1 --do A2 ...` started on the test's
+// display, its output in files.
+class EditorProcess {
+public:
+    explicit EditorProcess(const std::vector<std::string>& actions, bool terminalSignals = false)
+    {
+        std::vector<std::string> args = {TARVIK_HOST_BINARY, "editor", TARVIK_VST3_BUNDLE};
+        for (const auto& a : actions) {
+            args.push_back("--do");
+            args.push_back(a);
+        }
+        pid = tarviktest::spawnTool(args, folder / "stdout.txt", folder / "stderr.txt", terminalSignals);
+        if (pid == -1)
+            ADD_FAILURE() << "cannot start " << args[0];
+    }
+    ~EditorProcess()
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    pid_t pid = -1;
+    Folder folder;
+
+    bool running() const
+    {
+        int raw = 0;
+        return pid > 0 && ::waitpid(pid, &raw, WNOHANG) == 0;
+    }
+    // Waits for the end, at most 90 s, and reads the output.
+    Output finish();
+};
+
 Output runEditor(const std::vector<std::string>& actions)
 {
-    Folder folder;
-    const std::string outPath = folder / "stdout.txt";
-    const std::string errPath = folder / "stderr.txt";
-    std::vector<std::string> args = {TARVIK_HOST_BINARY, "editor", TARVIK_VST3_BUNDLE};
-    for (const auto& a : actions) {
-        args.push_back("--do");
-        args.push_back(a);
-    }
-    const pid_t pid = tarviktest::spawnTool(args, outPath, errPath);
+    EditorProcess process(actions);
+    return process.finish();
+}
+
+Output EditorProcess::finish()
+{
     Output o;
-    if (pid == -1) {
-        ADD_FAILURE() << "cannot start " << args[0];
+    if (pid == -1)
         return o;
-    }
     // A hang is a failure, not a stuck test run.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     int raw = 0;
@@ -210,9 +238,10 @@ Output runEditor(const std::vector<std::string>& actions)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    pid = -1;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(outPath);
-    o.err = slurp(errPath);
+    o.out = slurp(folder / "stdout.txt");
+    o.err = slurp(folder / "stderr.txt");
     parse(o);
     return o;
 }
@@ -594,6 +623,120 @@ TEST_F(EditorRun, ScreenshotIsTheEditorsSizeWithTheFaceplateShowing)
     ASSERT_EQ(::stat(existing.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::system(("test $(ls -A '" + folder.path + "' | wc -l) -eq 4").c_str()), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Without actions: shown until closed
+
+// The viewable top-level windows of the display that the process owns
+// (_NET_WM_PID).
+std::vector<unsigned long> toolWindows(const std::string& display, pid_t pid);
+// Asks the window to close as a window manager's close button does
+// (WM_DELETE_WINDOW).
+bool askToClose(const std::string& display, unsigned long window);
+
+struct Ending {
+    const char* name;
+    int signal;  // 0: the window is closed
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class EditorShown : public EditorRun, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EditorShown, StaysOpenUntilClosedThenPrintsTheTable)
+{
+    EditorProcess process({}, true);
+    ASSERT_GT(process.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<unsigned long> windows;
+    while (windows.empty() && process.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        windows = toolWindows(server->getName(), process.pid);
+    }
+    if (windows.size() != 1u) {
+        const auto o = process.finish();
+        FAIL() << "the editor's window did not appear; the tool said: " << o.err << o.out;
+    }
+    // Open well past the time the actions' runs take to close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(process.running()) << "the editor closed by itself";
+    EXPECT_EQ(toolWindows(server->getName(), process.pid).size(), 1u);
+
+    if (GetParam().signal != 0)
+        EXPECT_EQ(::kill(process.pid, GetParam().signal), 0);
+    else
+        EXPECT_TRUE(askToClose(server->getName(), windows[0]));
+    const auto o = process.finish();
+    EXPECT_CLEAN_RUN(o);
+    EXPECT_EQ(o.count("begin"), 0) << o.out;
+    EXPECT_EQ(o.table.at(driveId).text, "1.00");
+    EXPECT_TRUE(toolWindows(server->getName(), process.pid).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EditorShown,
+                         ::testing::Values(Ending{"window_closed", 0}, Ending{"SIGINT", SIGINT},
+                                           Ending{"SIGTERM", SIGTERM}, Ending{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// Xlib last: its macros (None, Bool, Status) would clash with the code above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+std::vector<unsigned long> toolWindows(const std::string& display, pid_t pid)
+{
+    std::vector<unsigned long> found;
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr)
+        return found;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &data) == Success
+                && data != nullptr && format == 32 && items == 1
+                && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+                found.push_back(children[i]);
+            if (data != nullptr)
+                XFree(data);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
+bool askToClose(const std::string& display, unsigned long window)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr)
+        return false;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window, False, NoEventMask, &event) != 0;
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent;
 }
 
 }  // namespace

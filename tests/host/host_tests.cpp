@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,6 +141,79 @@ TEST(Host, ScanShowsOneEffectWithItsParametersProgramsAndBypass)
     EXPECT_EQ(info.programs,
               (std::vector<std::string>{"Factory Preset", "OH", "BASS_AMP", "BASS_DI", "DRUM_BUSS", "EL_GUITAR",
                                         "FEMALE_VOX", "KICK_IN", "MALE_VOX", "SNARE_BOTTOM", "SNARE_TOP"}));
+}
+
+// Every program goes by its index, its program-list name and the name of the
+// editor's menu entry that loads it (the kernel's own pairing), in any case
+// and with space and underscore alike; DEFAULT is no program change.
+TEST(Host, ProgramsAreFoundByIndexProgramNameAndEditorMenuName)
+{
+    auto session = openBundle();
+    const auto names = session->presetNames();
+    ASSERT_EQ(names.count(), 11);
+    auto& menu = parameter(*session, 11);
+    EXPECT_EQ(session->presetMenuParameter(), &menu);
+    const auto scanned = session->scan();
+    for (int i = 0; i < names.count(); ++i) {
+        const auto entry = PluginCore::listEntryForPresetIndex(static_cast<std::uint32_t>(i));
+        ASSERT_LT(entry, PluginCore::presetListEntryCount) << i;
+        const auto entryText = menu.getText(static_cast<float>(entry) / 10.0f, 64).toStdString();
+        EXPECT_EQ(names.menuName(i), entryText) << names.programName(i);
+        EXPECT_EQ(scanned.programMenuNames[static_cast<std::size_t>(i)], entryText);
+
+        std::string swapped = entryText;  // "DRUM BUSS" -> "drum_buss"
+        for (auto& c : swapped)
+            c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string keys[] = {std::to_string(i), names.programName(i), entryText, swapped};
+        for (const auto& key : keys) {
+            if (key == "DEFAULT" || key == "default")
+                continue;  // the plug-in's defaults, below
+            EXPECT_EQ(session->findProgram(key), std::optional<int>(i)) << key;
+        }
+    }
+    EXPECT_EQ(names.menuName(7), "KICK");
+    EXPECT_EQ(session->findProgram("kick"), std::optional<int>(7));
+    EXPECT_EQ(session->findProgram("Drum Buss"), std::optional<int>(4));
+    EXPECT_EQ(session->findProgram("DEFAULT"), std::nullopt);
+    EXPECT_EQ(session->findProgram("default"), std::nullopt);
+
+    for (const std::string bad : {"NOPE", "11", "-1", ""}) {
+        try {
+            session->findProgram(bad);
+            ADD_FAILURE() << "'" << bad << "' was accepted";
+        } catch (const HostError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("an index 0 to 10"), std::string::npos) << message;
+            EXPECT_NE(message.find("Factory Preset or DEFAULT"), std::string::npos) << message;
+            EXPECT_NE(message.find("KICK_IN or KICK,"), std::string::npos) << message;
+            EXPECT_EQ(message.find("BASS_AMP or"), std::string::npos) << message;
+        }
+    }
+}
+
+// How menu entries pair with programs by name alone: the same name, else the
+// one program whose name starts with the entry's words; an entry that fits
+// none, or more than one, names no program.
+TEST(PresetNames, MenuEntriesPairWithProgramsByName)
+{
+    const PresetNames names({"Init", "SNARE_TOP", "SNARE_BOTTOM", "KICK_IN", "Pad Wide", "DEFAULT"},
+                            {"DEFAULT", "SNARE", "KICK", "pad-wide", "ROOM"});
+    const std::vector<std::string> menu = {"", "", "", "KICK", "pad-wide", "DEFAULT"};
+    for (int i = 0; i < names.count(); ++i)
+        EXPECT_EQ(names.menuName(i), menu[static_cast<std::size_t>(i)]) << names.programName(i);
+    EXPECT_THROW(names.find("SNARE"), HostError);
+    EXPECT_THROW(names.find("ROOM"), HostError);
+    EXPECT_EQ(names.find("kick"), std::optional<int>(3));
+
+    // Without a program of that name, DEFAULT is the first program's entry.
+    const PresetNames first({"Factory Preset", "OH"}, {"DEFAULT", "OH"});
+    EXPECT_EQ(first.menuName(0), "DEFAULT");
+    EXPECT_EQ(first.find("DEFAULT"), std::nullopt);
+    EXPECT_EQ(first.find("factory_preset"), std::optional<int>(0));
+
+    const PresetNames none({"A", "B"}, {});
+    EXPECT_EQ(none.menuName(0), "");
+    EXPECT_EQ(none.find("b"), std::optional<int>(1));
 }
 
 // The kernel alone, driven the way the VST3 shell drives it: each block's

@@ -1,5 +1,6 @@
 #include "editor_command.h"
 
+#include "message_loop.h"
 #include "output_file.h"
 #include "signals.h"
 #include "x_display.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -759,27 +761,32 @@ private:
         juce::AudioBuffer<float> work(2, blockSize);
         const juce::AudioBuffer<float>* source = nullptr;
         int position = 0;
-        const auto period = std::chrono::duration<double>(blockSize / sampleRate);
-        auto next = clock::now();
+        const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(blockSize / sampleRate));
+        // One wake-up processes the blocks that fell due since the last, at
+        // least 20 ms apart: the thread does not wake for every small block.
+        const auto slice = std::max(period, std::chrono::duration_cast<clock::duration>(std::chrono::milliseconds(20)));
+        auto next = clock::now();  // when the next block is due
         while (!stopping.load()) {
-            const auto* wanted = current.load();
-            if (wanted != source) {
-                source = wanted;
-                position = 0;
-            }
-            const int length = source->getNumSamples();
-            for (int i = 0; i < blockSize; ++i) {
-                const float x = length > 0 ? source->getSample(0, position) : 0.0f;
-                work.setSample(0, i, x);
-                work.setSample(1, i, x);
-                position = length > 0 ? (position + 1) % length : 0;
-            }
-            session.processBlock(work, false);
-            next += std::chrono::duration_cast<clock::duration>(period);
-            const auto now = clock::now();
+            auto now = clock::now();
             if (next < now - std::chrono::seconds(1))
                 next = now;  // far behind (a stalled machine): start the clock again
-            std::this_thread::sleep_until(next);
+            while (next <= now && !stopping.load()) {
+                const auto* wanted = current.load();
+                if (wanted != source) {
+                    source = wanted;
+                    position = 0;
+                }
+                const int length = source->getNumSamples();
+                for (int i = 0; i < blockSize; ++i) {
+                    const float x = length > 0 ? source->getSample(0, position) : 0.0f;
+                    work.setSample(0, i, x);
+                    work.setSample(1, i, x);
+                    position = length > 0 ? (position + 1) % length : 0;
+                }
+                session.processBlock(work, false);
+                next += period;
+            }
+            std::this_thread::sleep_until(std::max(next, now + slice));
         }
     }
 
@@ -792,19 +799,30 @@ private:
     std::thread thread;
 };
 
-// A plain top-level window without decorations that holds the plug-in's
-// editor and takes its size.
+// A top-level window that holds the plug-in's editor and takes its size:
+// plain, without decorations, for a run of actions; with a close callback, a
+// window with a title bar and a close button, whose closing (the window
+// manager's close, WM_DELETE_WINDOW) calls the callback.
 class EditorWindow : public juce::Component {
 public:
-    explicit EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e) : editor(std::move(e))
+    EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e, const juce::String& title,
+                 std::function<void()> closed)
+        : editor(std::move(e)), onClose(std::move(closed))
     {
+        setName(title);
         setOpaque(true);
         addAndMakeVisible(*editor);
         editor->setTopLeftPosition(0, 0);
         setSize(std::max(1, editor->getWidth()), std::max(1, editor->getHeight()));
         setTopLeftPosition(0, 0);
-        addToDesktop(0);
+        addToDesktop(onClose ? juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton : 0);
         setVisible(true);
+    }
+
+    void userTriedToCloseWindow() override
+    {
+        if (onClose)
+            onClose();
     }
 
     ~EditorWindow() override
@@ -830,6 +848,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::function<void()> onClose;
 };
 
 // One action with everything it names looked up before the editor opens.
@@ -904,8 +923,8 @@ void writePng(const std::string& path, const ScreenImage& pixels)
 
 class EditorRun {
 public:
-    EditorRun(HostSession& s, const EditorOptions& o, const EditorLayout& l)
-        : session(s), options(o), layout(l)
+    EditorRun(HostSession& s, const EditorOptions& o, const EditorLayout& l, MessageLoop& m)
+        : session(s), options(o), layout(l), messages(m)
     {
     }
 
@@ -962,6 +981,12 @@ public:
         AudioEngine engine(session, options.sampleRate, options.blockSize);
         open(x);
         log.flush();
+        if (steps.empty()) {
+            // Shown until its window is closed or a signal comes, processing
+            // silence as a host's stopped transport does.
+            engine.play("silence");
+            messages.runUntilStopped();
+        }
         for (const auto& step : steps) {
             perform(step, x, engine);
             log.flush();
@@ -984,20 +1009,34 @@ private:
         return entries;
     }
 
-    void loop(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+    void loop(int milliseconds) { messages.runFor(milliseconds); }
 
     void open(XDisplay& x)
     {
         juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
+        // JUCE repaints a window's own components on a clock at the display's
+        // refresh rate, 100 Hz where it is not told one (it is built here
+        // without XRandR). This window's only content is the plug-in's own X
+        // window, which the plug-in paints on its own timer; behind it lies a
+        // black backing, for which 20 Hz is plenty. The clock is set when the
+        // window is made.
+        auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+        for (auto& display : displays.displays)
+            display.verticalFrequencyHz = 20.0;
         std::unique_ptr<juce::AudioProcessorEditor> editor(session.plugin().createEditorIfNeeded());
         if (editor == nullptr)
             throw HostError("the plug-in offers no editor");
-        window = std::make_unique<EditorWindow>(std::move(editor));
+        // Without actions the window is there to be looked at and closed.
+        std::function<void()> closed;
+        if (options.actions.empty())
+            closed = [this] { messages.requestStop(); };
+        window = std::make_unique<EditorWindow>(std::move(editor), juce::String(session.description().name), closed);
 
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + options.timeoutSeconds * 1000.0;
         bool mapped = false;
         while (juce::Time::getMillisecondCounterHiRes() < deadline) {
-            loop(20);
+            if (!messages.runFor(20))
+                return;  // stopped while it opens: closed as it is
             x.sync();
             if (window->getPeer() != nullptr && x.hasForeignViewableDescendant(window->nativeWindow())) {
                 mapped = true;
@@ -1010,7 +1049,7 @@ private:
         // Mapped; an unpainted window shows one colour. Painting is waited for
         // within the same time limit, and a panel that stays one colour is
         // taken as it is.
-        while (juce::Time::getMillisecondCounterHiRes() < deadline) {
+        while (juce::Time::getMillisecondCounterHiRes() < deadline && !messages.stopRequested()) {
             loop(20);
             if (!capture(x).isUniform())
                 break;
@@ -1196,6 +1235,7 @@ private:
     HostSession& session;
     const EditorOptions& options;
     const EditorLayout& layout;
+    MessageLoop& messages;
     std::unique_ptr<EditorWindow> window;
     std::map<std::string, ScreenImage> grabs;
 };
@@ -1206,9 +1246,15 @@ int runEditor(const EditorOptions& options)
     if (display == nullptr || *display == '\0')
         throw HostError("no $DISPLAY: the editor needs an X display (try xvfb-run -a)");
 
+    // Without actions the editor stays until it is closed; a signal closes it
+    // as well, and the run ends as usual.
+    MessageLoop messages;
+    if (options.actions.empty())
+        messages.stopOnSignals();
+
     HostSession session(options.bundle);
     const auto layout = EditorLayout::load(options.uidesc.empty() ? defaultUidescPath() : options.uidesc);
-    EditorRun run(session, options, layout);
+    EditorRun run(session, options, layout, messages);
     const auto steps = run.resolve();
 
     // Prepared as the other commands prepare it; the engine paces its blocks

@@ -1,6 +1,7 @@
 // `tarvik-host editor`: opens the plug-in's own editor in a JUCE window on an
 // X display, drives it with real X input events and host-side changes, and
-// prints what the host received. The command line, the actions and the
+// prints what the host received; without actions it shows the editor until
+// its window is closed or a signal comes. The command line, the actions and the
 // control lookup in the UI description are plain functions, testable without
 // a display.
 #pragma once

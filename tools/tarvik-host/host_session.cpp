@@ -282,8 +282,11 @@ ScanInfo HostSession::scan()
         info.parameters.push_back(pi);
     }
 
-    for (int i = 0; i < instance->getNumPrograms(); ++i)
-        info.programs.push_back(str(instance->getProgramName(i)));
+    const auto names = presetNames();
+    for (int i = 0; i < names.count(); ++i) {
+        info.programs.push_back(names.programName(i));
+        info.programMenuNames.push_back(names.menuName(i));
+    }
     return info;
 }
 
@@ -367,21 +370,40 @@ std::string HostSession::valueText(juce::AudioProcessorParameter& parameter)
     return str(parameter.getText(parameter.getValue(), 64));
 }
 
+juce::AudioProcessorParameter* HostSession::presetMenuParameter()
+{
+    const auto infos = controllerParameterInfos(*instance);
+    for (auto* p : instance->getParameters()) {
+        if (looseKey(str(p->getName(128))) != "presets")
+            continue;
+        const auto it = infos.find(parameterId(*p));
+        if (it == infos.end())
+            continue;
+        const auto flags = it->second.flags;
+        if ((flags & Steinberg::Vst::ParameterInfo::kIsList) != 0
+            && (flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0 && it->second.stepCount > 0)
+            return p;
+    }
+    return nullptr;
+}
+
+PresetNames HostSession::presetNames()
+{
+    std::vector<std::string> programs;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        programs.push_back(str(instance->getProgramName(i)));
+    std::vector<std::string> entries;
+    if (auto* menu = presetMenuParameter()) {
+        const int steps = controllerParameterInfos(*instance).at(parameterId(*menu)).stepCount;
+        for (int k = 0; k <= steps; ++k)
+            entries.push_back(str(menu->getText(static_cast<float>(k) / static_cast<float>(steps), 128)));
+    }
+    return PresetNames(std::move(programs), entries);
+}
+
 std::optional<int> HostSession::findProgram(const std::string& key)
 {
-    if (looseKey(key) == "default")
-        return std::nullopt;
-    const int count = instance->getNumPrograms();
-    if (isAllDigits(key)) {
-        const long index = std::strtol(key.c_str(), nullptr, 10);
-        if (key.size() > 4 || index >= count)
-            throw HostError("unknown preset index " + key + " (the plug-in has " + std::to_string(count) + " programs)");
-        return static_cast<int>(index);
-    }
-    for (int i = 0; i < count; ++i)
-        if (looseKey(str(instance->getProgramName(i))) == looseKey(key))
-            return i;
-    throw HostError("unknown preset '" + key + "' (see the scan command for the program list)");
+    return presetNames().find(key);
 }
 
 Layout HostSession::prepare(double sampleRate, int maxBlockSize, Layout wanted, std::string* note)

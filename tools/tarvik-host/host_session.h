@@ -2,6 +2,8 @@
 // scan, bus layouts, parameters, programs, offline rendering and saved state.
 #pragma once
 
+#include "preset_names.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
@@ -81,6 +83,7 @@ struct ScanInfo {
     std::vector<std::pair<Layout, bool>> layouts;   // requested layout, supported
     std::vector<ParameterInfo> parameters;
     std::vector<std::string> programs;
+    std::vector<std::string> programMenuNames;  // the editor's menu name of each program, or empty
     double tailSeconds = 0.0;
     int latencySamples = 0;
 };
@@ -191,8 +194,15 @@ public:
     // The plug-in's text for the parameter's current value.
     std::string valueText(juce::AudioProcessorParameter& parameter);
 
-    // Program by index or by name (case, spaces, '_' and '-' ignored); "DEFAULT"
-    // gives nullopt (the plug-in's defaults, no program change).
+    // The parameter behind the editor's "Presets" menu: a list named
+    // "Presets" that is not the program-change parameter. Setting it from the
+    // host moves only the menu's label; null when the plug-in has none.
+    juce::AudioProcessorParameter* presetMenuParameter();
+    // The factory programs with their menu names.
+    PresetNames presetNames();
+    // Program by index, program name or menu name (see PresetNames); "DEFAULT"
+    // gives nullopt (the plug-in's defaults, no program change). Throws
+    // HostError listing the accepted names.
     std::optional<int> findProgram(const std::string& key);
 
     // Low-level driving, as a DAW does it.

@@ -41,7 +41,9 @@ const char* const helpText =
     "           the sizes and whether the re-saved state is byte-identical\n"
     "  editor   open the plug-in's editor in a window on $DISPLAY (Xvfb will do),\n"
     "           run the --do actions on it and print every parameter event the\n"
-    "           host receives (begin, edit, end, value, restart), then a table\n"
+    "           host receives (begin, edit, end, value, restart), then a table.\n"
+    "           Without --do the editor stays open, processing silence, until its\n"
+    "           window is closed or SIGINT (Ctrl-C), SIGTERM or SIGHUP comes\n"
     "\n"
     "render options:\n"
     "  --out FILE            output WAV file (required)\n"
@@ -53,10 +55,14 @@ const char* const helpText =
     "  --layout L            mono | mono-stereo | stereo | stereo-mono (default\n"
     "                        stereo); a layout the plug-in refuses falls back to\n"
     "                        one it accepts, with a note\n"
-    "  --preset NAME|INDEX   load a factory program first (DEFAULT: none)\n"
+    "  --preset NAME|INDEX   load a factory program first: its index, its name in the\n"
+    "                        program list or in the editor's Presets menu (see\n"
+    "                        scan), in any case, space and _ alike; DEFAULT: none\n"
     "  --set ID=VALUE        set a parameter (id or name) to a value in its units,\n"
-    "                        or a list entry; repeatable\n"
+    "                        or a list entry; repeatable. Not Presets: a host-side\n"
+    "                        value of it loads nothing (use --preset)\n"
     "  --automate ID:FROM:TO move a parameter linearly over the render; repeatable\n"
+    "                        (not Presets)\n"
     "  --bypass              render with the plug-in's bypass on\n"
     "\n"
     "editor options:\n"
@@ -86,14 +92,15 @@ const char* const helpText =
     "                              typed as it stands\n"
     "      menu CONTROL ENTRY      open the menu and click the entry (index or text)\n"
     "      set PARAM VALUE         a host-side change, as automation does\n"
-    "      program NAME|INDEX      a host program change\n"
+    "      program NAME|INDEX      a host program change (names as for --preset)\n"
     "      play SIGNAL|silence     process audio in real time until the editor\n"
     "                              closes, with a built-in signal or silence\n"
     "\n"
     "  -h, --help            this text\n"
     "\n"
     "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line;\n"
-    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number\n";
+    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number (an\n"
+    "editor without --do closes on them and exits 0)\n";
 
 void printHelp()
 {
@@ -216,9 +223,14 @@ int runScan(const std::string& bundle)
         std::snprintf(id, sizeof id, p.id > 0xFFFF ? "0x%X" : "%u", p.id);
         row(id, p.name, p.units, p.defaultText, p.minText, p.maxText, flags);
     }
+    // Beside each program, the entry of the editor's Presets menu that loads
+    // it: --preset and the editor tool's program action take either name.
     std::printf("programs: %zu\n", info.programs.size());
-    for (std::size_t i = 0; i < info.programs.size(); ++i)
-        std::printf("  %2zu  %s\n", i, info.programs[i].c_str());
+    for (std::size_t i = 0; i < info.programs.size(); ++i) {
+        const auto& menu = info.programMenuNames[i];
+        std::printf("  %2zu  %s%s\n", i, column(info.programs[i], 16).c_str(),
+                    menu.empty() ? "(not in the editor's menu)" : ("editor menu: " + menu).c_str());
+    }
     return 0;
 }
 
@@ -326,12 +338,22 @@ int runRender(const std::string& bundle, Arguments& args)
     options.bypass = bypass;
     if (!preset.empty())
         options.program = session.findProgram(preset);
+    // A host-side value of the editor's "Presets" menu moves only its label
+    // and loads nothing: refused, so a render never quietly ignores it.
+    const auto refuseMenu = [&session](juce::AudioProcessorParameter* p, const std::string& option) {
+        if (p != nullptr && p == session.presetMenuParameter())
+            throw UsageError(option + " " + p->getName(128).toStdString()
+                             + ": setting it from a host moves only the editor menu's label and loads no preset;"
+                               " use --preset NAME");
+    };
     for (const auto& [key, value] : sets) {
         auto* p = session.findParameter(key);
+        refuseMenu(p, "--set");
         options.sets.emplace_back(p, session.normalizedFor(*p, value));
     }
     for (const auto& a : automations) {
         auto* p = session.findParameter(a[0]);
+        refuseMenu(p, "--automate");
         options.automations.push_back({p, session.normalizedFor(*p, a[1]), session.normalizedFor(*p, a[2])});
     }
 

@@ -109,6 +109,14 @@ XDisplay::XDisplay(const std::string& name)
         display = nullptr;
         throw XDisplayError("the X display '" + name + "' has no XTEST extension for input events");
     }
+    // JUCE looks the window-manager protocol atoms up without creating them
+    // when it first connects. On a server that no window manager has touched
+    // (a fresh Xvfb) they do not exist yet, and a request to close the
+    // window (WM_DELETE_WINDOW) would go unnoticed; this connection, open
+    // for the whole run, makes them first.
+    for (const char* atom : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS"})
+        XInternAtom(dpy(display), atom, False);
+    XSync(dpy(display), False);
 }
 
 XDisplay::~XDisplay()
