@@ -138,19 +138,7 @@ protected:
         child = childOf(parent);
     }
 
-    Window childOf(Window w)
-    {
-        XSync(display, False);
-        Window root = 0, up = 0;
-        Window* kids = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, w, &root, &up, &kids, &count))
-            return 0;
-        const Window first = count == 1 ? kids[0] : 0;
-        if (kids)
-            XFree(kids);
-        return first;
-    }
+    Window childOf(Window w) { return TarvikTest::onlyChildOf(display, w); }
 
     void button(int type, unsigned int number, unsigned int state, int x, int y)
     {

@@ -70,4 +70,18 @@ void fakeKey (Display* display, KeySym sym)
 	XFlush (display);
 }
 
+Window onlyChildOf (Display* display, Window window)
+{
+	XSync (display, False);
+	Window root = 0, parent = 0;
+	Window* kids = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree (display, window, &root, &parent, &kids, &count))
+		return 0;
+	const Window only = count == 1 ? kids[0] : 0;
+	if (kids)
+		XFree (kids);
+	return only;
+}
+
 } // namespace TarvikTest

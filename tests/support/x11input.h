@@ -3,8 +3,8 @@
 // Synthetic input for an embedded window: events sent straight to the window
 // (XSendEvent) and flushed, as a test drives a view without the server's
 // pointer or focus; and real input through the server (XTEST), which goes
-// where the pointer and the keyboard focus are, as a user's does. Include after everything else, like Xlib itself (it
-// defines None, Bool, Status, ...).
+// where the pointer and the keyboard focus are, as a user's does. Include
+// after everything else, like Xlib itself (it defines None, Bool, Status, ...).
 
 #include <X11/Xlib.h>
 
@@ -30,5 +30,9 @@ bool hasXTest (Display* display);
 void fakeClick (Display* display, int rootX, int rootY, unsigned int button = 1);
 // A press and release of the key the server's keyboard map gives the symbol.
 void fakeKey (Display* display, KeySym sym);
+
+// The window's only child (an embedded editor's own window) once the server
+// has handled every request sent so far; 0 when it has none or several.
+Window onlyChildOf (Display* display, Window window);
 
 } // namespace TarvikTest

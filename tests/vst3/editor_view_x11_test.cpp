@@ -156,19 +156,7 @@ protected:
     }
 
     // The editor's own window in a parent, or 0.
-    Window childOf (Window w)
-    {
-        XSync (display, False);
-        Window root = 0, up = 0;
-        Window* kids = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree (display, w, &root, &up, &kids, &count))
-            return 0;
-        const Window first = count == 1 ? kids[0] : 0;
-        if (kids)
-            XFree (kids);
-        return first;
-    }
+    Window childOf (Window w) { return TarvikTest::onlyChildOf (display, w); }
 
     // One wheel click on the Low Gain knob of the editor in w, towards the
     // middle of the range: the plug-in of that editor takes the new value and
