@@ -99,8 +99,9 @@ const char* const helpText =
     "  -h, --help            this text\n"
     "\n"
     "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line;\n"
-    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number (an\n"
-    "editor without --do closes on them and exits 0)\n";
+    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number (0\n"
+    "when the signal came after OUT was written; an editor without --do closes on\n"
+    "them and exits 0)\n";
 
 void printHelp()
 {
