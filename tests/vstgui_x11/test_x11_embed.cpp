@@ -555,3 +555,19 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 	XDestroyWindow (host, parentB);
 	XSync (host, False);
 }
+
+TEST_F (X11Embed, TheLastFrameClosingAfterTheHostDestroyedItsWindowLeavesTheProcessAlive)
+{
+	// The host destroys its window, and ours and the pictures drawn on it
+	// with it, before it closes the editor: what the closing frame and the
+	// connection's last clean-up then send fails, and must be trapped.
+	const Window parent = makeParent ();
+	auto* frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
+	ASSERT_TRUE (loop.runUntil ([&] { return x11Of (frame)->getNumPaintPasses () > 0; }, 3000));
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+	frame->forget ();
+	EXPECT_EQ (X11Display::current (), nullptr);
+	EXPECT_EQ (loop.getNumHandlers (), 0u);
+}

@@ -69,9 +69,13 @@ void X11Display::release ()
 {
 	if (--references > 0)
 		return;
-	if (sharedDisplay == this)
-		sharedDisplay = nullptr;
+	// Still the shared connection while it closes: what its last clean-up
+	// sends may fail (the host destroyed its window, and the pictures drawn
+	// on ours with it, first), and those errors must stay trapped.
+	const bool shared = sharedDisplay == this;
 	delete this;
+	if (shared)
+		sharedDisplay = nullptr;
 }
 
 X11Display::X11Display (Display* d) : display (d)
