@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 ./scripts/bootstrap.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 BUILD_DIR=${BUILD_DIR:-build}
 ASAN_DIR=${ASAN_DIR:-build-asan}
 export BUILD_DIR ASAN_DIR
