@@ -7,25 +7,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-int initCalls = 0;
-int exitCalls = 0;
+std::atomic<int> initCalls {0};
+std::atomic<int> exitCalls {0};
+// While set, the start hook takes its time and fails once.
+std::atomic<bool> slowStart {false};
+std::atomic<bool> failNextStart {false};
+std::atomic<bool> started {false};
 } // namespace
 
 bool moduleInit ()
 {
     ++initCalls;
+    if (slowStart)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    if (failNextStart.exchange (false))
+        return false;
+    started = true;
     return true;
 }
 
 bool moduleExit ()
 {
     ++exitCalls;
+    started = false;
     return true;
 }
 
@@ -203,6 +218,48 @@ TEST (ModuleEntry, CountsBalancedEntries)
     EXPECT_EQ (exitCalls, 1);
     EXPECT_FALSE (ModuleExit ());
     EXPECT_EQ (moduleHandle (), nullptr);
+}
+
+// Eight threads enter at once while the start hook is slow (and fails the first
+// time): nobody returns before a start has finished, a caller that returns true
+// finds the module started, and every entry is counted.
+TEST (ModuleEntry, EntriesFromSeveralThreadsWaitForTheStartAndAreAllCounted)
+{
+    initCalls = exitCalls = 0;
+    slowStart = true;
+    failNextStart = true;
+    constexpr int kThreads = 8;
+    int token = 0;
+    std::barrier gate (kThreads);
+    std::atomic<int> entered {0};
+    std::atomic<int> enteredUnstarted {0};
+    std::atomic<int> exitsTrue {0};
+    auto run = [&] {
+        gate.arrive_and_wait ();
+        if (ModuleEntry (&token))
+        {
+            ++entered;
+            if (!started)
+                ++enteredUnstarted;
+        }
+        gate.arrive_and_wait ();
+        if (ModuleExit ())
+            ++exitsTrue;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back (run);
+    for (std::thread& thread : threads)
+        thread.join ();
+    slowStart = false;
+
+    EXPECT_EQ (initCalls, 2); // the failed start, then one that worked
+    EXPECT_EQ (entered, kThreads - 1);
+    EXPECT_EQ (enteredUnstarted, 0);
+    EXPECT_EQ (exitsTrue, kThreads - 1);
+    EXPECT_EQ (exitCalls, 1);
+    EXPECT_FALSE (started);
+    EXPECT_FALSE (ModuleExit ());
 }
 
 } // namespace

@@ -1,18 +1,21 @@
 #include "vst3platform/moduleentry.h"
+#include "vst3platform/moduleusage.h"
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
-int entryCount = 0;
-void* handle = nullptr;
+std::atomic<void*> handle {nullptr};
 char folder[4096] = {};
+std::once_flag folderRecorded;
 
+// The module file does not move while it is loaded: its folder is looked up once.
 void recordFolder ()
 {
-    folder[0] = 0;
     Dl_info info {};
     if (dladdr (reinterpret_cast<void*> (&ModuleEntry), &info) == 0 || !info.dli_fname)
         return;
@@ -33,25 +36,22 @@ extern "C" {
 
 SMTG_EXPORT_SYMBOL bool ModuleEntry (void* sharedLibraryHandle)
 {
-    if (++entryCount > 1)
-        return true;
-    handle = sharedLibraryHandle;
-    recordFolder ();
-    if (moduleInit ())
-        return true;
-    entryCount = 0;
-    handle = nullptr;
-    return false;
+    return Steinberg::moduleUsage ().enter ([sharedLibraryHandle] {
+        handle.store (sharedLibraryHandle);
+        std::call_once (folderRecorded, recordFolder);
+        if (moduleInit ())
+            return true;
+        handle.store (nullptr);
+        return false;
+    });
 }
 
 SMTG_EXPORT_SYMBOL bool ModuleExit ()
 {
-    if (entryCount <= 0)
-        return false;
-    if (--entryCount > 0)
-        return true;
-    handle = nullptr;
-    return moduleExit ();
+    return Steinberg::moduleUsage ().leave ([] {
+        handle.store (nullptr);
+        return moduleExit ();
+    });
 }
 
 } // extern "C"
@@ -60,11 +60,12 @@ namespace Steinberg {
 
 void* moduleHandle ()
 {
-    return handle;
+    return handle.load ();
 }
 
 const char* moduleFolder ()
 {
+    // Written once, before the first entry returns; callers come after it.
     return folder;
 }
 
