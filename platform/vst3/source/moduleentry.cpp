@@ -5,29 +5,41 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
 std::atomic<void*> handle {nullptr};
-char folder[4096] = {};
-std::once_flag folderRecorded;
 
-// The module file does not move while it is loaded: its folder is looked up once.
-void recordFolder ()
+struct Folder
 {
+    char path[4096] = {};
+};
+
+// The folder of the module file, with a trailing '/', or "" when unknown.
+Folder lookUpFolder ()
+{
+    Folder folder;
     Dl_info info {};
     if (dladdr (reinterpret_cast<void*> (&ModuleEntry), &info) == 0 || !info.dli_fname)
-        return;
+        return folder;
     const char* path = info.dli_fname;
     const char* slash = std::strrchr (path, '/');
     if (!slash)
-        return;
+        return folder;
     size_t length = static_cast<size_t> (slash - path) + 1;
-    if (length >= sizeof (folder))
-        return;
-    std::memcpy (folder, path, length);
-    folder[length] = 0;
+    if (length >= sizeof (folder.path))
+        return folder;
+    std::memcpy (folder.path, path, length);
+    folder.path[length] = 0;
+    return folder;
+}
+
+// The module file does not move while it is loaded: its folder is looked up
+// once, by the first caller.
+const char* folderOfModule ()
+{
+    static const Folder folder = lookUpFolder ();
+    return folder.path;
 }
 
 } // namespace
@@ -38,7 +50,7 @@ SMTG_EXPORT_SYMBOL bool ModuleEntry (void* sharedLibraryHandle)
 {
     return Steinberg::moduleUsage ().enter ([sharedLibraryHandle] {
         handle.store (sharedLibraryHandle);
-        std::call_once (folderRecorded, recordFolder);
+        folderOfModule ();
         if (moduleInit ())
             return true;
         handle.store (nullptr);
@@ -65,8 +77,7 @@ void* moduleHandle ()
 
 const char* moduleFolder ()
 {
-    // Written once, before the first entry returns; callers come after it.
-    return folder;
+    return folderOfModule ();
 }
 
 } // namespace Steinberg
