@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need.
 # Idempotent: apt-get runs only when something is missing.
+#   --windows  also what the Windows cross build and its tests under wine need
 set -euo pipefail
 
 PACKAGES=(
@@ -27,6 +28,18 @@ PACKAGES=(
   xvfb
   xauth
 )
+
+# The Windows build: mingw-w64 (posix threads), GoogleTest's sources to
+# compile for it, and wine to run its tests.
+if [ "${1:-}" = "--windows" ]; then
+  PACKAGES+=(
+    g++-mingw-w64-x86-64-posix
+    mingw-w64-tools
+    googletest
+    wine
+    wine64
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

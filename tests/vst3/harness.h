@@ -12,6 +12,8 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
+#include "pluginmodule.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,7 +123,8 @@ struct Block
     ProcessData data {};
 };
 
-/** The loaded module: ModuleEntry on load, ModuleExit and dlclose at the end. */
+/** The loaded module: the platform's entry (ModuleEntry or InitDll) on load,
+    its exit (ModuleExit or ExitDll) and the unload at the end. */
 class Module
 {
 public:
@@ -136,6 +139,7 @@ public:
 
 private:
     Module ();
+    tarviktest::LoadedLibrary library;
 };
 
 /** A created, initialised instance seen through its interfaces. */

@@ -1,17 +1,17 @@
 // One process of the module-entry test: eight threads load the built module and
-// enter it at the same moment, as a host that scans or instantiates in parallel
-// does, then each gets the factory, makes and initialises one instance, drops it
-// and leaves the module again. Exit status 0 when every call answered as it
+// enter it (ModuleEntry, or InitDll on Windows) at the same moment, as a host
+// that scans or instantiates in parallel does, then each gets the factory,
+// makes and initialises one instance, drops it and leaves the module again. Exit status 0 when every call answered as it
 // should; a failed check prints one line and exits 1. Faults that show only when
 // the process ends (an SDK object made twice and released twice by its exit-time
 // deleter, a sanitizer's report) end the process with another status.
+#include "pluginmodule.h"
+#include "threadgate.h"
+
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
-#include <barrier>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -28,6 +28,7 @@ namespace {
 
 std::atomic<int> failures {0};
 
+
 void fail (int thread, const char* what)
 {
     std::fprintf (stderr, "thread %d: %s\n", thread, what);
@@ -39,30 +40,24 @@ void fail (int thread, const char* what)
 int main ()
 {
     constexpr int kThreads = 8;
-    std::barrier gate (kThreads);
+    tarviktest::Gate gate (kThreads);
 
     auto run = [&] (int t) {
-        gate.arrive_and_wait ();
-        void* handle = dlopen (TARVIK_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
+        using tarviktest::LoadedLibrary;
+        using tarviktest::Vst3Entry;
+        gate.arriveAndWait ();
+        LoadedLibrary library (TARVIK_VST3_MODULE);
+        auto getFactory = library.function<IPluginFactory* (PLUGIN_API*) ()> ("GetPluginFactory");
+        if (!library.get () || !getFactory)
         {
-            gate.arrive_and_wait ();
-            gate.arrive_and_drop ();
-            return fail (t, "dlopen failed");
+            gate.arriveAndWait ();
+            gate.arriveAndDrop ();
+            return fail (t, library.get () ? "GetPluginFactory is missing" : "the module did not load");
         }
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto exit = reinterpret_cast<bool (*) ()> (dlsym (handle, "ModuleExit"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
-        if (!entry || !exit || !getFactory)
-        {
-            gate.arrive_and_wait ();
-            gate.arrive_and_drop ();
-            return fail (t, "an entry point is missing");
-        }
-        // The loader serialises dlopen; the entries themselves start together.
-        gate.arrive_and_wait ();
-        if (!entry (handle))
-            fail (t, "ModuleEntry answered false");
+        // The loader serialises the loads; the entries themselves start together.
+        gate.arriveAndWait ();
+        if (!Vst3Entry::enter (library))
+            fail (t, "the module entry answered false");
 
         // Straight on, as a host does once the entry has returned.
         if (IPluginFactory* factory = getFactory ())
@@ -86,10 +81,9 @@ int main ()
             fail (t, "no factory");
 
         // Every entry was counted: each exit is balanced by one.
-        gate.arrive_and_wait ();
-        if (!exit ())
-            fail (t, "ModuleExit answered false");
-        dlclose (handle);
+        gate.arriveAndWait ();
+        if (!Vst3Entry::leave (library))
+            fail (t, "the module exit answered false");
     };
 
     std::vector<std::thread> threads;
@@ -99,12 +93,10 @@ int main ()
         thread.join ();
 
     // All eight left: one more exit has nothing to balance.
-    if (void* handle = dlopen (TARVIK_VST3_MODULE, RTLD_NOW | RTLD_NOLOAD))
     {
-        auto exit = reinterpret_cast<bool (*) ()> (dlsym (handle, "ModuleExit"));
-        if (exit && exit ())
-            fail (-1, "a ninth ModuleExit answered true");
-        dlclose (handle);
+        tarviktest::LoadedLibrary library (TARVIK_VST3_MODULE);
+        if (library.get () && tarviktest::Vst3Entry::leave (library))
+            fail (-1, "a ninth module exit answered true");
     }
     return failures.load () == 0 ? 0 : 1;
 }

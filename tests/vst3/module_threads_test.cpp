@@ -11,13 +11,18 @@
 // many times.
 #include "harness.h"
 
+#include "threadgate.h"
+
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
-#include <barrier>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,7 +30,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 using namespace harness;
 
@@ -39,17 +46,17 @@ TEST (ModuleThreads, EightThreadsShareOneFactoryAndCreateInstances)
 
     constexpr int kThreads = 8;
     constexpr int kRounds = 50;
-    std::barrier gate (kThreads);
+    tarviktest::Gate gate (kThreads);
     std::vector<IPluginFactory*> firstFactories (kThreads, nullptr);
 
     auto run = [&] (int t) {
         // All threads make the first call together: one factory for all of them.
-        gate.arrive_and_wait ();
+        gate.arriveAndWait ();
         firstFactories[static_cast<size_t> (t)] = getFactory ();
-        gate.arrive_and_wait ();
+        gate.arriveAndWait ();
         if (firstFactories[static_cast<size_t> (t)])
             firstFactories[static_cast<size_t> (t)]->release ();
-        gate.arrive_and_wait ();
+        gate.arriveAndWait ();
 
         // Then each thread gets the factory, makes and initialises an instance,
         // and drops both again, so that the factory's last reference goes now
@@ -86,8 +93,40 @@ TEST (ModuleThreads, EightThreadsShareOneFactoryAndCreateInstances)
         EXPECT_EQ (firstFactories[static_cast<size_t> (t)], firstFactories[0]) << "thread " << t;
 }
 
-// The driver's result: its exit status, or the signal that ended it, with the
-// first line it wrote to its error stream.
+// The driver's result: "" when it exited with 0, else its exit status (or the
+// signal that ended it) with the first line it wrote to its error stream.
+#ifdef _WIN32
+std::string runDriver (const std::string& errPath)
+{
+    SECURITY_ATTRIBUTES inherit {sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE err = CreateFileA (errPath.c_str (), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (err == INVALID_HANDLE_VALUE)
+        return "no error file";
+    STARTUPINFOA startup {};
+    startup.cb = sizeof (startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process {};
+    std::string command = std::string ("\"") + TARVIK_MODULE_ENTRY_DRIVER + "\"";
+    const BOOL started = CreateProcessA (nullptr, command.data (), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                         &startup, &process);
+    CloseHandle (err);
+    if (!started)
+        return "not started";
+    WaitForSingleObject (process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess (process.hProcess, &code);
+    CloseHandle (process.hThread);
+    CloseHandle (process.hProcess);
+    if (code == 0)
+        return "";
+    std::ifstream in (errPath);
+    std::string line;
+    std::getline (in, line);
+    return "exit " + std::to_string (code) + ": " + line;
+}
+#else
 std::string runDriver (const std::string& errPath)
 {
     char* argv[] = {const_cast<char*> (TARVIK_MODULE_ENTRY_DRIVER), nullptr};
@@ -115,6 +154,7 @@ std::string runDriver (const std::string& errPath)
         out << "exit " << WEXITSTATUS (status);
     return out.str () + ": " + line;
 }
+#endif
 
 TEST (ModuleThreads, EightThreadsEnterTheModuleAtOnce)
 {
@@ -123,8 +163,10 @@ TEST (ModuleThreads, EightThreadsEnterTheModuleAtOnce)
     const char* runsText = std::getenv ("TARVIK_MODULE_ENTRY_RUNS");
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int defaultRuns = 40; // the sanitizers see the races in nearly every process
+#elif defined(_WIN32)
+    const int defaultRuns = 20; // a process under wine takes a while to start; the unit is shared with Linux
 #else
-    const int defaultRuns = 200; // about one process in six showed them
+    const int defaultRuns = 200; // over half of them failed with an unserialised entry
 #endif
     const int runs = runsText ? std::atoi (runsText) : defaultRuns;
     const std::string errPath = ::testing::TempDir () + "module_entry_driver.err";

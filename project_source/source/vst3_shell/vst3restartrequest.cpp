@@ -1,9 +1,19 @@
 #include "vst3restartrequest.h"
 
-#include "plugineditor.h"
 #include "vst3plugin.h"
 
+#if SMTG_OS_LINUX
+#include "plugineditor.h"
 #include "vstgui/platform/x11/x11runloop.h"
+#else
+namespace VSTGUI {
+// No Linux run loop on this platform: no timer is armed, and a restart goes
+// out on the host's next query.
+class X11HostRunLoop
+{
+};
+} // namespace VSTGUI
+#endif
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -88,6 +98,10 @@ std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEd
                                                                   const PluginEditor*& source) const
 {
     source = nullptr;
+#if !SMTG_OS_LINUX
+    (void)leaving;
+    return nullptr;
+#else
     if (auto found = VSTGUI::X11HostRunLoop::fromHost (plugin.getComponentHandler ()))
         return found;
     if (auto found = VSTGUI::X11HostRunLoop::fromHost (plugin.getHostContext ()))
@@ -101,6 +115,7 @@ std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEd
         return std::make_unique<VSTGUI::X11HostRunLoop> (editorLoop->getHostRunLoop ());
     }
     return nullptr;
+#endif
 }
 
 bool RestartRequest::arm (const PluginEditor* leaving) noexcept
@@ -111,8 +126,13 @@ bool RestartRequest::arm (const PluginEditor* leaving) noexcept
     {
         const PluginEditor* source = nullptr;
         std::unique_ptr<VSTGUI::X11HostRunLoop> found = findLoop (leaving, source);
+#if SMTG_OS_LINUX
         if (!found || !found->registerTimer (kRestartDelayMs, this))
             return false;
+#else
+        if (!found)
+            return false;
+#endif
         timerLoop = std::move (found);
         loopView = source;
         armed.store (true, std::memory_order_release);
