@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -262,14 +260,9 @@ TEST_F (RenderFixture, WhatIsRenderedInPartsEqualsAFullRedraw)
 			if (random () % 4 == 0)
 				frame->invalidRect (CRect (random () % 100, random () % 60, random () % 100, random () % 60).normalize ());
 			platform->render ();
-			cairo_surface_t* surface = platform->getSurface ();
-			cairo_surface_flush (surface);
-			const size_t bytes = static_cast<size_t> (cairo_image_surface_get_stride (surface)) * static_cast<size_t> (h);
-			const std::vector<unsigned char> parts (cairo_image_surface_get_data (surface),
-			                                        cairo_image_surface_get_data (surface) + bytes);
+			const std::vector<uint32> parts = platform->getBitmap ()->readPixels ();
 			platform->renderAll ();
-			cairo_surface_flush (surface);
-			ASSERT_EQ (std::memcmp (parts.data (), cairo_image_surface_get_data (surface), bytes), 0)
+			ASSERT_TRUE (parts == platform->getBitmap ()->readPixels ())
 			    << "pass " << pass << " of a " << w << " x " << h << " frame";
 		}
 		for (size_t i = 2; i < views.size (); ++i)

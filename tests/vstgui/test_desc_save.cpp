@@ -3,7 +3,6 @@
 
 #include "test_desc_support.h"
 
-#include <cairo.h>
 #include <expat.h>
 
 #include <sys/stat.h>
@@ -131,24 +130,12 @@ std::vector<std::string> namesIn (const Element& root, const char* section, cons
 	return names;
 }
 
-bool samePixels (cairo_surface_t* a, cairo_surface_t* b)
+bool samePixels (const IPlatformBitmap* a, const IPlatformBitmap* b)
 {
 	if (!a || !b)
 		return a == b;
-	cairo_surface_flush (a);
-	cairo_surface_flush (b);
-	const int w = cairo_image_surface_get_width (a);
-	const int h = cairo_image_surface_get_height (a);
-	if (w != cairo_image_surface_get_width (b) || h != cairo_image_surface_get_height (b))
-		return false;
-	for (int y = 0; y < h; ++y)
-	{
-		const auto* rowA = cairo_image_surface_get_data (a) + y * cairo_image_surface_get_stride (a);
-		const auto* rowB = cairo_image_surface_get_data (b) + y * cairo_image_surface_get_stride (b);
-		if (std::memcmp (rowA, rowB, static_cast<std::size_t> (w) * 4) != 0)
-			return false;
-	}
-	return true;
+	return a->getWidth () == b->getWidth () && a->getHeight () == b->getHeight () &&
+	       a->readPixels () == b->readPixels ();
 }
 
 // A template built into an open offscreen frame and rendered.
@@ -172,7 +159,7 @@ struct Built
 		OffscreenPlatformFrame::of (frame)->renderAll ();
 	}
 	~Built () { frame->forget (); }
-	cairo_surface_t* pixels () const { return OffscreenPlatformFrame::of (frame)->getSurface (); }
+	IPlatformBitmap* pixels () const { return OffscreenPlatformFrame::of (frame)->getBitmap (); }
 };
 
 // Class, rectangle, tag, value and bitmaps of every view, depth first.
@@ -377,8 +364,8 @@ TEST (DescriptionSave, ShippedDocumentRoundTripsWithEveryBitmapAndBuildsTheSame)
 			CBitmap* b = copy.getBitmap (name.c_str ());
 			ASSERT_TRUE (a && b) << name;
 			EXPECT_TRUE (a->isLoaded ()) << name;
-			EXPECT_NE (a->getSurface (), b->getSurface ()) << name;
-			EXPECT_TRUE (samePixels (a->getSurface (), b->getSurface ())) << name;
+			EXPECT_NE (a->getPlatformBitmap (), b->getPlatformBitmap ()) << name;
+			EXPECT_TRUE (samePixels (a->getPlatformBitmap (), b->getPlatformBitmap ())) << name;
 		}
 		for (const auto& t : shippedTree->children)
 		{
@@ -429,10 +416,10 @@ TEST (SharedImages, DescriptionsOfOneDocumentDecodeEachImageOnce)
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	CBitmap* knobB = b->getBitmap ("KNOB_Chicken_130x101");
 	EXPECT_NE (knobA, knobB);
-	EXPECT_EQ (knobA->getSurface (), knobB->getSurface ());
+	EXPECT_EQ (knobA->getPlatformBitmap (), knobB->getPlatformBitmap ());
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	// another name of the same document is another image
-	EXPECT_NE (a->getBitmap ("IN_FADER_310x101")->getSurface (), knobA->getSurface ());
+	EXPECT_NE (a->getBitmap ("IN_FADER_310x101")->getPlatformBitmap (), knobA->getPlatformBitmap ());
 	EXPECT_EQ (getNumSharedImages (), images + 2);
 	EXPECT_EQ (CBitmap::getNumInstances (), bitmaps + 3);
 
@@ -445,7 +432,7 @@ TEST (SharedImages, DescriptionsOfOneDocumentDecodeEachImageOnce)
 		context.drawRect (CRect (0, 0, 4, 4), kDrawFilled);
 	}
 	EXPECT_FALSE (knobA->isSharedImage ());
-	EXPECT_NE (knobA->getSurface (), knobB->getSurface ());
+	EXPECT_NE (knobA->getPlatformBitmap (), knobB->getPlatformBitmap ());
 	CColor after;
 	ASSERT_TRUE (knobB->getPixel (0, 0, after));
 	EXPECT_EQ (after, before);
@@ -466,7 +453,7 @@ TEST (SharedImages, DescriptionsOfOneDocumentDecodeEachImageOnce)
 	auto* y = new CBitmap (CResourceDescription ("VULEDOFF.PNG"));
 	ASSERT_TRUE (x->isLoaded ());
 	EXPECT_TRUE (x->isSharedImage ());
-	EXPECT_EQ (x->getSurface (), y->getSurface ());
+	EXPECT_EQ (x->getPlatformBitmap (), y->getPlatformBitmap ());
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	x->forget ();
 	y->forget ();
@@ -497,12 +484,12 @@ TEST (SharedImages, ResourceBitmapsShareAndDocumentsFromMemoryDoNot)
 	ASSERT_TRUE (fromMemory->parse ());
 	CBitmap* shared = fromRegistry->getBitmap ("knob_strip");
 	ASSERT_TRUE (shared && shared->isLoaded ());
-	EXPECT_EQ (again->getBitmap ("knob_strip")->getSurface (), shared->getSurface ());
+	EXPECT_EQ (again->getBitmap ("knob_strip")->getPlatformBitmap (), shared->getPlatformBitmap ());
 	CBitmap* own = fromMemory->getBitmap ("knob_strip");
 	ASSERT_TRUE (own && own->isLoaded ());
 	EXPECT_FALSE (own->isSharedImage ());
-	EXPECT_NE (own->getSurface (), shared->getSurface ());
-	EXPECT_TRUE (samePixels (own->getSurface (), shared->getSurface ()));
+	EXPECT_NE (own->getPlatformBitmap (), shared->getPlatformBitmap ());
+	EXPECT_TRUE (samePixels (own->getPlatformBitmap (), shared->getPlatformBitmap ()));
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	fromRegistry->forget ();
 	again->forget ();

@@ -1,6 +1,7 @@
 #include "vstgui/platform/x11/x11frame.h"
 
 #include "vstgui/platform/backbuffer.h"
+#include "vstgui/platform/cairo/cairographics.h"
 #include "vstgui/platform/x11/x11display.h"
 #include "vstgui/platform/x11/x11events.h"
 
@@ -89,7 +90,7 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 
 	windowSurface = cairo_xlib_surface_create (d, window, parentAttributes.visual, width, height);
 	display->setCairoDevice (cairo_surface_get_device (windowSurface));
-	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
+	backBuffer = PlatformGraphics::createBitmap (width, height);
 	dirty.setAll (width, height);
 
 	// One registration of the connection per host loop, shared with the
@@ -105,8 +106,7 @@ X11PlatformFrame::~X11PlatformFrame ()
 	display->removeFrame (this);
 	if (windowSurface)
 		cairo_surface_destroy (windowSurface);
-	if (backBuffer)
-		cairo_surface_destroy (backBuffer);
+	backBuffer.reset ();
 	if (window)
 	{
 		// Fails harmlessly (the error is trapped) when the host destroyed its
@@ -149,7 +149,7 @@ void X11PlatformFrame::resizeBackBuffer ()
 {
 	cairo_xlib_surface_set_size (windowSurface, width, height);
 	// Keep what was drawn at the top left; the whole frame repaints anyway.
-	backBuffer = BackBuffer::resize (backBuffer, width, height);
+	backBuffer = BackBuffer::resize (backBuffer.get (), width, height);
 	dirty.setAll (width, height);
 }
 
@@ -175,7 +175,7 @@ bool X11PlatformFrame::paint ()
 	const BackBuffer::DirtyRegion region = dirty;
 	// invalidations made while drawing belong to the next pass
 	dirty.clear ();
-	BackBuffer::drawRegion (backBuffer, width, height, region, frame);
+	BackBuffer::drawRegion (backBuffer.get (), region, frame);
 	showRects (region.begin (), region.end ());
 	++paintPasses;
 	pixelsPainted += region.area ();
@@ -186,9 +186,12 @@ bool X11PlatformFrame::paint ()
 
 void X11PlatformFrame::showRects (const CRect* first, const CRect* last)
 {
+	cairo_surface_t* source = backBuffer ? CairoGraphics::getSurface (*backBuffer) : nullptr;
+	if (!source)
+		return;
 	cairo_t* cr = cairo_create (windowSurface);
 	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
-	cairo_set_source_surface (cr, backBuffer, 0, 0);
+	cairo_set_source_surface (cr, source, 0, 0);
 	for (const CRect* rect = first; rect != last; ++rect)
 		cairo_rectangle (cr, rect->left, rect->top, rect->getWidth (), rect->getHeight ());
 	cairo_fill (cr);

@@ -5,8 +5,9 @@
 //
 // Painting: invalid rectangles accumulate into one dirty region (a few
 // separate rectangles). A pass draws each of its rectangles into a back
-// buffer (a cairo image surface; a view invalidated as a whole is drawn once
-// per pass) and copies them to the window through cairo-xlib. An Expose is
+// buffer (an image of the cairo drawing back end; a view invalidated as a
+// whole is drawn once per pass) and copies them to the window through
+// cairo-xlib. An Expose is
 // answered from the back buffer: window-system repaints never draw a view
 // again.
 //
@@ -27,6 +28,7 @@
 #include <memory>
 
 typedef union _XEvent XEvent;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
@@ -96,7 +98,7 @@ private:
 	unsigned long parentWindow {0};
 	int32 width {1};
 	int32 height {1};
-	cairo_surface_t* backBuffer {nullptr};
+	std::shared_ptr<IPlatformBitmap> backBuffer;
 	cairo_surface_t* windowSurface {nullptr};
 	BackBuffer::DirtyRegion dirty;
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
