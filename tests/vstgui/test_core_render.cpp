@@ -1,10 +1,11 @@
 // Offscreen rendering: dirty region, one draw per view per pass, scaling,
-// bitmaps from the embedded registry, PNG output.
+// bitmaps from the embedded registry, PNG output, text in any font family.
 
 #include "core_support.h"
 
 #include "vstgui/cbitmap.h"
 #include "vstgui/resources.h"
+#include "vstgui/platform/iplatformgraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -454,4 +455,46 @@ TEST (GuiDrawContext, IconAndTextPlacementAndGradientPaths)
 	EXPECT_GT (top.red, 240);
 	EXPECT_GT (bottom.blue, 240);
 	EXPECT_EQ (corner.alpha, 0); // outside the rounded corner
+}
+
+TEST (GuiFont, FallbackFamiliesGoFromTheFamilyThroughItsClonesToTheSystemFamily)
+{
+	const std::string system = PlatformGraphics::getDefaultUIFontFamily ();
+	ASSERT_FALSE (system.empty ());
+	const struct
+	{
+		std::string family;
+		std::vector<std::string> expected;
+	} cases[] = {
+	    {"Arial", {"Arial", "Liberation Sans", "Arimo", "Nimbus Sans", system}},
+	    {"ARIAL", {"ARIAL", "Liberation Sans", "Arimo", "Nimbus Sans", system}},
+	    {"SimSun-ExtB", {"SimSun-ExtB", "SimSun", "NSimSun", system}},
+	    {"Lucida Console", {"Lucida Console", system}},
+	    {system, {system}},
+	    {"", {system}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ (getFontFamilyFallbacks (c.family), c.expected) << c.family;
+}
+
+// Whatever family is asked for, the text is drawn: the description's own
+// families (which a machine may lack) and one that exists nowhere.
+TEST (GuiFont, TextInAnyFamilyLeavesInk)
+{
+	for (const char* family : {"Arial", "Lucida Console", "SimSun-ExtB", "No Such Family 4711"})
+	{
+		for (int32 style : {static_cast<int32> (kNormalFace), static_cast<int32> (kBoldFace)})
+		{
+			COffscreenContext context (120, 30);
+			CFontDesc font (family, 12, style);
+			context.setFont (&font);
+			context.setFontColor (kBlackCColor);
+			EXPECT_GT (context.getStringWidth ("Input 1234.56"), 40.) << family;
+			context.drawString ("Input 1234.56", CRect (0, 0, 120, 30), kLeftText);
+			int inked = 0;
+			for (uint32 pixel : context.getBitmap ()->readPixels ())
+				inked += (pixel >> 24) > 0x80;
+			EXPECT_GT (inked, 40) << family << " style " << style;
+		}
+	}
 }
