@@ -1,6 +1,7 @@
 // Attribute texts, file streams and the file selector.
 
 #include "vstgui/cfileselector.h"
+#include "vstgui/platform/linux/linuxfileselector.h"
 #include "vstgui/uidescription/cstream.h"
 #include "vstgui/uidescription/uiattributes.h"
 

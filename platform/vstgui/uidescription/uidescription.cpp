@@ -6,16 +6,11 @@
 #include "vstgui/uidescription/uiviewfactory.h"
 
 #include "vstgui/cviewcontainer.h"
+#include "vstgui/platform/platformsupport.h"
 
 #include <expat.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -686,78 +681,6 @@ bool writeNode (std::string& out, const UINode& node, int depth)
 	return true;
 }
 
-bool writeAll (int fd, const std::string& content)
-{
-	const char* p = content.data ();
-	std::size_t left = content.size ();
-	while (left > 0)
-	{
-		const ssize_t n = ::write (fd, p, left);
-		if (n < 0)
-		{
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		p += n;
-		left -= static_cast<std::size_t> (n);
-	}
-	return true;
-}
-
-// A path that may be replaced: missing, or a regular file (not a link).
-bool replaceable (const std::string& path, struct stat& info, bool& exists)
-{
-	exists = ::lstat (path.c_str (), &info) == 0;
-	if (!exists)
-		return errno == ENOENT;
-	return S_ISREG (info.st_mode);
-}
-
-// Writes content to a new file beside path and renames it over path.
-bool replaceFile (const std::string& path, const std::string& content)
-{
-	struct stat target {};
-	bool exists = false;
-	if (path.empty () || !replaceable (path, target, exists))
-		return false;
-
-	static std::atomic<unsigned> counter {0};
-	std::string temporary;
-	int fd = -1;
-	for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
-	{
-		temporary = path + ".tmp-" + std::to_string (::getpid ()) + "-" + std::to_string (counter++);
-		fd = ::open (temporary.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-		if (fd < 0 && errno != EEXIST)
-			return false;
-	}
-	if (fd < 0)
-		return false;
-	bool ok = writeAll (fd, content);
-	if (ok && exists)
-		ok = ::fchmod (fd, target.st_mode & 07777) == 0;
-	ok = ok && ::fsync (fd) == 0;
-	ok = (::close (fd) == 0) && ok;
-	// the target may have changed meanwhile
-	ok = ok && replaceable (path, target, exists);
-	ok = ok && ::rename (temporary.c_str (), path.c_str ()) == 0;
-	if (!ok)
-	{
-		::unlink (temporary.c_str ());
-		return false;
-	}
-	const auto slash = path.find_last_of ('/');
-	const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr (0, slash);
-	const int dir = ::open (folder.c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dir >= 0)
-	{
-		::fsync (dir);
-		::close (dir);
-	}
-	return true;
-}
-
 } // namespace
 
 bool UIDescription::save (const std::string& path) const
@@ -773,7 +696,7 @@ bool UIDescription::save (const std::string& path) const
 	out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 	if (!writeNode (out, *impl->root, 0))
 		return false;
-	return replaceFile (path, out);
+	return PlatformSupport::replaceFile (path, out);
 }
 
 } // VSTGUI
