@@ -4,11 +4,10 @@
 #include "vstgui/cfont.h"
 #include "vstgui/parse_util.h"
 #include "vstgui/uidescription/uiviewfactory.h"
+#include "vstgui/uidescription/xmlparser.h"
 
 #include "vstgui/cviewcontainer.h"
 #include "vstgui/platform/platformsupport.h"
-
-#include <expat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -71,13 +70,6 @@ struct UIDescription::Impl
 	// document came from memory that may go away.
 	std::string documentKey;
 
-	// parse state
-	std::vector<UINode*> stack;
-	bool rootSeen {false};
-	bool badRoot {false};
-	XML_Parser parser {nullptr};
-	const char* stableBytes {nullptr}; // the document, when it lives as long as the process
-	std::size_t stableSize {0};
 
 	~Impl ();
 	void clearDocument ();
@@ -154,89 +146,90 @@ void UIDescription::Impl::index ()
 
 namespace {
 
-void XMLCALL onStartElement (void* userData, const XML_Char* name, const XML_Char** atts)
+// Builds the node tree of a document from the reader's events.
+class DescriptionReader : public Xml::IContentHandler
 {
-	auto& impl = *static_cast<UIDescription::Impl*> (userData);
-	if (impl.stack.empty ())
+public:
+	// stable: the document lives as long as the process (linked-in bytes),
+	// so bitmap data that stands in it unchanged need not be copied.
+	DescriptionReader (std::unique_ptr<UINode>& r, bool stable) : root (r), stableDocument (stable) {}
+
+	bool startElement (std::string_view name, const Xml::Attribute* atts, std::size_t count) override
 	{
-		if (impl.rootSeen || std::strcmp (name, "vstgui-ui-description") != 0)
-			impl.badRoot = true;
-		impl.rootSeen = true;
-		impl.root = std::make_unique<UINode> ();
-		impl.root->name = name;
-		for (auto a = atts; a && *a; a += 2)
-			impl.root->attributes.setAttribute (a[0], a[1]);
-		impl.stack.push_back (impl.root.get ());
-		return;
-	}
-	UINode* parent = impl.stack.back ();
-	// An <attribute id=".." value=".."/> child of a view adds to the view's
-	// own attributes.
-	if (std::strcmp (name, "attribute") == 0 && impl.stack.size () > 1 &&
-	    (parent->name == "view" || parent->name == "template"))
-	{
-		const char* id = nullptr;
-		const char* value = nullptr;
-		for (auto a = atts; a && *a; a += 2)
+		if (stack.empty ())
 		{
-			if (std::strcmp (a[0], "id") == 0)
-				id = a[1];
-			else if (std::strcmp (a[0], "value") == 0)
-				value = a[1];
+			if (root || name != "vstgui-ui-description")
+				return false; // not a UI description
+			root = std::make_unique<UINode> ();
+			root->name = name;
+			for (std::size_t i = 0; i < count; ++i)
+				root->attributes.setAttribute (atts[i].name, atts[i].value);
+			stack.push_back (root.get ());
+			return true;
 		}
-		if (id && value)
-			parent->attributes.setAttribute (id, value);
-	}
-	auto node = std::make_unique<UINode> ();
-	node->name = name;
-	for (auto a = atts; a && *a; a += 2)
-		node->attributes.setAttribute (a[0], a[1]);
-	UINode* raw = node.get ();
-	parent->children.push_back (std::move (node));
-	impl.stack.push_back (raw);
-}
-
-void XMLCALL onEndElement (void* userData, const XML_Char* /*name*/)
-{
-	auto& impl = *static_cast<UIDescription::Impl*> (userData);
-	if (!impl.stack.empty ())
-		impl.stack.pop_back ();
-}
-
-void XMLCALL onCharacterData (void* userData, const XML_Char* s, int len)
-{
-	auto& impl = *static_cast<UIDescription::Impl*> (userData);
-	// Only bitmap data is kept; it is the bulk of the document.
-	if (impl.stack.size () < 3 || impl.stack.back ()->name != "data" ||
-	    impl.stack[impl.stack.size () - 2]->name != "bitmap" || len <= 0)
-		return;
-	UINode& node = *impl.stack.back ();
-	const auto length = static_cast<std::size_t> (len);
-	if (impl.stableBytes && node.data.empty ())
-	{
-		// The text as it stands in the document, continuing the span so far?
-		const XML_Index at = XML_GetCurrentByteIndex (impl.parser);
-		if (at >= 0 && static_cast<std::size_t> (at) <= impl.stableSize &&
-		    length <= impl.stableSize - static_cast<std::size_t> (at))
+		UINode* parent = stack.back ();
+		// An <attribute id=".." value=".."/> child of a view adds to the
+		// view's own attributes.
+		if (name == "attribute" && stack.size () > 1 && (parent->name == "view" || parent->name == "template"))
 		{
-			const char* source = impl.stableBytes + at;
-			if ((!node.span || node.span + node.spanSize == source) && std::memcmp (source, s, length) == 0)
+			const std::string_view* id = nullptr;
+			const std::string_view* value = nullptr;
+			for (std::size_t i = 0; i < count; ++i)
 			{
-				if (!node.span)
-					node.span = source;
-				node.spanSize += length;
-				return;
+				if (atts[i].name == "id")
+					id = &atts[i].value;
+				else if (atts[i].name == "value")
+					value = &atts[i].value;
 			}
+			if (id && value)
+				parent->attributes.setAttribute (*id, *value);
 		}
+		auto node = std::make_unique<UINode> ();
+		node->name = name;
+		for (std::size_t i = 0; i < count; ++i)
+			node->attributes.setAttribute (atts[i].name, atts[i].value);
+		UINode* raw = node.get ();
+		parent->children.push_back (std::move (node));
+		stack.push_back (raw);
+		return true;
 	}
-	if (node.span)
+
+	void endElement (std::string_view) override
 	{
-		node.data.assign (node.span, node.spanSize);
-		node.span = nullptr;
-		node.spanSize = 0;
+		if (!stack.empty ())
+			stack.pop_back ();
 	}
-	node.data.append (s, length);
-}
+
+	void characterData (std::string_view text, bool inDocument) override
+	{
+		// Only bitmap data is kept; it is the bulk of the document.
+		if (stack.size () < 3 || stack.back ()->name != "data" || stack[stack.size () - 2]->name != "bitmap" ||
+		    text.empty ())
+			return;
+		UINode& node = *stack.back ();
+		// The text as it stands in the document, continuing the span so far?
+		if (stableDocument && inDocument && node.data.empty () &&
+		    (!node.span || node.span + node.spanSize == text.data ()))
+		{
+			if (!node.span)
+				node.span = text.data ();
+			node.spanSize += text.size ();
+			return;
+		}
+		if (node.span)
+		{
+			node.data.assign (node.span, node.spanSize);
+			node.span = nullptr;
+			node.spanSize = 0;
+		}
+		node.data.append (text);
+	}
+
+private:
+	std::unique_ptr<UINode>& root;
+	bool stableDocument;
+	std::vector<UINode*> stack;
+};
 
 } // namespace
 
@@ -270,51 +263,11 @@ bool UIDescription::parse ()
 	if (!data)
 		return false;
 
-	XML_Parser parser = XML_ParserCreate ("UTF-8");
-	if (!parser)
-		return false;
-	XML_SetUserData (parser, impl.get ());
-	impl->parser = parser;
 	// Linked-in bytes outlive every description; memory handed to the
 	// constructor need only last until here.
-	if (!impl->resourceName.empty ())
-	{
-		impl->stableBytes = static_cast<const char*> (data);
-		impl->stableSize = size;
-	}
-	XML_SetElementHandler (parser, onStartElement, onEndElement);
-	XML_SetCharacterDataHandler (parser, onCharacterData);
-	impl->stack.clear ();
-	impl->rootSeen = false;
-	impl->badRoot = false;
-
-	bool ok = true;
-	const char* bytes = static_cast<const char*> (data);
-	constexpr std::size_t chunk = 1 << 16;
-	std::size_t offset = 0;
-	do
-	{
-		std::size_t n = std::min (chunk, size - offset);
-		bool last = offset + n == size;
-		if (XML_Parse (parser, bytes + offset, static_cast<int> (n), last ? 1 : 0) != XML_STATUS_OK)
-		{
-			ok = false;
-			break;
-		}
-		offset += n;
-		if (impl->badRoot)
-		{
-			ok = false;
-			break;
-		}
-	} while (offset < size);
-	XML_ParserFree (parser);
-	impl->parser = nullptr;
-	impl->stableBytes = nullptr;
-	impl->stableSize = 0;
-	impl->stack.clear ();
-
-	if (!ok || !impl->root || impl->badRoot)
+	DescriptionReader reader (impl->root, !impl->resourceName.empty ());
+	const bool ok = Xml::getDescriptionParser () (static_cast<const char*> (data), size, reader);
+	if (!ok || !impl->root)
 	{
 		impl->root.reset ();
 		return false;
