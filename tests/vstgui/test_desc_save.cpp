@@ -3,11 +3,13 @@
 
 #include "test_desc_support.h"
 
-#include <expat.h>
+#include "vstgui/uidescription/xmlparser.h"
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -50,9 +52,11 @@ std::string embedded (const char* name)
 }
 
 //------------------------------------------------------------------------
-// An element tree read with expat on its own, to compare documents without
-// trusting the layer's reader: names, attributes in order, children, and
-// the text of "data" elements (other text is layout).
+// An element tree read apart from the description, to compare documents
+// without trusting its reading: names, attributes in order, children, and
+// the text of "data" elements (other text is layout). Read with expat where
+// the build has it, so that it stays apart when the descriptions are read
+// with the layer's own reader.
 struct Element
 {
 	std::string name;
@@ -63,37 +67,38 @@ struct Element
 
 std::unique_ptr<Element> readTree (const std::string& xml)
 {
-	struct State
+	struct TreeBuilder : Xml::IContentHandler
 	{
 		std::unique_ptr<Element> root;
 		std::vector<Element*> stack;
-	} state;
-	XML_Parser parser = XML_ParserCreate ("UTF-8");
-	XML_SetUserData (parser, &state);
-	XML_SetElementHandler (
-	    parser,
-	    [] (void* user, const XML_Char* name, const XML_Char** atts) {
-		    auto& s = *static_cast<State*> (user);
-		    auto e = std::make_unique<Element> ();
-		    e->name = name;
-		    for (auto a = atts; *a; a += 2)
-			    e->attributes.emplace_back (a[0], a[1]);
-		    Element* raw = e.get ();
-		    if (s.stack.empty ())
-			    s.root = std::move (e);
-		    else
-			    s.stack.back ()->children.push_back (std::move (e));
-		    s.stack.push_back (raw);
-	    },
-	    [] (void* user, const XML_Char*) { static_cast<State*> (user)->stack.pop_back (); });
-	XML_SetCharacterDataHandler (parser, [] (void* user, const XML_Char* text, int len) {
-		auto& s = *static_cast<State*> (user);
-		if (!s.stack.empty () && s.stack.back ()->name == "data")
-			s.stack.back ()->text.append (text, static_cast<std::size_t> (len));
-	});
-	const bool ok = XML_Parse (parser, xml.data (), static_cast<int> (xml.size ()), 1) == XML_STATUS_OK;
-	XML_ParserFree (parser);
-	return ok ? std::move (state.root) : nullptr;
+
+		bool startElement (std::string_view name, const Xml::Attribute* atts, std::size_t count) override
+		{
+			auto e = std::make_unique<Element> ();
+			e->name = name;
+			for (std::size_t i = 0; i < count; ++i)
+				e->attributes.emplace_back (atts[i].name, atts[i].value);
+			Element* raw = e.get ();
+			if (stack.empty ())
+				root = std::move (e);
+			else
+				stack.back ()->children.push_back (std::move (e));
+			stack.push_back (raw);
+			return true;
+		}
+		void endElement (std::string_view) override { stack.pop_back (); }
+		void characterData (std::string_view text, bool) override
+		{
+			if (!stack.empty () && stack.back ()->name == "data")
+				stack.back ()->text.append (text);
+		}
+	} builder;
+#if defined(_WIN32)
+	const Xml::Parser parser = Xml::parseDocument;
+#else
+	const Xml::Parser parser = Xml::parseWithExpat;
+#endif
+	return parser (xml.data (), xml.size (), builder) ? std::move (builder.root) : nullptr;
 }
 
 // Empty when equal, else the path of the first difference.
@@ -239,6 +244,8 @@ TEST (DescriptionSave, EscapesAttributesAndKeepsAttributeChildren)
 	EXPECT_EQ (readFile (path + ".2"), saved);
 }
 
+#if !defined(_WIN32)
+// (Windows: PlatformFiles.ReplaceFileReplacesOnlyRegularFilesAndLeavesNothingBehind)
 TEST (DescriptionSave, ReplacesOnlyRegularFilesAndLeavesNothingBehindOnFailure)
 {
 	UIDescription d (kEscapes, std::strlen (kEscapes));
@@ -305,6 +312,7 @@ TEST (DescriptionSave, ReplacesOnlyRegularFilesAndLeavesNothingBehindOnFailure)
 		chmod (folder.c_str (), 0755);
 	}
 }
+#endif
 
 #if TARVIK_HAVE_PLUGIN_UIDESC
 
