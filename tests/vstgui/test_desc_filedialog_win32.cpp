@@ -41,22 +41,14 @@ bool pressButton (const wchar_t* title, WPARAM button)
 	return false;
 }
 
-struct Answer
+// Runs the selector while a second thread presses the button of its dialog.
+bool runAnswered (CNewFileSelector& selector, WPARAM button, bool& pressed)
 {
-	WPARAM button;
-	bool pressed {false};
-	std::thread thread;
-
-	explicit Answer (WPARAM b) : button (b)
-	{
-		thread = std::thread ([this] { pressed = pressButton (L"Save Preset File \u00e9", button); });
-	}
-	~Answer ()
-	{
-		if (thread.joinable ())
-			thread.join ();
-	}
-};
+	std::thread answer ([&] { pressed = pressButton (L"Save Preset File \u00e9", button); });
+	const bool chosen = selector.runModal ();
+	answer.join ();
+	return chosen;
+}
 
 CNewFileSelector* saveDialog (const fs::path& folder)
 {
@@ -72,9 +64,7 @@ CNewFileSelector* saveDialog (const fs::path& folder)
 
 fs::path makeFolder ()
 {
-	auto folder = fs::path (TARVIK_TEST_OUTPUT_DIR) / fs::path (u8"dialog \u00e9t\u00e9 " + std::u8string (
-	                                                                   reinterpret_cast<const char8_t*> (
-	                                                                       std::to_string (::_getpid ()).c_str ())));
+	auto folder = fs::path (TARVIK_TEST_OUTPUT_DIR) / (L"dialog \u00e9t\u00e9 " + std::to_wstring (::_getpid ()));
 	fs::remove_all (folder);
 	fs::create_directories (folder);
 	return folder;
@@ -87,14 +77,8 @@ TEST (Win32FileSelector, SaveAnswersTheDefaultNameInTheInitialFolder)
 	const fs::path folder = makeFolder ();
 	auto* selector = saveDialog (folder);
 	ASSERT_NE (selector, nullptr);
-	bool chosen = false;
 	bool pressed = false;
-	{
-		Answer answer (IDOK);
-		chosen = selector->runModal ();
-		answer.thread.join ();
-		pressed = answer.pressed;
-	}
+	const bool chosen = runAnswered (*selector, IDOK, pressed);
 	EXPECT_TRUE (pressed) << "no dialog came up";
 	ASSERT_TRUE (chosen);
 	ASSERT_EQ (selector->getNumSelectedFiles (), 1u);
@@ -112,16 +96,9 @@ TEST (Win32FileSelector, CancelSelectsNothing)
 	const fs::path folder = makeFolder ();
 	auto* selector = saveDialog (folder);
 	ASSERT_NE (selector, nullptr);
-	bool chosen = true;
 	bool pressed = false;
-	{
-		Answer answer (IDCANCEL);
-		chosen = selector->runModal ();
-		answer.thread.join ();
-		pressed = answer.pressed;
-	}
+	EXPECT_FALSE (runAnswered (*selector, IDCANCEL, pressed));
 	EXPECT_TRUE (pressed) << "no dialog came up";
-	EXPECT_FALSE (chosen);
 	EXPECT_EQ (selector->getNumSelectedFiles (), 0u);
 	EXPECT_EQ (selector->getSelectedFile (0), nullptr);
 	selector->forget ();

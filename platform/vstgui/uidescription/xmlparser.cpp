@@ -4,6 +4,8 @@
 
 #include "vstgui/uidescription/xmlparser.h"
 
+#include "vstgui/parse_util.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -43,30 +45,6 @@ bool isXmlChar (uint32_t c)
 	       (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendUtf8 (std::string& out, uint32_t c)
-{
-	if (c < 0x80)
-		out += static_cast<char> (c);
-	else if (c < 0x800)
-	{
-		out += static_cast<char> (0xC0 | (c >> 6));
-		out += static_cast<char> (0x80 | (c & 0x3F));
-	}
-	else if (c < 0x10000)
-	{
-		out += static_cast<char> (0xE0 | (c >> 12));
-		out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (c & 0x3F));
-	}
-	else
-	{
-		out += static_cast<char> (0xF0 | (c >> 18));
-		out += static_cast<char> (0x80 | ((c >> 12) & 0x3F));
-		out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (c & 0x3F));
-	}
-}
-
 class Reader
 {
 public:
@@ -92,6 +70,10 @@ private:
 			++p;
 	}
 	bool name (std::string_view& result);
+	// Checks the characters up to the next terminator and moves past it;
+	// at: where the terminator began. False at the end of the document or
+	// at a character XML does not allow.
+	bool skipPast (const char* terminator, const char*& at);
 	bool xmlDeclaration ();
 	bool comment ();
 	bool processingInstruction ();
@@ -250,25 +232,33 @@ bool Reader::xmlDeclaration ()
 	}
 }
 
-bool Reader::comment ()
+bool Reader::skipPast (const char* terminator, const char*& at)
 {
-	p += 4; // "<!--"
+	const std::size_t length = std::strlen (terminator);
 	while (p < end)
 	{
-		if (*p == '-' && end - p >= 2 && p[1] == '-')
+		if (startsWith (terminator))
 		{
-			if (end - p >= 3 && p[2] == '>')
-			{
-				p += 3;
-				return true;
-			}
-			return false; // "--" inside a comment
+			at = p;
+			p += length;
+			return true;
 		}
 		uint32_t c;
 		if (!nextChar (c))
 			return false;
 	}
 	return false;
+}
+
+bool Reader::comment ()
+{
+	p += 4; // "<!--"
+	const char* at;
+	// "--" only where the comment ends
+	if (!skipPast ("--", at) || p == end || *p != '>')
+		return false;
+	++p;
+	return true;
 }
 
 bool Reader::processingInstruction ()
@@ -279,44 +269,22 @@ bool Reader::processingInstruction ()
 		return false;
 	if (target.size () == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
 		return false; // reserved
-	if (startsWith ("?>"))
-	{
-		p += 2;
-		return true;
-	}
-	if (p == end || !isSpace (*p))
+	// the target, then a blank before anything else
+	if (!startsWith ("?>") && (p == end || !isSpace (*p)))
 		return false;
-	while (p < end)
-	{
-		if (startsWith ("?>"))
-		{
-			p += 2;
-			return true;
-		}
-		uint32_t c;
-		if (!nextChar (c))
-			return false;
-	}
-	return false;
+	const char* at;
+	return skipPast ("?>", at);
 }
 
 bool Reader::cdata ()
 {
 	p += 9; // "<![CDATA["
 	const char* start = p;
-	while (p < end)
-	{
-		if (startsWith ("]]>"))
-		{
-			deliver (start, p);
-			p += 3;
-			return true;
-		}
-		uint32_t c;
-		if (!nextChar (c))
-			return false;
-	}
-	return false;
+	const char* at;
+	if (!skipPast ("]]>", at))
+		return false;
+	deliver (start, at);
+	return true;
 }
 
 // &name; or &#n; or &#xh; at p, appended to out.
@@ -347,7 +315,7 @@ bool Reader::reference (std::string& out)
 		if (p == end || digits == 0 || !isXmlChar (c))
 			return false;
 		++p; // ';'
-		appendUtf8 (out, c);
+		appendUTF8 (out, c);
 		return true;
 	}
 	std::string_view entity;
