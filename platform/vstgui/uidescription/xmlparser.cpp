@@ -49,7 +49,7 @@ class Reader
 {
 public:
 	Reader (const char* document, std::size_t size, IContentHandler& h)
-	: begin (document), p (document), end (document + size), handler (h)
+	: p (document), end (document + size), handler (h)
 	{
 	}
 
@@ -86,7 +86,6 @@ private:
 	// Hands text of [from, to) to the handler, with its line ends made "\n".
 	void deliver (const char* from, const char* to);
 
-	const char* begin;
 	const char* p;
 	const char* end;
 	IContentHandler& handler;
