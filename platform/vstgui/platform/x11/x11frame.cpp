@@ -241,6 +241,13 @@ void X11PlatformFrame::releaseFocus ()
 	keyboardFocus.release ();
 }
 
+void X11PlatformFrame::noteEventTime (unsigned long time)
+{
+	// Sent events may carry no time (CurrentTime): the last real one stays.
+	if (time != CurrentTime)
+		eventTime = time;
+}
+
 void X11PlatformFrame::reportFocusLost ()
 {
 	frame->platformOnActivate (false);
@@ -277,6 +284,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case ButtonPress:
 		{
 			const auto& e = event.xbutton;
+			noteEventTime (e.time);
 			CPoint where = eventPoint (e.x, e.y);
 			const int32 modifiers = X11::modifiersFromState (e.state, masks);
 			CMouseWheelAxis axis;
@@ -298,6 +306,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case ButtonRelease:
 		{
 			const auto& e = event.xbutton;
+			noteEventTime (e.time);
 			const int32 button = X11::buttonFromXButton (e.button);
 			if (button == 0)
 				break; // wheel buttons: the press did it
@@ -330,6 +339,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case KeyPress:
 		case KeyRelease:
 		{
+			noteEventTime (event.xkey.time);
 			char text[16];
 			KeySym keySym = NoSymbol;
 			XLookupString (&event.xkey, text, sizeof (text), &keySym, nullptr);

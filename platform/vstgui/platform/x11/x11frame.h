@@ -68,6 +68,10 @@ public:
 	// Pixels drawn and shown by all paint passes so far.
 	uint64 getPixelsPainted () const { return pixelsPainted; }
 	const X11KeyboardFocus& getKeyboardFocus () const { return keyboardFocus; }
+	// The server time of the last press, release or key event of this window
+	// (0, X's CurrentTime, before the first): the time of every focus request
+	// the frame makes.
+	unsigned long getEventTime () const { return eventTime; }
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
@@ -89,6 +93,7 @@ private:
 	// The pointer in window coordinates and the button and modifier mask;
 	// false when the pointer is on another screen.
 	bool queryPointer (int& x, int& y, unsigned int& mask) const;
+	void noteEventTime (unsigned long time);
 
 	IPlatformFrameCallback* frame;
 	X11Display* display;
@@ -100,6 +105,7 @@ private:
 	cairo_surface_t* windowSurface {nullptr};
 	BackBuffer::DirtyRegion dirty;
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
+	unsigned long eventTime {0};
 	uint32 paintPasses {0};
 	uint64 pixelsPainted {0};
 	X11KeyboardFocus keyboardFocus;
