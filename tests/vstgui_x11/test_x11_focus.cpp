@@ -4,8 +4,9 @@
 // field and a list take the focus while they are open and give it back when
 // they close; a click opens a field every time, also when a click-to-focus
 // client moves the focus on every press and answers our taking it, while a
-// focus move that is not the click's own closes the field. Needs Xvfb (skips
-// without one, fails with TARVIK_REQUIRE_X11=1).
+// focus move that is not the click's own closes the field. An open list
+// holds the pointer. Needs Xvfb (skips without one, fails with
+// TARVIK_REQUIRE_X11=1).
 
 #include "vstgui/cframe.h"
 #include "vstgui/controls/coptionmenu.h"
@@ -285,6 +286,16 @@ protected:
 		}
 		return offers;
 	}
+	// Another client could grab the pointer now (and lets it go again).
+	bool pointerIsFree ()
+	{
+		const int status = XGrabPointer (host, DefaultRootWindow (host), False, ButtonPressMask, GrabModeAsync,
+		                                 GrabModeAsync, 0, 0, CurrentTime);
+		XUngrabPointer (host, CurrentTime);
+		XSync (host, False);
+		return status == GrabSuccess;
+	}
+
 	bool fieldOpenWithFocus ()
 	{
 		return waitFor ([&] { return field->isOpen () && inputFocus () == frameWindow; });
@@ -624,4 +635,104 @@ TEST_F (X11Focus, APressWhoseReleaseGoesElsewhereEndsTheClickWhenTheButtonIsUp)
 	TarvikTest::fakeButton (host, 1, false);
 	EXPECT_TRUE (closedWithFocusOn (topLevel, [&] { return client.getAnswers () == 1 && !field->isOpen (); }))
 	    << "focus on 0x" << std::hex << inputFocus ();
+}
+
+TEST_F (X11Focus, TheOpenListHoldsThePointerSoThatAClickElsewhereOnlyClosesItAndLetsGoHoweverItCloses)
+{
+	// A window of the host beside the editor that takes presses.
+	const Window sibling = XCreateSimpleWindow (host, topLevel, 205, 100, 30, 30, 0, 0, 0);
+	XSelectInput (host, sibling, ButtonPressMask | ButtonReleaseMask);
+	XMapWindow (host, sibling);
+	const Window otherTopLevel = XCreateSimpleWindow (host, DefaultRootWindow (host), 300, 0, 50, 50, 0, 0, 0);
+	XMapWindow (host, otherTopLevel);
+	XSync (host, False);
+	auto siblingButtonEvents = [&] {
+		XSync (host, False);
+		int events = 0;
+		XEvent event;
+		while (XCheckWindowEvent (host, sibling, ButtonPressMask | ButtonReleaseMask, &event))
+			++events;
+		return events;
+	};
+	struct Case
+	{
+		const char* name;
+		std::function<void ()> close;
+		int changes;
+		bool editorGone; // the case closes or releases the menu or the whole editor
+	};
+	const Case cases[] = {
+	    {"a click on a window of the host", [&] { TarvikTest::fakeClick (host, 220, 115); }, 0, false},
+	    {"a held click on a window of the host",
+	     [&] {
+		     TarvikTest::fakeMotion (host, 220, 115);
+		     TarvikTest::fakeButton (host, 1, true);
+		     EXPECT_TRUE (waitFor ([&] { return !menu->isPopupOpen (); }));
+		     // The release of the click that closed the list is ours too.
+		     EXPECT_FALSE (pointerIsFree ());
+		     TarvikTest::fakeButton (host, 1, false);
+	     },
+	     0, false},
+	    {"a choice with the mouse", [&] { click (60, 80 + COptionMenu::kPopupRowHeight * 1.5); }, 1, false},
+	    {"Return",
+	     [&] {
+		     key (XK_Down);
+		     key (XK_Return);
+	     },
+	     1, false},
+	    {"Escape", [&] { key (XK_Escape); }, 0, false},
+	    {"the focus to another top-level window", [&] { focusOn (otherTopLevel); }, 0, false},
+	    {"the menu removed from the editor", [&] { frame->removeView (menu); }, 0, true},
+	    {"the editor closing", [&] { frame->close (); }, 0, true},
+	    {"the editor released", [&] {
+		     frame->forget ();
+		     frame = nullptr;
+	     },
+	     0, true},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		focusOn (hostFocus);
+		menu->setCurrent (0);
+		listener.changes = 0;
+		click (60, 70);
+		ASSERT_TRUE (waitFor ([&] { return menu->isPopupOpen () && inputFocus () == frameWindow; }));
+		EXPECT_FALSE (pointerIsFree ());
+		loop.runFor (5); // a server millisecond after the click's
+		c.close ();
+		if (!c.editorGone)
+		{
+			EXPECT_TRUE (waitFor ([&] { return !menu->isPopupOpen (); }));
+		}
+		EXPECT_TRUE (waitFor ([&] { return pointerIsFree (); }));
+		EXPECT_EQ (siblingButtonEvents (), 0);
+		EXPECT_EQ (listener.changes, c.changes);
+		if (c.editorGone)
+		{
+			if (frame)
+				frame->forget ();
+			buildEditor ();
+		}
+	}
+
+	// Someone else holds the pointer when the list opens: it opens all the
+	// same and works within the editor.
+	ASSERT_EQ (XGrabPointer (host, DefaultRootWindow (host), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0,
+	                         0, CurrentTime),
+	           GrabSuccess);
+	XSync (host, False);
+	TarvikTest::sendButton (host, frameWindow, ButtonPress, 1, 0, 60, 70);
+	TarvikTest::sendButton (host, frameWindow, ButtonRelease, 1, Button1Mask, 60, 70);
+	ASSERT_TRUE (waitFor ([&] { return menu->isPopupOpen (); }));
+	XUngrabPointer (host, CurrentTime);
+	EXPECT_TRUE (pointerIsFree ());
+	listener.changes = 0;
+	click (60, 80 + COptionMenu::kPopupRowHeight * 2.5); // "THREE"
+	EXPECT_TRUE (waitFor ([&] { return !menu->isPopupOpen (); }));
+	EXPECT_EQ (menu->getCurrentIndex (), 2);
+	EXPECT_EQ (listener.changes, 1);
+
+	XDestroyWindow (host, otherTopLevel);
+	XSync (host, False);
 }

@@ -102,6 +102,7 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 
 X11PlatformFrame::~X11PlatformFrame ()
 {
+	ungrabPointer ();
 	display->removeFrame (this);
 	if (windowSurface)
 		cairo_surface_destroy (windowSurface);
@@ -248,6 +249,48 @@ void X11PlatformFrame::noteEventTime (unsigned long time)
 		eventTime = time;
 }
 
+bool X11PlatformFrame::grabPointer ()
+{
+	if (pointerGrab != PointerGrab::none)
+	{
+		pointerGrab = PointerGrab::held;
+		return true;
+	}
+	constexpr unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+	X11Display::ErrorTrap trap (*display);
+	const int status = XGrabPointer (display->get (), window, False, mask, GrabModeAsync, GrabModeAsync, None, None,
+	                                 eventTime);
+	if (status == GrabSuccess && !trap.failed ())
+		pointerGrab = PointerGrab::held;
+	display->checkQueue ();
+	return pointerGrab == PointerGrab::held;
+}
+
+void X11PlatformFrame::releasePointer ()
+{
+	if (pointerGrab != PointerGrab::held)
+		return;
+	// A press that closes the list (a click elsewhere, a choice) still holds
+	// its button: its release must come to us too, not to the window under
+	// the pointer. X tells whether a button is down; when its release is
+	// already on its way, it comes to us anyway.
+	int x, y;
+	unsigned int mask = 0;
+	if (queryPointer (x, y, mask) && (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0)
+		pointerGrab = PointerGrab::untilRelease;
+	else
+		ungrabPointer ();
+}
+
+void X11PlatformFrame::ungrabPointer ()
+{
+	if (pointerGrab == PointerGrab::none)
+		return;
+	pointerGrab = PointerGrab::none;
+	XUngrabPointer (display->get (), eventTime);
+	XFlush (display->get ());
+}
+
 void X11PlatformFrame::reportFocusLost ()
 {
 	frame->platformOnActivate (false);
@@ -307,6 +350,10 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		{
 			const auto& e = event.xbutton;
 			noteEventTime (e.time);
+			// The state holds the buttons down before this release.
+			if (pointerGrab == PointerGrab::untilRelease &&
+			    (X11::heldButtonsFromState (e.state) & ~X11::buttonFromXButton (e.button)) == 0)
+				ungrabPointer ();
 			const int32 button = X11::buttonFromXButton (e.button);
 			if (button == 0)
 				break; // wheel buttons: the press did it

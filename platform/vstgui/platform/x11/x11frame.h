@@ -57,6 +57,10 @@ public:
 	// where it came from afterwards (see X11KeyboardFocus).
 	void takeFocus () override;
 	void releaseFocus () override;
+	// An active grab of the pointer for our window (no owner events: presses
+	// on other windows of ours, other frames included, come here too).
+	bool grabPointer () override;
+	void releasePointer () override;
 
 	unsigned long getWindow () const { return window; }
 	unsigned long getParentWindow () const { return parentWindow; }
@@ -70,7 +74,7 @@ public:
 	const X11KeyboardFocus& getKeyboardFocus () const { return keyboardFocus; }
 	// The server time of the last press, release or key event of this window
 	// (0, X's CurrentTime, before the first): the time of every focus request
-	// the frame makes.
+	// and grab the frame makes.
 	unsigned long getEventTime () const { return eventTime; }
 
 	// Used by X11Display.
@@ -94,6 +98,7 @@ private:
 	// false when the pointer is on another screen.
 	bool queryPointer (int& x, int& y, unsigned int& mask) const;
 	void noteEventTime (unsigned long time);
+	void ungrabPointer ();
 
 	IPlatformFrameCallback* frame;
 	X11Display* display;
@@ -106,6 +111,15 @@ private:
 	BackBuffer::DirtyRegion dirty;
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
 	unsigned long eventTime {0};
+	// held: while a list is open; untilRelease: the list closed while a
+	// button was down, the grab ends with the button's release.
+	enum class PointerGrab
+	{
+		none,
+		held,
+		untilRelease
+	};
+	PointerGrab pointerGrab {PointerGrab::none};
 	uint32 paintPasses {0};
 	uint64 pixelsPainted {0};
 	X11KeyboardFocus keyboardFocus;
