@@ -263,10 +263,15 @@ protected:
 	{
 		if (holdMs == 0)
 			return TarvikTest::fakeClick (host, x, kSocketY + y);
-		TarvikTest::fakeMotion (host, x, kSocketY + y);
-		TarvikTest::fakeButton (host, 1, true);
+		press (x, y);
 		loop.runFor (holdMs);
 		TarvikTest::fakeButton (host, 1, false);
+	}
+	// The left button down at a frame pixel, held.
+	void press (int x, int y)
+	{
+		TarvikTest::fakeMotion (host, x, kSocketY + y);
+		TarvikTest::fakeButton (host, 1, true);
 	}
 	void key (KeySym sym) { TarvikTest::fakeKey (host, sym); }
 	bool waitFor (const std::function<bool ()>& done, int ms = 2000) { return loop.runUntil (done, ms); }
@@ -575,8 +580,7 @@ TEST_F (X11Focus, AHostThatKeepsTakingTheFocusDuringAClickWinsAfterAFewRetakes)
 	focusOn (hostFocus);
 	// The press opens the field; while it is held, every answer ties with
 	// our request, so only the number of retakes ends the contest.
-	TarvikTest::fakeMotion (host, 60, kSocketY + 20);
-	TarvikTest::fakeButton (host, 1, true);
+	press (60, 20);
 	const bool hostWon = waitFor ([&] { return client.getAnswers () > 0 && !field->isOpen (); }, 1000);
 	TarvikTest::fakeButton (host, 1, false);
 	EXPECT_TRUE (hostWon) << client.getAnswers () << " answers";
@@ -629,8 +633,7 @@ TEST_F (X11Focus, APressWhoseReleaseGoesElsewhereEndsTheClickWhenTheButtonIsUp)
 	ClickToFocusClient client (server->getName (), topLevel, frameWindow, ClickToFocusClient::Mode::forwardPress);
 	ASSERT_TRUE (client.isRunning ());
 	focusOn (hostFocus);
-	TarvikTest::fakeMotion (host, 60, kSocketY + 20);
-	TarvikTest::fakeButton (host, 1, true);
+	press (60, 20);
 	ASSERT_TRUE (fieldOpenWithFocus ());
 	TarvikTest::fakeButton (host, 1, false);
 	EXPECT_TRUE (closedWithFocusOn (topLevel, [&] { return client.getAnswers () == 1 && !field->isOpen (); }))
