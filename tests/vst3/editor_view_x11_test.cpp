@@ -619,3 +619,44 @@ TEST (ModuleDynamicSection, ExportsTheEntryPointsAndNeedsSystemLibrariesOnly)
                      library.rfind ("libubsan.", 0) == 0 || library.rfind ("libtsan.", 0) == 0)
             << library;
 }
+
+TEST_F (EditorView, AnOpenPresetsListHoldsThePointerUntilTheViewIsRemovedOrReleased)
+{
+    // While the Presets list is open the editor holds the pointer, so that a
+    // click elsewhere only closes the list; a host that removes the view, or
+    // releases it still attached, while the list is open gets it back.
+    auto pointerIsFree = [&] {
+        const int status = XGrabPointer (display, DefaultRootWindow (display), False, ButtonPressMask, GrabModeAsync,
+                                         GrabModeAsync, 0, 0, CurrentTime);
+        XUngrabPointer (display, CurrentTime);
+        XSync (display, False);
+        return status == GrabSuccess;
+    };
+    constexpr int kMenuX = 127 + 110, kMenuY = 179 + 14; // the Presets menu's middle
+    for (const bool removedFirst : {true, false})
+    {
+        SCOPED_TRACE (removedFirst ? "removed, then released" : "released while attached");
+        Plugin plugin;
+        PollRunLoop runLoop;
+        HostFrame frame (&runLoop);
+        IPlugView* view = makeView (plugin);
+        ASSERT_NE (view, nullptr);
+        view->setFrame (&frame);
+        ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        ASSERT_TRUE (waitForPanel (runLoop, parent));
+        const std::vector<uint32_t> shown = pixels (parent);
+        TarvikTest::fakeClick (display, kMenuX, kMenuY);
+        // The list shows below the menu (another client's grab before ours
+        // would make ours fail: it would be newer than the click).
+        ASSERT_TRUE (runLoop.runUntil (
+            [&] { return differing (shown, pixels (parent), 127, 179 + 29, 220, 100) > 0; }, 3000));
+        EXPECT_FALSE (pointerIsFree ());
+        if (removedFirst)
+        {
+            EXPECT_EQ (view->removed (), kResultOk);
+        }
+        view->release ();
+        EXPECT_TRUE (pointerIsFree ());
+        EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    }
+}

@@ -59,6 +59,10 @@ public:
 	// where it came from afterwards (see X11KeyboardFocus).
 	void takeFocus () override;
 	void releaseFocus () override;
+	// An active grab of the pointer for our window (no owner events: presses
+	// on other windows of ours, other frames included, come here too).
+	bool grabPointer () override;
+	void releasePointer () override;
 
 	unsigned long getWindow () const { return window; }
 	unsigned long getParentWindow () const { return parentWindow; }
@@ -70,6 +74,10 @@ public:
 	// Pixels drawn and shown by all paint passes so far.
 	uint64 getPixelsPainted () const { return pixelsPainted; }
 	const X11KeyboardFocus& getKeyboardFocus () const { return keyboardFocus; }
+	// The server time of the last press, release or key event of this window
+	// (0, X's CurrentTime, before the first): the time of every focus request
+	// and grab the frame makes.
+	unsigned long getEventTime () const { return eventTime; }
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
@@ -91,6 +99,8 @@ private:
 	// The pointer in window coordinates and the button and modifier mask;
 	// false when the pointer is on another screen.
 	bool queryPointer (int& x, int& y, unsigned int& mask) const;
+	void noteEventTime (unsigned long time);
+	void ungrabPointer ();
 
 	IPlatformFrameCallback* frame;
 	X11Display* display;
@@ -102,6 +112,16 @@ private:
 	cairo_surface_t* windowSurface {nullptr};
 	BackBuffer::DirtyRegion dirty;
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
+	unsigned long eventTime {0};
+	// held: while a list is open; untilRelease: the list closed while a
+	// button was down, the grab ends with the button's release.
+	enum class PointerGrab
+	{
+		none,
+		held,
+		untilRelease
+	};
+	PointerGrab pointerGrab {PointerGrab::none};
 	uint32 paintPasses {0};
 	uint64 pixelsPainted {0};
 	X11KeyboardFocus keyboardFocus;
