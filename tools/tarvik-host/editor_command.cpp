@@ -1,6 +1,7 @@
 #include "editor_command.h"
 
 #include "message_loop.h"
+#include "names.h"
 #include "output_file.h"
 #include "signals.h"
 #include "x_display.h"
@@ -113,17 +114,6 @@ double parseOptionNumber(const std::string& text, const std::string& what)
 }
 
 }  // namespace
-
-std::string looseName(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '_' || c == '-')
-            continue;
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 unsigned parseModifiers(const std::string& text)
 {
@@ -477,14 +467,14 @@ ControlTarget findControl(const EditorLayout& layout, const std::vector<Paramete
     std::string key = control;
     bool valueField = false;
     const std::string suffix = "/text";
-    if (key.size() > suffix.size() && looseName(key.substr(key.size() - suffix.size())) == "/text") {
+    if (key.size() > suffix.size() && looseKey(key.substr(key.size() - suffix.size())) == "/text") {
         valueField = true;
         key.resize(key.size() - suffix.size());
     }
 
     const ParameterName* parameter = nullptr;
     for (const auto& p : parameters)
-        if (looseName(p.name) == looseName(key) && !looseName(key).empty()) {
+        if (looseKey(p.name) == looseKey(key) && !looseKey(key).empty()) {
             parameter = &p;
             break;
         }
@@ -525,7 +515,7 @@ int findEntry(const std::vector<std::string>& entries, const std::string& key)
         return static_cast<int>(*index);
     }
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (looseName(entries[i]) == looseName(key))
+        if (looseKey(entries[i]) == looseKey(key))
             return static_cast<int>(i);
     throw HostError("no entry '" + key + "' in the list");
 }
