@@ -3,7 +3,9 @@
 // chosen settings hold from the first rendered sample, and the scan table.
 #include "file_render.h"
 #include "host_session.h"
+#include "output_file.h"
 #include "signals.h"
+#include "stop_signals.h"
 #include "wav_io.h"
 #include "spawn_tool.h"
 
@@ -439,7 +441,10 @@ int signalledAfter(const std::function<void()>& steps, int signal, const std::st
         for (int s : {SIGINT, SIGTERM, SIGHUP})
             std::signal(s, SIG_DFL);
         try {
-            removeTemporariesOnSignals();
+            // The child starts with the outputs of its parent's earlier tests
+            // registered: they are not its own.
+            forgetOutputs();
+            handleStopSignals();
             steps();
         } catch (const std::exception& e) {
             [[maybe_unused]] const auto n = ::write(STDERR_FILENO, e.what(), std::strlen(e.what()));
@@ -494,8 +499,7 @@ TEST(HostFiles, ASignalRemovesTheTemporaryAndSaysWhatBecameOfTheTarget)
          [&] {
              std::string temp;
              const auto target = create(temp);
-             if (!replaceWithTemporary(temp, target))
-                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+             replaceWithTemporary(temp, target);
          },
          0, "tarvik-host: interrupted by SIGINT; o.wav was written\n", &fresh},
         {"after a failure removed the temporary", SIGHUP,
@@ -509,8 +513,7 @@ TEST(HostFiles, ASignalRemovesTheTemporaryAndSaysWhatBecameOfTheTarget)
          [&] {
              std::string temp;
              const auto target = create(temp);
-             if (!replaceWithTemporary(temp, target))
-                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+             replaceWithTemporary(temp, target);
              create(temp);
          },
          143, "tarvik-host: interrupted by SIGTERM; o.wav is left as it was\n", &fresh},

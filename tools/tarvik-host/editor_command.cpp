@@ -4,6 +4,7 @@
 #include "names.h"
 #include "output_file.h"
 #include "signals.h"
+#include "stop_signals.h"
 #include "x_display.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -851,12 +851,11 @@ struct Step {
     int program = 0;
 };
 
-// Writes the PNG to a temporary file beside the target, then renames it over
-// the target, so a failure leaves an existing file whole. The target follows
-// the rule of every file the tool writes (see checkOutputTarget).
+// Writes the PNG as every file of the tool is written (see OutputFile): a
+// failure leaves an existing file whole.
 void writePng(const std::string& path, const ScreenImage& pixels)
 {
-    const auto target = checkOutputTarget(path);
+    OutputFile file(path);
     juce::Image image(juce::Image::RGB, std::max(1, pixels.width), std::max(1, pixels.height), true);
     {
         juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
@@ -867,48 +866,9 @@ void writePng(const std::string& path, const ScreenImage& pixels)
     juce::MemoryOutputStream png;
     juce::PNGImageFormat format;
     if (!format.writeImageToStream(image, png))
-        throw HostError("cannot encode the screenshot for " + path);
-
-    std::string temp;
-    const int fd = createTemporary(target, temp);
-    const auto* bytes = static_cast<const char*>(png.getData());
-    std::size_t left = png.getDataSize();
-    bool ok = true;
-    while (left > 0 && ok) {
-        const auto n = ::write(fd, bytes, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok) {
-            bytes += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    // mkstemp made the file private: it takes the permissions of the file it
-    // replaces, or the usual permissions of a new file.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 0777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ok = ok && ::fchmod(fd, mode) == 0;
-    const int savedErrno = errno;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    // The target is checked again just before the rename.
-    if (ok && ::lstat(target.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        removeTemporary(temp);
-        throw HostError("cannot write " + path + ": it exists and is not a regular file");
-    }
-    if (!ok || !replaceWithTemporary(temp, target)) {
-        const int e = ok ? errno : savedErrno;
-        removeTemporary(temp);
-        throw HostError("cannot write " + path + ": " + std::strerror(e != 0 ? e : EIO));
-    }
+        file.fail("cannot encode the screenshot");
+    file.write(png.getData(), png.getDataSize());
+    file.commit();
 }
 
 class EditorRun {
@@ -966,24 +926,35 @@ public:
         return steps;
     }
 
-    void run(const std::vector<Step>& steps, XDisplay& x, EventLog& log)
+    // Answers false when a stop signal cut the actions short.
+    bool run(const std::vector<Step>& steps, XDisplay& x, EventLog& log)
     {
         AudioEngine engine(session, options.sampleRate, options.blockSize);
-        open(x);
-        log.flush();
-        if (steps.empty()) {
-            // Shown until its window is closed or a signal comes, processing
-            // silence as a host's stopped transport does.
-            engine.play("silence");
-            messages.runUntilStopped();
-        }
-        for (const auto& step : steps) {
-            perform(step, x, engine);
+        bool complete = true;
+        {
+            // While the editor is up a signal stops the message loop, and the
+            // run ends here; once it closes, a signal ends the process.
+            const StopOnSignals stopOnSignals(messages);
+            open(x);
             log.flush();
+            if (steps.empty()) {
+                // Shown until its window is closed or a signal comes,
+                // processing silence as a host's stopped transport does.
+                engine.play("silence");
+                messages.runUntilStopped();
+            }
+            for (const auto& step : steps) {
+                if (messages.stopRequested())
+                    break;
+                perform(step, x, engine);
+                log.flush();
+            }
+            complete = steps.empty() || !messages.stopRequested();
         }
         window.reset();  // the host closes the editor
         engine.stop();   // the engine runs until the editor has closed
         log.flush();
+        return complete;
     }
 
 private:
@@ -1230,6 +1201,15 @@ private:
     std::map<std::string, ScreenImage> grabs;
 };
 
+// A run of actions stopped by a signal: the line a render prints, and 128 +
+// the signal (files written before it stay; one under way is not written).
+int interrupted()
+{
+    const int signal = receivedStopSignal();
+    std::fputs(interruptionLine(signal, abandonOutputs()).c_str(), stderr);
+    return 128 + signal;
+}
+
 int runEditor(const EditorOptions& options)
 {
     const char* display = std::getenv("DISPLAY");
@@ -1237,10 +1217,8 @@ int runEditor(const EditorOptions& options)
         throw HostError("no $DISPLAY: the editor needs an X display (try xvfb-run -a)");
 
     // Without actions the editor stays until it is closed; a signal closes it
-    // as well, and the run ends as usual.
+    // as well, and the run ends as usual. With actions a signal skips the rest.
     MessageLoop messages;
-    if (options.actions.empty())
-        messages.stopOnSignals();
 
     HostSession session(options.bundle);
     const auto layout = EditorLayout::load(options.uidesc.empty() ? defaultUidescPath() : options.uidesc);
@@ -1256,7 +1234,8 @@ int runEditor(const EditorOptions& options)
 
     XDisplay x(display);
     EventLog log(session);
-    run.run(steps, x, log);
+    if (!run.run(steps, x, log))
+        return interrupted();
     // Unbalanced gestures are a finding about the plug-in, reported in the
     // table's last line; the run itself succeeded.
     log.printSummary();
@@ -1274,6 +1253,9 @@ int runEditorCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "tarvik-host: %s\n", e.what());
         return exitUsage;
     } catch (const std::exception& e) {
+        // A file refused because a signal came while it was written.
+        if (receivedStopSignal() != 0)
+            return interrupted();
         std::fprintf(stderr, "tarvik-host: %s\n", e.what());
         return exitFailure;
     }

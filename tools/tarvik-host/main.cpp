@@ -6,6 +6,7 @@
 #include "host_session.h"
 #include "output_file.h"
 #include "signals.h"
+#include "stop_signals.h"
 #include "wav_io.h"
 
 #include <cmath>
@@ -99,9 +100,11 @@ const char* const helpText =
     "  -h, --help            this text\n"
     "\n"
     "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line;\n"
-    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number (0\n"
-    "when the signal came after OUT was written; an editor without --do closes on\n"
-    "them and exits 0)\n";
+    "SIGINT, SIGTERM or SIGHUP: a render ends with 128 + the signal number (0 when\n"
+    "it came after OUT was written); an editor with --do skips the rest of its\n"
+    "actions and ends with 128 + the signal; an editor without --do closes and\n"
+    "exits 0. Files not yet in place are removed. A second signal ends a run\n"
+    "that is slow to stop\n";
 
 void printHelp()
 {
@@ -437,10 +440,10 @@ int main(int argc, char** argv)
     // temporary output file is removed and the error reported.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        // An interrupted render removes its unfinished output. Set up first,
-        // before JUCE or the plug-in start threads of their own.
-        if (argc > 1 && std::string(argv[1]) == "render")
-            removeTemporariesOnSignals();
+        // An interrupted render or editor removes its unfinished output. Set
+        // up first, before JUCE or the plug-in start threads of their own.
+        if (argc > 1 && (std::string(argv[1]) == "render" || std::string(argv[1]) == "editor"))
+            handleStopSignals();
         const JuceScope juce;
         return run(argc, argv);
     } catch (const UsageError& e) {
