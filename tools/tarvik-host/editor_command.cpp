@@ -867,7 +867,7 @@ void writePng(const std::string& path, const ScreenImage& pixels)
     juce::PNGImageFormat format;
     if (!format.writeImageToStream(image, png))
         file.fail("cannot encode the screenshot");
-    file.write(png.getData(), png.getDataSize());
+    file.writeAt(0, png.getData(), png.getDataSize());
     file.commit();
 }
 

@@ -344,22 +344,6 @@ void OutputFile::fail(const std::string& reason)
     throw HostError("cannot write " + checked.given + ": " + reason);
 }
 
-void OutputFile::write(const void* data, std::size_t size)
-{
-    if (fd < 0)
-        throw HostError("internal: " + checked.given + " written after it was closed");
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const auto n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail(n < 0 ? errorText(errno) : "write error");
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 void OutputFile::writeAt(std::uint64_t offset, const void* data, std::size_t size)
 {
     if (fd < 0)

@@ -46,9 +46,7 @@ public:
 
     const OutputTarget& target() const { return checked; }
 
-    // Appends the bytes.
-    void write(const void* data, std::size_t size);
-    // Writes the bytes at the offset, leaving the end where it is.
+    // Writes the bytes at the offset (past the end, the file grows).
     void writeAt(std::uint64_t offset, const void* data, std::size_t size);
     // The new file takes the owner (where allowed) and the permissions of the
     // file it replaces, or the usual permissions of a new file; it is synced
