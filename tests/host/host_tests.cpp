@@ -191,6 +191,22 @@ TEST(Host, ProgramsAreFoundByIndexProgramNameAndEditorMenuName)
     }
 }
 
+// Parameters, presets and list entries are named alike on the command line:
+// any case, blanks (tabs too), '_' and '-' left out.
+TEST(Host, ParametersAndPresetsAreNamedAlike)
+{
+    auto session = openBundle();
+    auto& lowGain = parameter(*session, 3);
+    auto& menu = parameter(*session, 11);
+    const float drumBussEntry = session->normalizedFor(menu, "DRUM BUSS");
+    for (const std::string separator : {" ", "_", "-", "\t", ""}) {
+        SCOPED_TRACE("'" + separator + "'");
+        EXPECT_EQ(session->findParameter("LOW" + separator + "gain"), &lowGain);
+        EXPECT_EQ(session->findProgram("drum" + separator + "BUSS"), std::optional<int>(4));
+        EXPECT_EQ(session->normalizedFor(menu, "Drum" + separator + "buss"), drumBussEntry);
+    }
+}
+
 // How menu entries pair with programs by name alone: the same name, else the
 // one program whose name starts with the entry's words; an entry that fits
 // none, or more than one, names no program.

@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // after everything else: Xlib defines None, Bool, Status, ...
@@ -552,18 +555,63 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 	XSync (host, False);
 }
 
+// Errors of connections other than the test's own that reach the handler
+// installed before the shared connection opened: errors the shared
+// connection failed to trap. (Xlib's default handler would end the process.)
+Display* untrappedExempt = nullptr;
+std::atomic<int> untrappedErrors {0};
+
+int countUntrapped (Display* display, XErrorEvent*)
+{
+	if (display != untrappedExempt)
+		++untrappedErrors;
+	return 0;
+}
+
 TEST_F (X11Embed, TheLastFrameClosingAfterTheHostDestroyedItsWindowLeavesTheProcessAlive)
 {
 	// The host destroys its window, and ours and the pictures drawn on it
 	// with it, before it closes the editor: what the closing frame and the
 	// connection's last clean-up then send fails, and must be trapped.
+	untrappedExempt = host;
+	untrappedErrors = 0;
+	const XErrorHandler before = XSetErrorHandler (countUntrapped);
 	const Window parent = makeParent ();
 	auto* frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
 	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
 	ASSERT_TRUE (loop.runUntil ([&] { return x11Of (frame)->getNumPaintPasses () > 0; }, 3000));
 	XDestroyWindow (host, parent);
 	XSync (host, False);
+
+	// The server answers those requests only once the connection is no longer
+	// the shared one, or (when it stays the shared one until it has closed)
+	// after a while: a grab by another client holds our requests back. Without
+	// it the answers may come while the frame closes, and be trapped by luck.
+	std::atomic<bool> grabbed {false};
+	std::thread holder ([&] {
+		Display* other = XOpenDisplay (server->getName ().c_str ());
+		if (other)
+		{
+			XGrabServer (other);
+			XSync (other, False);
+		}
+		grabbed = true;
+		const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (2);
+		while (X11Display::current () && std::chrono::steady_clock::now () < deadline)
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		if (other)
+		{
+			XUngrabServer (other);
+			XCloseDisplay (other);
+		}
+	});
+	while (!grabbed)
+		std::this_thread::yield ();
 	frame->forget ();
+	holder.join ();
+	XSetErrorHandler (before);
+
+	EXPECT_EQ (untrappedErrors.load (), 0);
 	EXPECT_EQ (X11Display::current (), nullptr);
 	EXPECT_EQ (loop.getNumHandlers (), 0u);
 }

@@ -223,10 +223,11 @@ inline double boundValue(const double& variable)
 
 bool hasNaN(const TubePreSettings& s)
 {
-    // A pair is unordered when either value is a NaN: one comparison for two values.
-    return std::isunordered(s.inputLevel_dB, s.saturation) | std::isunordered(s.skew, s.outputLevel_dB) |
-           std::isunordered(s.lowShelf_fc, s.lowShelfBoostCut_dB) |
-           std::isunordered(s.highShelf_fc, s.highShelfBoostCut_dB);
+    // A pair is unordered when either value is a NaN: one comparison for two
+    // values, and '|' of ints to look at all four without a branch.
+    return (int{std::isunordered(s.inputLevel_dB, s.saturation)} | int{std::isunordered(s.skew, s.outputLevel_dB)} |
+            int{std::isunordered(s.lowShelf_fc, s.lowShelfBoostCut_dB)} |
+            int{std::isunordered(s.highShelf_fc, s.highShelfBoostCut_dB)}) != 0;
 }
 
 } // namespace
