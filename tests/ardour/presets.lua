@@ -2,10 +2,11 @@
 -- Ardour's preset menu loads them, in a process that never opens the editor.
 -- TARVIK_CASE: "factory" (DRUM_BUSS), "back-to-back" (DRUM_BUSS, then BASS_AMP
 -- at once), "factory-then-user" (a user preset saved from KICK_IN, then
--- DRUM_BUSS, then the user preset). Prints "VALUES <label> v0 .. v6" as
--- Ardour reads them (twice after each load: its first read may be the one
--- that fetches the plug-in's notice) and "TARVIK_DONE" at the end. A hang is
--- the caller's timeout.
+-- DRUM_BUSS, then the user preset); "session" only saves the session and
+-- prints "TARVIK_IDS <route id> <processor id>" (for the GUI case). Prints
+-- "VALUES <label> v0 .. v6" as Ardour reads them (twice after each load: its
+-- first read may be the one that fetches the plug-in's notice) and
+-- "TARVIK_DONE" at the end. A hang is the caller's timeout.
 local dir, case = os.getenv("TARVIK_SESSION"), os.getenv("TARVIK_CASE")
 AudioEngine:set_backend("None (Dummy)", "", "")
 assert(create_session(dir, "presets", 48000), "create_session failed in " .. dir)
@@ -37,7 +38,10 @@ local function load(label)
   values(label)
 end
 
-if case == "factory" then
+if case == "session" then
+  print("TARVIK_IDS", track:to_stateful():id():to_s(), proc:to_stateful():id():to_s())
+  Session:save_state("", false, false, false, false, false)
+elseif case == "factory" then
   load("DRUM_BUSS")
 elseif case == "back-to-back" then
   assert(plugin:load_preset(plugin:preset_by_label("DRUM_BUSS")), "loading DRUM_BUSS failed")

@@ -12,7 +12,7 @@ gui_case() {
     done
     # Only the factory presets in the menu (the headless cases save a user preset).
     find "$HOME" -name 'tarvik-user-*' -delete
-    TARVIK_SESSION=$session timeout 60 ardour7-lua "$here/make_session.lua" < /dev/null > "$out" 2>&1
+    TARVIK_CASE=session TARVIK_SESSION=$session timeout 60 ardour7-lua "$here/presets.lua" < /dev/null > "$out" 2>&1
     ids=$(awk '$1 == "TARVIK_IDS" {print $2, $3}' "$out")
     read -r rid pid <<< "$ids"
     file=$session/presets.ardour
