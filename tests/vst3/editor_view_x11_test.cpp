@@ -557,12 +557,13 @@ TEST_F (EditorView, RestartGoesOutOnTheFramesLoopAndMovesWhenTheViewGoes)
     EXPECT_EQ (plugin.handler.restarts, one);
     EXPECT_EQ (loopB.getNumTimers (), editorTimers);
 
-    // The last view goes: the restart waits for the host's next query.
+    // The last view goes: this host offers no loop and no frame outside its
+    // views, so the restart goes out as its call that removed the view returns.
     plugin.handler.restarts.clear ();
     plugin.controller->setParamNormalized (kPrograms, 0.3);
     EXPECT_EQ (b->removed (), kResultOk);
     EXPECT_EQ (loopB.getNumHandlers (), 0u);
-    EXPECT_TRUE (plugin.handler.restarts.empty ());
+    EXPECT_EQ (plugin.handler.restarts, one);
     plugin.controller->getParamNormalized (1);
     EXPECT_EQ (plugin.handler.restarts, one);
     a->release ();

@@ -317,6 +317,7 @@ bool PluginCore::processFrame(FrameContext& frame)
         frame.outputFrame[1] = static_cast<float>(yR);
         leftVUMeterIn = static_cast<float>(0.5 * (xL + xR));
         leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+        meterSums.add(leftVUMeterIn, leftVUMeterOut);
         return true;
     }
 
@@ -333,6 +334,7 @@ bool PluginCore::processFrame(FrameContext& frame)
         }
         leftVUMeterIn = frame.inputFrame[0];
         leftVUMeterOut = frame.outputFrame[0];
+        meterSums.add(leftVUMeterIn, leftVUMeterOut);
         return true;
     }
     return false;
@@ -477,14 +479,18 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                     lastIn[1] = inR;
                     lastOutL = yL;
                     lastOutR = yR;
+                    meterSums.add(static_cast<float>(0.5 * (static_cast<double>(inL) + inR)),
+                                  static_cast<float>(0.5 * (yL + yR)));
                 } else {
                     const float inL = inBuffers[0][i];
                     const double yL = leftPreamp.processSample(inL);
-                    outBuffers[0][i] = static_cast<float>(yL);
+                    const float outL = static_cast<float>(yL);
+                    outBuffers[0][i] = outL;
                     if (outputs == 2)
-                        outBuffers[1][i] = static_cast<float>(yL);
+                        outBuffers[1][i] = outL;
                     lastIn[0] = inL;
                     lastOutL = yL;
+                    meterSums.add(inL, outL);
                 }
                 advanceTransport();
             }
@@ -585,6 +591,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 outputFrameData[1] = static_cast<float>(yR);
                 leftVUMeterIn = static_cast<float>(0.5 * (static_cast<double>(inL) + inR));
                 leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+                meterSums.add(leftVUMeterIn, leftVUMeterOut);
             } else {
                 const float inL = inBuffers[0][i];
                 designNext(-1);
@@ -600,6 +607,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 }
                 leftVUMeterIn = inL;
                 leftVUMeterOut = outL;
+                meterSums.add(inL, outL);
             }
             advanceTransport();
             ++i;
@@ -652,11 +660,22 @@ bool PluginCore::resetProcessing(ResetSettings& settings)
 bool PluginCore::beginBuffer(BufferContext&)
 {
     writeAllBoundVariables();
+    meterSums = MeterSums{};
     return true;
+}
+
+void PluginCore::publishMeterRms()
+{
+    if (meterSums.frames == 0)
+        return;
+    const double frames = meterSums.frames;
+    leftVUMeterIn = static_cast<float>(std::sqrt(meterSums.in / frames));
+    leftVUMeterOut = static_cast<float>(std::sqrt(meterSums.out / frames));
 }
 
 bool PluginCore::endBuffer(BufferContext&)
 {
+    publishMeterRms();
     readOutputParameters();
     resetPreampsNotFinite();
     return true;
