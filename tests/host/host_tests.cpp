@@ -27,18 +27,6 @@ using namespace tarvik::host;
 constexpr std::uint32_t bypassId = 0x20000;
 constexpr std::uint32_t programId = 0x70727374;
 
-// JUCE's runtime for the whole test program, on the main thread.
-class JuceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { scope = std::make_unique<JuceScope>(); }
-    void TearDown() override { scope.reset(); }
-
-private:
-    std::unique_ptr<JuceScope> scope;
-};
-
-const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
-
 std::unique_ptr<HostSession> openBundle()
 {
     return std::make_unique<HostSession>(TARVIK_VST3_BUNDLE);

@@ -21,17 +21,6 @@ using namespace tarvik::host;
 
 constexpr std::uint32_t programId = 0x70727374;
 
-class JuceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { scope = std::make_unique<JuceScope>(); }
-    void TearDown() override { scope.reset(); }
-
-private:
-    std::unique_ptr<JuceScope> scope;
-};
-
-const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
-
 juce::AudioProcessorParameter& parameter(HostSession& session, std::uint32_t id)
 {
     auto* p = session.findParameter(std::to_string(id));
