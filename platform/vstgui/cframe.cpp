@@ -267,9 +267,15 @@ bool CFrame::setModalView (CView* view)
 			view->invalid ();
 		}
 		takeKeyboard ();
+		if (platformFrame)
+			platformFrame->grabPointer ();
 	}
 	else
+	{
+		if (platformFrame)
+			platformFrame->releasePointer ();
 		releaseKeyboardWhenUnused ();
+	}
 	return true;
 }
 

@@ -138,7 +138,8 @@ public:
 	CView* getFocusView () const { return focusView; }
 
 	// Modal overlay (popup list): drawn above everything, gets every mouse and
-	// key event; it is not reported to the view observer. The frame remembers
+	// key event (with the platform's pointer grab, also the presses outside
+	// the frame); it is not reported to the view observer. The frame remembers
 	// it; null closes it. False when another modal view is open. A loss of the
 	// platform window's focus closes it.
 	bool setModalView (CView* view);

@@ -557,12 +557,13 @@ TEST_F (EditorView, RestartGoesOutOnTheFramesLoopAndMovesWhenTheViewGoes)
     EXPECT_EQ (plugin.handler.restarts, one);
     EXPECT_EQ (loopB.getNumTimers (), editorTimers);
 
-    // The last view goes: the restart waits for the host's next query.
+    // The last view goes: this host offers no loop and no frame outside its
+    // views, so the restart goes out as its call that removed the view returns.
     plugin.handler.restarts.clear ();
     plugin.controller->setParamNormalized (kPrograms, 0.3);
     EXPECT_EQ (b->removed (), kResultOk);
     EXPECT_EQ (loopB.getNumHandlers (), 0u);
-    EXPECT_TRUE (plugin.handler.restarts.empty ());
+    EXPECT_EQ (plugin.handler.restarts, one);
     plugin.controller->getParamNormalized (1);
     EXPECT_EQ (plugin.handler.restarts, one);
     a->release ();
@@ -618,4 +619,45 @@ TEST (ModuleDynamicSection, ExportsTheEntryPointsAndNeedsSystemLibrariesOnly)
         EXPECT_TRUE (system.count (library) || library.rfind ("libasan.", 0) == 0 ||
                      library.rfind ("libubsan.", 0) == 0 || library.rfind ("libtsan.", 0) == 0)
             << library;
+}
+
+TEST_F (EditorView, AnOpenPresetsListHoldsThePointerUntilTheViewIsRemovedOrReleased)
+{
+    // While the Presets list is open the editor holds the pointer, so that a
+    // click elsewhere only closes the list; a host that removes the view, or
+    // releases it still attached, while the list is open gets it back.
+    auto pointerIsFree = [&] {
+        const int status = XGrabPointer (display, DefaultRootWindow (display), False, ButtonPressMask, GrabModeAsync,
+                                         GrabModeAsync, 0, 0, CurrentTime);
+        XUngrabPointer (display, CurrentTime);
+        XSync (display, False);
+        return status == GrabSuccess;
+    };
+    constexpr int kMenuX = 127 + 110, kMenuY = 179 + 14; // the Presets menu's middle
+    for (const bool removedFirst : {true, false})
+    {
+        SCOPED_TRACE (removedFirst ? "removed, then released" : "released while attached");
+        Plugin plugin;
+        PollRunLoop runLoop;
+        HostFrame frame (&runLoop);
+        IPlugView* view = makeView (plugin);
+        ASSERT_NE (view, nullptr);
+        view->setFrame (&frame);
+        ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        ASSERT_TRUE (waitForPanel (runLoop, parent));
+        const std::vector<uint32_t> shown = pixels (parent);
+        TarvikTest::fakeClick (display, kMenuX, kMenuY);
+        // The list shows below the menu (another client's grab before ours
+        // would make ours fail: it would be newer than the click).
+        ASSERT_TRUE (runLoop.runUntil (
+            [&] { return differing (shown, pixels (parent), 127, 179 + 29, 220, 100) > 0; }, 3000));
+        EXPECT_FALSE (pointerIsFree ());
+        if (removedFirst)
+        {
+            EXPECT_EQ (view->removed (), kResultOk);
+        }
+        view->release ();
+        EXPECT_TRUE (pointerIsFree ());
+        EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    }
 }

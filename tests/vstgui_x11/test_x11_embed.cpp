@@ -17,11 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // after everything else: Xlib defines None, Bool, Status, ...
@@ -171,7 +172,7 @@ protected:
 
 	// Pixels of the child window that differ from the offscreen render
 	// (premultiplied ARGB, shown over black); -1 when the window cannot be read.
-	int countMismatches (Window child, cairo_surface_t* reference)
+	int countMismatches (Window child, const IPlatformBitmap* reference)
 	{
 		const auto a = attributesOf (child);
 		if (a.width != kWindowWidth || a.height != kWindowHeight)
@@ -179,15 +180,13 @@ protected:
 		XImage* image = XGetImage (host, child, 0, 0, kWindowWidth, kWindowHeight, AllPlanes, ZPixmap);
 		if (!image)
 			return -1;
-		cairo_surface_flush (reference);
-		const unsigned char* data = cairo_image_surface_get_data (reference);
-		const int stride = cairo_image_surface_get_stride (reference);
+		const std::vector<uint32> pixels = reference->readPixels ();
 		int mismatches = 0;
 		for (int y = 0; y < kWindowHeight; ++y)
 		{
 			for (int x = 0; x < kWindowWidth; ++x)
 			{
-				const uint32_t expected = reinterpret_cast<const uint32_t*> (data + y * stride)[x] & 0xffffff;
+				const uint32_t expected = pixels[static_cast<std::size_t> (y) * kWindowWidth + x] & 0xffffff;
 				const unsigned long actual = XGetPixel (image, x, y) & 0xffffff;
 				if (actual != expected)
 					++mismatches;
@@ -199,7 +198,7 @@ protected:
 
 	// Waits (bounded) until the window shows the reference, but for the given
 	// number of pixels.
-	bool showsReference (Window child, cairo_surface_t* reference, int except = 0)
+	bool showsReference (Window child, const IPlatformBitmap* reference, int except = 0)
 	{
 		int last = -1;
 		loop.runUntil ([&] { return (last = countMismatches (child, reference)) == except; }, 3000);
@@ -267,7 +266,7 @@ TEST_F (X11Embed, PaintsWhatTheOffscreenRenderShowsAndRepaintsExposuresFromTheBa
 	    },
 	    3000))
 	    << "the window takes the frame's size, truncated";
-	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+	ASSERT_TRUE (showsReference (child, offscreen->getBitmap ()));
 	const int drawsAfterFirstPaint = counter->draws;
 	EXPECT_GE (drawsAfterFirstPaint, 1);
 
@@ -279,7 +278,7 @@ TEST_F (X11Embed, PaintsWhatTheOffscreenRenderShowsAndRepaintsExposuresFromTheBa
 	XFreeGC (host, gc);
 	XClearArea (host, child, 0, 0, 0, 0, True);
 	XFlush (host);
-	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+	ASSERT_TRUE (showsReference (child, offscreen->getBitmap ()));
 	EXPECT_EQ (counter->draws, drawsAfterFirstPaint);
 
 	// A view invalidated several times, the whole frame included, is drawn
@@ -380,7 +379,7 @@ TEST_F (X11Embed, ViewsAtTheSidesRepaintAndShowOnlyThemselves)
 	auto* backend = x11Of (frame);
 	ASSERT_NE (backend, nullptr);
 	const Window child = backend->getWindow ();
-	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+	ASSERT_TRUE (showsReference (child, offscreen->getBitmap ()));
 
 	// Another client paints over the middle view, without an exposure: what
 	// the next pass shows must leave it alone.
@@ -402,12 +401,12 @@ TEST_F (X11Embed, ViewsAtTheSidesRepaintAndShowOnlyThemselves)
 	EXPECT_EQ (backend->getNumPaintPasses (), passes + 1);
 	EXPECT_EQ (backend->getPixelsPainted () - painted, 2u * 15u * 84u); // 10 x 56 each, scaled
 	EXPECT_EQ (views.middle->draws, middleDraws);
-	ASSERT_TRUE (showsReference (child, offscreen->getSurface (), 30 * 30));
+	ASSERT_TRUE (showsReference (child, offscreen->getBitmap (), 30 * 30));
 
 	// An exposure shows the back buffer, which holds nothing stale.
 	XClearArea (host, child, 0, 0, 0, 0, True);
 	XFlush (host);
-	ASSERT_TRUE (showsReference (child, offscreen->getSurface ()));
+	ASSERT_TRUE (showsReference (child, offscreen->getBitmap ()));
 	EXPECT_EQ (views.middle->draws, middleDraws);
 
 	frame->forget ();
@@ -556,18 +555,63 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 	XSync (host, False);
 }
 
+// Errors of connections other than the test's own that reach the handler
+// installed before the shared connection opened: errors the shared
+// connection failed to trap. (Xlib's default handler would end the process.)
+Display* untrappedExempt = nullptr;
+std::atomic<int> untrappedErrors {0};
+
+int countUntrapped (Display* display, XErrorEvent*)
+{
+	if (display != untrappedExempt)
+		++untrappedErrors;
+	return 0;
+}
+
 TEST_F (X11Embed, TheLastFrameClosingAfterTheHostDestroyedItsWindowLeavesTheProcessAlive)
 {
 	// The host destroys its window, and ours and the pictures drawn on it
 	// with it, before it closes the editor: what the closing frame and the
 	// connection's last clean-up then send fails, and must be trapped.
+	untrappedExempt = host;
+	untrappedErrors = 0;
+	const XErrorHandler before = XSetErrorHandler (countUntrapped);
 	const Window parent = makeParent ();
 	auto* frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
 	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
 	ASSERT_TRUE (loop.runUntil ([&] { return x11Of (frame)->getNumPaintPasses () > 0; }, 3000));
 	XDestroyWindow (host, parent);
 	XSync (host, False);
+
+	// The server answers those requests only once the connection is no longer
+	// the shared one, or (when it stays the shared one until it has closed)
+	// after a while: a grab by another client holds our requests back. Without
+	// it the answers may come while the frame closes, and be trapped by luck.
+	std::atomic<bool> grabbed {false};
+	std::thread holder ([&] {
+		Display* other = XOpenDisplay (server->getName ().c_str ());
+		if (other)
+		{
+			XGrabServer (other);
+			XSync (other, False);
+		}
+		grabbed = true;
+		const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (2);
+		while (X11Display::current () && std::chrono::steady_clock::now () < deadline)
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		if (other)
+		{
+			XUngrabServer (other);
+			XCloseDisplay (other);
+		}
+	});
+	while (!grabbed)
+		std::this_thread::yield ();
 	frame->forget ();
+	holder.join ();
+	XSetErrorHandler (before);
+
+	EXPECT_EQ (untrappedErrors.load (), 0);
 	EXPECT_EQ (X11Display::current (), nullptr);
 	EXPECT_EQ (loop.getNumHandlers (), 0u);
 }

@@ -44,6 +44,9 @@ public:
     tresult PLUGIN_API onWheel (float distance) SMTG_OVERRIDE;
     tresult PLUGIN_API onKeyDown (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
     tresult PLUGIN_API onKeyUp (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+    // The editor's keyboard hooks of the same names stay as PluginGUI has them.
+    using VSTGUI::PluginGUI::onKeyDown;
+    using VSTGUI::PluginGUI::onKeyUp;
     tresult PLUGIN_API getSize (ViewRect* size) SMTG_OVERRIDE;
     tresult PLUGIN_API onSize (ViewRect* newSize) SMTG_OVERRIDE;
     tresult PLUGIN_API onFocus (TBool state) SMTG_OVERRIDE;
