@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include "messageloop.h"
 #include "moduleexports.h"
 
 #include <gtest/gtest.h>
@@ -784,6 +785,8 @@ TEST (Programs, ProgramChangeLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (readDouble (saved, 8 + 8 * 9), static_cast<double> (entry));
     EXPECT_EQ (plugin.controller->getParamNormalized (1), 1.0);
     EXPECT_EQ (plugin.controller->getParamNormalized (kPrograms), normalized);
+    // Windows: the restart comes from the host's message loop.
+    tarviktest::pumpMessagesUntil ([&] { return !plugin.handler.restarts.empty (); });
     ASSERT_FALSE (plugin.handler.restarts.empty ());
     EXPECT_EQ (plugin.handler.restarts.back (), kParamValuesChanged);
     EXPECT_TRUE (plugin.handler.calls.empty ()); // no perform-edit on this road

@@ -7,12 +7,14 @@
 #include "vstgui/platform/x11/x11runloop.h"
 #else
 namespace VSTGUI {
-// No Linux run loop on this platform: no timer is armed, and a restart goes
-// out on the host's next query.
+// No Linux run loop on this platform (its loop timer is Win32MessageTimer).
 class X11HostRunLoop
 {
 };
 } // namespace VSTGUI
+#endif
+#if SMTG_OS_WINDOWS
+#include "win32messagetimer.h"
 #endif
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -24,7 +26,7 @@ namespace Zelvo {
 
 namespace {
 
-// The shortest interval a Linux run loop takes.
+// The shortest interval a Linux run loop takes (Windows makes it 10 ms).
 constexpr uint64_t kRestartDelayMs = 1;
 
 } // namespace
@@ -164,6 +166,26 @@ std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEd
 
 bool RestartRequest::armLoopTimer (const PluginEditor* leaving) noexcept
 {
+#if SMTG_OS_WINDOWS
+    (void)leaving;
+    if (messageTimer)
+        return true;
+    try
+    {
+        auto* handler = static_cast<VSTGUI::IRunLoopTimerHandler*> (this);
+        auto timer = std::make_unique<Win32MessageTimer> (handler, static_cast<uint32_t> (kRestartDelayMs));
+        if (!timer->ok ())
+            return false;
+        messageTimer = std::move (timer);
+        armed.store (true, std::memory_order_release);
+        return true;
+    }
+    catch (...)
+    {
+        // No window to be had (out of memory): another path sends it.
+        return false;
+    }
+#else
     if (timerLoop)
         return true;
     try
@@ -187,6 +209,7 @@ bool RestartRequest::armLoopTimer (const PluginEditor* leaving) noexcept
         // No loop to be had (out of memory): another path sends it.
         return false;
     }
+#endif
 }
 
 void RestartRequest::disarm ()
@@ -194,6 +217,9 @@ void RestartRequest::disarm ()
     armed.store (false, std::memory_order_release);
     loopView = nullptr;
     timerLoop.reset ();
+#if SMTG_OS_WINDOWS
+    messageTimer.reset ();
+#endif
 }
 
 void RestartRequest::onTimer ()
