@@ -19,6 +19,7 @@ WINDOWS_TESTS=1 WIN_DIR="$WIN_DIR" JOBS="$jobs" ./scripts/build.sh --windows >/d
 # (without it every program pays for a server's start).
 export WINEPREFIX=${WINEPREFIX:-$PWD/$WIN_DIR/wineprefix}
 export WINEDEBUG=-all WINEARCH=win64
+mkdir -p "$WINEPREFIX"
 wineserver -k >/dev/null 2>&1 || true
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
