@@ -4,6 +4,8 @@
 // returned. Elsewhere there is no such loop and nothing to pump. Header-only.
 #pragma once
 
+#include <cstddef>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -29,5 +31,18 @@ bool pumpMessagesUntil (Done done, unsigned timeoutMs = 1000)
 #endif
     return done ();
 }
+
+#ifdef _WIN32
+/** The message-only windows of a window class that belong to this thread. */
+inline size_t messageWindowsOfThisThread (const wchar_t* windowClass)
+{
+    size_t count = 0;
+    HWND window = nullptr;
+    while ((window = FindWindowExW (HWND_MESSAGE, window, windowClass, nullptr)))
+        if (GetWindowThreadProcessId (window, nullptr) == GetCurrentThreadId ())
+            ++count;
+    return count;
+}
+#endif
 
 } // namespace tarviktest

@@ -18,9 +18,8 @@
 #include "plugincore.h"
 
 #if SMTG_OS_WINDOWS
+#include "messageloop.h"
 #include "win32messagetimer.h"
-
-#include <windows.h>
 #endif
 
 #include "public.sdk/source/common/memorystream.h"
@@ -54,25 +53,10 @@ const std::vector<ParamID> kValueIds {0, 1, 2, 3, 4, 5, 6};
 class ManualLoop
 {
 public:
-    size_t timerCount () const
-    {
-        size_t count = 0;
-        HWND window = nullptr;
-        while ((window = FindWindowExW (HWND_MESSAGE, window, Win32MessageTimer::kWindowClass, nullptr)))
-            if (GetWindowThreadProcessId (window, nullptr) == GetCurrentThreadId ())
-                ++count;
-        return count;
-    }
+    size_t timerCount () const { return tarviktest::messageWindowsOfThisThread (Win32MessageTimer::kWindowClass); }
     void turn ()
     {
-        const DWORD start = GetTickCount ();
-        while (timerCount () > 0 && GetTickCount () - start < 500)
-        {
-            MsgWaitForMultipleObjects (0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG message;
-            while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW (&message);
-        }
+        tarviktest::pumpMessagesUntil ([&] { return timerCount () == 0; }, 500);
     }
     // A timer's window goes with the timer: nothing can call it late.
     void callStale () {}

@@ -1,6 +1,7 @@
 // The Windows loop timer of the restart delivery: it fires on the message loop
 // of the thread that made it, never after it is destroyed, and its window goes
 // with it (on its own thread, also when another thread destroys it).
+#include "messageloop.h"
 #include "win32messagetimer.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,13 @@ struct CountingHandler : VSTGUI::IRunLoopTimerHandler
 
 size_t timerWindowsOfThisThread ()
 {
-    size_t count = 0;
-    HWND window = nullptr;
-    while ((window = FindWindowExW (HWND_MESSAGE, window, Win32MessageTimer::kWindowClass, nullptr)))
-        if (GetWindowThreadProcessId (window, nullptr) == GetCurrentThreadId ())
-            ++count;
-    return count;
+    return tarviktest::messageWindowsOfThisThread (Win32MessageTimer::kWindowClass);
 }
 
 // Pumps this thread's messages for about `ms` milliseconds.
-void pump (DWORD ms)
+void pump (unsigned ms)
 {
-    const DWORD start = GetTickCount ();
-    while (GetTickCount () - start < ms)
-    {
-        MsgWaitForMultipleObjects (0, nullptr, FALSE, 5, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW (&message);
-    }
+    tarviktest::pumpMessagesUntil ([] { return false; }, ms);
 }
 
 TEST (Win32MessageTimer, FiresOnTheLoopOfItsThreadAndNotAfterItGoes)
