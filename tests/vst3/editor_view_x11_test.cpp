@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 // after everything else: Xlib defines None, Bool, Status, ...
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include "x11input.h"
 
 using namespace harness;
@@ -567,6 +569,180 @@ TEST_F (EditorView, RestartGoesOutOnTheFramesLoopAndMovesWhenTheViewGoes)
     EXPECT_EQ (plugin.handler.restarts, one);
     a->release ();
     b->release ();
+}
+
+// A host that closes or releases the view from inside an edit that the
+// editor reports: the begin, a change or the end of a drag on the Drive
+// fader; a value typed into Low Gain's field and taken with Return, or by
+// the focus going to another window of the host; or one that closes the view
+// on every edit call it hears, the end that the closing itself sends too. The
+// view closes there and then, the host hears nothing more of it but the end
+// of the edit it had open, nothing is left on the loop, and an editor of
+// another instance on the same loop still draws and takes its input. The
+// closing view opens first, so the X connection's registration goes with it
+// and must move to the other's.
+enum class Trigger
+{
+    Drag,
+    Return,
+    FocusLoss
+};
+
+class ViewClosedInsideItsOwnEdit : public EditorView, public ::testing::WithParamInterface<Trigger>
+{
+};
+
+TEST_P (ViewClosedInsideItsOwnEdit, ClosesCleanlyAndTheOtherEditorWorksOn)
+{
+    constexpr int kFieldX = 41, kFieldY = 146; // Low Gain's value field
+    constexpr int kDriveX = 313, kDriveY = 440;
+    const Trigger trigger = GetParam ();
+    const Window second = makeParent (100);
+    const Window elsewhere = makeParent (200);
+    Plugin closing;
+    Plugin other;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    int round = 0;
+    for (const char* during : {"begin", "perform", "end", ""})
+    {
+        for (const bool close : {true, false})
+        {
+            for (const bool release : {false, true})
+            {
+                if (!close && !release)
+                    continue;
+                const std::string what = std::string ("inside ") + (*during ? during : "every call") +
+                                         (close ? ", closed" : "") + (release ? ", released" : "");
+                ++round;
+                IPlugView* view = makeView (closing);
+                IPlugView* witness = makeView (other);
+                view->setFrame (&frame);
+                witness->setFrame (&frame);
+                ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk) << what;
+                ASSERT_EQ (witness->attached (asParent (second), kPlatformTypeX11EmbedWindowID), kResultOk) << what;
+                const Window editor = childOf (parent);
+
+                bool acted = false;
+                bool released = false;
+                size_t callsBeforeClosing = 0;
+                closing.handler.onCall = [&] (const std::string& call) {
+                    if (released || call.rfind (during, 0) != 0 || (acted && *during))
+                        return;
+                    if (!acted)
+                        callsBeforeClosing = closing.handler.calls.size ();
+                    acted = true;
+                    if (close)
+                        view->removed (); // may call back in here
+                    if (release && !released)
+                    {
+                        released = true;
+                        view->release ();
+                    }
+                };
+                // One input event at a time, each handled before the next (it
+                // may edit), and none once the editor has gone.
+                auto step = [&] (const std::function<void ()>& send) {
+                    if (acted)
+                        return;
+                    const size_t before = closing.handler.calls.size ();
+                    send ();
+                    runLoop.runUntil ([&] { return acted || closing.handler.calls.size () > before; }, 60);
+                };
+                const size_t edits = closing.handler.calls.size ();
+                if (trigger == Trigger::Drag)
+                {
+                    step ([&] { TarvikTest::sendButton (display, editor, ButtonPress, 1, 0, kDriveX, kDriveY); });
+                    for (int dy : {10, 20})
+                        step ([&] { TarvikTest::sendMotion (display, editor, Button1Mask, kDriveX, kDriveY - dy); });
+                    step ([&] {
+                        TarvikTest::sendButton (display, editor, ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 20);
+                    });
+                }
+                else
+                {
+                    step ([&] {
+                        TarvikTest::sendButton (display, editor, ButtonPress, 1, 0, kFieldX, kFieldY);
+                        TarvikTest::sendButton (display, editor, ButtonRelease, 1, Button1Mask, kFieldX, kFieldY);
+                    });
+                    ASSERT_EQ (closing.handler.calls.size (), edits) << what << ": opening the field edited";
+                    step ([&] { TarvikTest::sendKeyPress (display, editor, XK_1 + round % 9, 0); });
+                    step ([&] {
+                        if (trigger == Trigger::Return)
+                            TarvikTest::sendKeyPress (display, editor, XK_Return, 0);
+                        else
+                        {
+                            XSetInputFocus (display, elsewhere, RevertToParent, CurrentTime);
+                            XFlush (display);
+                        }
+                    });
+                }
+                runLoop.runUntil ([&] { return acted; }, 2000);
+                closing.handler.onCall = nullptr;
+                ASSERT_TRUE (acted) << what << ": no such edit";
+                // (The server may take our query before the plug-in's requests.)
+                EXPECT_TRUE (runLoop.runUntil ([&] { return children (parent) == 0; }, 2000))
+                    << what << ": the editor's window stayed";
+                for (size_t i = callsBeforeClosing; i < closing.handler.calls.size (); ++i)
+                    EXPECT_EQ (closing.handler.calls[i].rfind ("end ", 0), 0u)
+                        << what << ": after closing the host heard " << closing.handler.calls[i];
+
+                wheelLowGain (runLoop, second, other, &closing, what + ": the other editor");
+                EXPECT_EQ (witness->removed (), kResultOk) << what;
+                witness->release ();
+                if (!release)
+                    view->release ();
+                EXPECT_EQ (runLoop.getNumHandlers (), 0u) << what;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorView, ViewClosedInsideItsOwnEdit,
+                          ::testing::Values (Trigger::Drag, Trigger::Return, Trigger::FocusLoss),
+                          [] (const ::testing::TestParamInfo<Trigger>& info) {
+                              return std::string (info.param == Trigger::Drag     ? "Drag"
+                                                  : info.param == Trigger::Return ? "Return"
+                                                                                  : "FocusLoss");
+                          });
+
+// A host that closes the view on its own while a drag on it is held: the
+// closing ends the drag's edit, and the host lets the view go inside that
+// end, after closing it once more there or not. The view lives until its
+// closing is done.
+TEST_F (EditorView, AHostClosingTheViewMidDragMayLetItGoInsideTheEndItHears)
+{
+    constexpr int kDriveX = 313, kDriveY = 440;
+    Plugin plugin;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    for (const bool closeAgain : {false, true})
+    {
+        IPlugView* view = makeView (plugin);
+        view->setFrame (&frame);
+        ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        const Window editor = childOf (parent);
+        plugin.handler.calls.clear ();
+        TarvikTest::sendButton (display, editor, ButtonPress, 1, 0, kDriveX, kDriveY);
+        TarvikTest::sendMotion (display, editor, Button1Mask, kDriveX, kDriveY - 10);
+        ASSERT_TRUE (runLoop.runUntil (
+            [&] { return !plugin.handler.calls.empty () && plugin.handler.calls.back ().rfind ("perform", 0) == 0; },
+            2000));
+        bool released = false;
+        plugin.handler.onCall = [&] (const std::string& call) {
+            if (released || call.rfind ("end", 0) != 0)
+                return;
+            if (closeAgain)
+                view->removed ();
+            released = true;
+            view->release ();
+        };
+        EXPECT_EQ (view->removed (), kResultOk);
+        plugin.handler.onCall = nullptr;
+        EXPECT_TRUE (released) << "the closing ended no edit";
+        EXPECT_TRUE (runLoop.runUntil ([&] { return children (parent) == 0; }, 2000));
+        EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    }
 }
 
 namespace {
