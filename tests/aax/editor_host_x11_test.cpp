@@ -19,7 +19,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -293,96 +292,91 @@ TEST_F(AaxEditorX11, ADragOnTheFaderTouchesRequestsAndReleasesAndTheCoreFollows)
     EXPECT_NEAR(core->parameterValueFloat(1), 3.0 * after, 1e-4);
 }
 
-// Editors of two and three instances on one host loop, which (like the
-// reference host loop) takes one handler per descriptor, while every editor
-// brings an adapter of its own: opened with each of them first in turn and
-// closed in every order, each editor draws, has its timer and takes a drag for
-// its own instance while it is open, and nothing stays on the loop after the
-// last.
-TEST_F(AaxEditorX11, EditorsOfSeveralInstancesShareTheHostLoopInEveryOrder)
+// Editors of three instances on one host loop, which (like the reference host
+// loop) takes one handler per descriptor, while every editor brings an
+// adapter of its own: the first editor's loop holds the X connection's
+// registration, and it closes first or last. Each editor draws, has its timer
+// and takes a drag for its own instance while it is open, and nothing stays
+// on the loop after the last. (Every order is the shared descriptors' own
+// test.)
+TEST_F(AaxEditorX11, EditorsOfSeveralInstancesShareTheHostLoopWhicheverClosesFirst)
 {
-    for (int count : {2, 3}) {
-        std::vector<int> closing(count);
-        std::iota(closing.begin(), closing.end(), 0);
-        int run = 0;
-        do {
-            std::string what = std::to_string(count);
-            what += " editors opened from " + std::to_string(run % count) + ", closed";
-            for (int i : closing) {
-                what += ' ';
-                what += std::to_string(i);
-            }
-            std::vector<std::unique_ptr<Instance>> instances;
-            std::vector<std::unique_ptr<ViewContainer>> containers;
-            std::vector<std::unique_ptr<Editor>> editors;
-            std::vector<Window> parents;
+    constexpr int count = 3;
+    for (const std::vector<int>& closing : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 0}}) {
+        std::string what = "3 editors, closed";
+        for (int i : closing) {
+            what += ' ';
+            what += std::to_string(i);
+        }
+        std::vector<std::unique_ptr<Instance>> instances;
+        std::vector<std::unique_ptr<ViewContainer>> containers;
+        std::vector<std::unique_ptr<Editor>> editors;
+        std::vector<Window> parents;
+        for (int i = 0; i < count; ++i) {
+            instances.push_back(std::make_unique<Instance>(StereoToStereo));
+            parents.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 40 * (i + 1), 20 * (i + 1),
+                                                  kWidth, kHeight, 0, 0, 0));
+            XMapWindow(display, parents.back());
+            containers.push_back(std::make_unique<ViewContainer>());
+            containers.back()->window = reinterpret_cast<void*>(static_cast<uintptr_t>(parents.back()));
+            containers.back()->runLoop = &hostLoop;
+            editors.push_back(std::make_unique<Editor>(*instances.back()));
+        }
+        XSync(display, False);
+
+        std::vector<bool> open(count, false);
+        // Each open editor is on the screen and drags the Drive of its own
+        // instance only.
+        auto expectWorking = [&](const std::string& when) {
+            EXPECT_EQ(poll.getNumEventHandlers(), 2u) << what << when; // the X connection and the wake-up
+            EXPECT_EQ(poll.getNumTimers(), static_cast<size_t>(std::count(open.begin(), open.end(), true)))
+                << what << when;
             for (int i = 0; i < count; ++i) {
-                instances.push_back(std::make_unique<Instance>(StereoToStereo));
-                parents.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 40 * (i + 1), 20 * (i + 1),
-                                                      kWidth, kHeight, 0, 0, 0));
-                XMapWindow(display, parents.back());
-                containers.push_back(std::make_unique<ViewContainer>());
-                containers.back()->window = reinterpret_cast<void*>(static_cast<uintptr_t>(parents.back()));
-                containers.back()->runLoop = &hostLoop;
-                editors.push_back(std::make_unique<Editor>(*instances.back()));
+                if (!open[i])
+                    continue;
+                EXPECT_GT(drawnShare(parents[i]), 0.9) << what << when << ": editor " << i;
+                std::vector<size_t> before;
+                for (auto& in : instances)
+                    before.push_back(gesturesOf(*in).size());
+                const Window editorWindow = childOf(parents[i]);
+                const size_t calls = containers[i]->mouseCalls.size();
+                sendButton(display, editorWindow, ButtonPress, 1, 0, kDriveX, kDriveY);
+                sendMotion(display, editorWindow, Button1Mask, kDriveX, kDriveY - 30);
+                sendButton(display, editorWindow, ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 30);
+                EXPECT_TRUE(poll.runUntil([&] { return containers[i]->mouseCalls.size() > calls; }, 3000))
+                    << what << when << ": editor " << i << " took no press";
+                poll.runFor(50);
+                for (int k = 0; k < count; ++k)
+                    if (k == i)
+                        EXPECT_GT(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
+                    else
+                        EXPECT_EQ(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
             }
-            XSync(display, False);
+        };
 
-            std::vector<bool> open(count, false);
-            // Each open editor is on the screen and drags the Drive of its own
-            // instance only.
-            auto expectWorking = [&](const std::string& when) {
-                EXPECT_EQ(poll.getNumEventHandlers(), 2u) << what << when; // the X connection and the wake-up
-                EXPECT_EQ(poll.getNumTimers(), static_cast<size_t>(std::count(open.begin(), open.end(), true)))
-                    << what << when;
-                for (int i = 0; i < count; ++i) {
-                    if (!open[i])
-                        continue;
-                    EXPECT_GT(drawnShare(parents[i]), 0.9) << what << when << ": editor " << i;
-                    std::vector<size_t> before;
-                    for (auto& in : instances)
-                        before.push_back(gesturesOf(*in).size());
-                    const Window editorWindow = childOf(parents[i]);
-                    const size_t calls = containers[i]->mouseCalls.size();
-                    sendButton(display, editorWindow, ButtonPress, 1, 0, kDriveX, kDriveY);
-                    sendMotion(display, editorWindow, Button1Mask, kDriveX, kDriveY - 30);
-                    sendButton(display, editorWindow, ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 30);
-                    EXPECT_TRUE(poll.runUntil([&] { return containers[i]->mouseCalls.size() > calls; }, 3000))
-                        << what << when << ": editor " << i << " took no press";
-                    poll.runFor(50);
-                    for (int k = 0; k < count; ++k)
-                        if (k == i)
-                            EXPECT_GT(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
-                        else
-                            EXPECT_EQ(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
-                }
-            };
-
-            for (int k = 0; k < count; ++k) {
-                const int i = (run + k) % count;
-                testing::internal::CaptureStderr();
-                const int32_t answer = editors[i]->setContainer(containers[i].get());
-                testing::internal::GetCapturedStderr();
-                ASSERT_EQ(answer, AAX_SUCCESS) << what << ": editor " << i;
-                open[i] = true;
-            }
-            for (int i = 0; i < count; ++i)
-                ASSERT_TRUE(poll.runUntil([&] { return childOf(parents[i]) != 0; }, 3000)) << what;
-            expectWorking("");
-            for (int c : closing) {
-                ASSERT_EQ(editors[c]->setContainer(nullptr), AAX_SUCCESS) << what;
-                open[c] = false;
-                if (std::find(open.begin(), open.end(), true) != open.end())
-                    expectWorking(": after closing " + std::to_string(c));
-            }
-            EXPECT_EQ(hostLoop.handlerCount(), 0u) << what;
-            EXPECT_EQ(poll.getNumHandlers(), 0u) << what;
-            editors.clear();
-            for (Window w : parents)
-                XDestroyWindow(display, w);
-            XSync(display, False);
-            ++run;
-        } while (std::next_permutation(closing.begin(), closing.end()));
+        for (int k = 0; k < count; ++k) {
+            const int i = k;
+            testing::internal::CaptureStderr();
+            const int32_t answer = editors[i]->setContainer(containers[i].get());
+            testing::internal::GetCapturedStderr();
+            ASSERT_EQ(answer, AAX_SUCCESS) << what << ": editor " << i;
+            open[i] = true;
+        }
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(poll.runUntil([&] { return childOf(parents[i]) != 0; }, 3000)) << what;
+        expectWorking("");
+        for (int c : closing) {
+            ASSERT_EQ(editors[c]->setContainer(nullptr), AAX_SUCCESS) << what;
+            open[c] = false;
+            if (std::find(open.begin(), open.end(), true) != open.end())
+                expectWorking(": after closing " + std::to_string(c));
+        }
+        EXPECT_EQ(hostLoop.handlerCount(), 0u) << what;
+        EXPECT_EQ(poll.getNumHandlers(), 0u) << what;
+        editors.clear();
+        for (Window w : parents)
+            XDestroyWindow(display, w);
+        XSync(display, False);
     }
 }
 

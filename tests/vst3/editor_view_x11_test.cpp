@@ -183,74 +183,6 @@ protected:
         }
     }
 
-    // Host loops take one handler per descriptor (PollRunLoop, like the
-    // reference host loop), and every view brings an adapter of its own over
-    // the loop: the editors share one registration of the X connection. count
-    // views of one instance or of two (the last view's), opened with each of
-    // them first in turn and closed in every order: each view draws and takes
-    // its events while it is open, the X connection and the wake-up
-    // descriptor stay registered once, and nothing is left after the last.
-    void viewsShareTheLoop (int count, bool twoInstances)
-    {
-        while (static_cast<int> (parents.size ()) < count)
-            makeParent (100 * static_cast<int> (parents.size ()));
-        std::vector<int> closing (count);
-        for (int i = 0; i < count; ++i)
-            closing[i] = i;
-        int run = 0;
-        do
-        {
-            Plugin one;
-            Plugin other;
-            PollRunLoop runLoop;
-            HostFrame frame (&runLoop);
-            std::vector<Plugin*> owners (count, &one);
-            if (twoInstances)
-                owners.back () = &other;
-            std::vector<IPlugView*> views;
-            for (int i = 0; i < count; ++i)
-            {
-                views.push_back (makeView (*owners[i]));
-                views.back ()->setFrame (&frame);
-            }
-            std::string what = std::to_string (count) + (twoInstances ? " views of two instances" : " views of one");
-            what += ", opened from " + std::to_string (run % count) + ", closed";
-            for (int i : closing) {
-                what += ' ';
-                what += std::to_string (i);
-            }
-            auto otherOf = [&] (int i) -> Plugin* { return twoInstances ? (owners[i] == &one ? &other : &one) : nullptr; };
-
-            for (int k = 0; k < count; ++k)
-            {
-                const int i = (run + k) % count;
-                ASSERT_EQ (views[i]->attached (asParent (parents[i]), kPlatformTypeX11EmbedWindowID), kResultOk)
-                    << what << ": view " << i;
-                EXPECT_EQ (runLoop.getNumEventHandlers (), 2u) << what;
-            }
-            for (int i = 0; i < count; ++i)
-                wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i), what + ": view " + std::to_string (i));
-            std::vector<bool> open (count, true);
-            for (int c : closing)
-            {
-                EXPECT_EQ (views[c]->removed (), kResultOk) << what;
-                open[c] = false;
-                const bool any = std::find (open.begin (), open.end (), true) != open.end ();
-                EXPECT_EQ (runLoop.getNumEventHandlers (), any ? 2u : 0u) << what;
-                EXPECT_EQ (runLoop.getNumTimers (), static_cast<size_t> (std::count (open.begin (), open.end (), true)))
-                    << what;
-                for (int i = 0; i < count; ++i)
-                    if (open[i])
-                        wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i),
-                                      what + ": view " + std::to_string (i) + " after closing " + std::to_string (c));
-            }
-            EXPECT_EQ (runLoop.getNumHandlers (), 0u) << what;
-            for (IPlugView* v : views)
-                v->release ();
-            ++run;
-        } while (std::next_permutation (closing.begin (), closing.end ()));
-    }
-
     IPlugView* makeView (Plugin& plugin)
     {
         IPlugView* view = plugin.controller->createView ("editor");
@@ -483,21 +415,117 @@ TEST_F (EditorView, TwoViewsAtOnceAndClosingOneLeavesTheOtherTicking)
         v->release ();
 }
 
-TEST_F (EditorView, TwoViewsOfOneOrTwoInstancesDrawAndTakeEventsInEveryOrder)
+// The host's loop, as a host may hand it to each view: another object (and
+// another identity) over the one descriptor table, which takes one handler
+// per descriptor.
+class LoopFace : public Steinberg::Linux::IRunLoop
 {
-    for (bool twoInstances : {false, true})
-        viewsShareTheLoop (2, twoInstances);
+public:
+    explicit LoopFace (PollRunLoop& loop) : loop (loop) {}
+    tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* h, Steinberg::Linux::FileDescriptor fd) override
+    {
+        return loop.registerEventHandler (h, fd);
+    }
+    tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* h) override
+    {
+        return loop.unregisterEventHandler (h);
+    }
+    tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* h, Steinberg::Linux::TimerInterval ms) override
+    {
+        return loop.registerTimer (h, ms);
+    }
+    tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* h) override { return loop.unregisterTimer (h); }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IRunLoop::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1000; }
+    uint32 PLUGIN_API release () override { return 1000; }
+
+private:
+    PollRunLoop& loop;
+};
+
+// Three views open on one host loop at once, each view's editor opened with
+// an adapter of its own: the X connection is registered once (the loop
+// refuses a descriptor twice), each editor draws and takes its events while it
+// is open, also after the one whose loop holds the registration (the first)
+// has closed, and nothing is left after the last. The order matrix is the
+// shared descriptors' own test; here the orders a host meets: the holder
+// closes first or last (each view handing out a loop object of its own, as
+// a host opening a second window of an instance may), and views of two
+// instances on one loop object.
+struct SharedLoopCase
+{
+    const char* name;
+    bool twoInstances;
+    bool loopObjectPerView;
+    std::vector<int> closing;
+};
+
+class ViewsOnOneLoop : public EditorView, public ::testing::WithParamInterface<SharedLoopCase>
+{
+};
+
+TEST_P (ViewsOnOneLoop, DrawAndTakeEventsWhateverClosesFirst)
+{
+    const SharedLoopCase& c = GetParam ();
+    constexpr int kCount = 3;
+    while (static_cast<int> (parents.size ()) < kCount)
+        makeParent (100 * static_cast<int> (parents.size ()));
+    Plugin one;
+    Plugin other;
+    PollRunLoop runLoop;
+    std::vector<std::unique_ptr<LoopFace>> faces;
+    std::vector<std::unique_ptr<HostFrame>> frames;
+    std::vector<Plugin*> owners (kCount, &one);
+    if (c.twoInstances)
+        owners.back () = &other;
+    auto otherOf = [&] (int i) -> Plugin* { return c.twoInstances ? (owners[i] == &one ? &other : &one) : nullptr; };
+    std::vector<IPlugView*> views;
+    for (int i = 0; i < kCount; ++i)
+    {
+        faces.push_back (std::make_unique<LoopFace> (runLoop));
+        frames.push_back (std::make_unique<HostFrame> (c.loopObjectPerView ? faces.back ().get ()
+                                                                            : static_cast<Steinberg::Linux::IRunLoop*> (&runLoop)));
+        views.push_back (makeView (*owners[i]));
+        views.back ()->setFrame (frames.back ().get ());
+        ASSERT_EQ (views.back ()->attached (asParent (parents[i]), kPlatformTypeX11EmbedWindowID), kResultOk)
+            << "view " << i;
+        EXPECT_EQ (runLoop.getNumEventHandlers (), 2u) << "view " << i;
+    }
+    for (int i = 0; i < kCount; ++i)
+        wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i), "view " + std::to_string (i));
+    std::vector<bool> open (kCount, true);
+    for (int closing : c.closing)
+    {
+        EXPECT_EQ (views[closing]->removed (), kResultOk);
+        open[closing] = false;
+        const auto left = std::count (open.begin (), open.end (), true);
+        EXPECT_EQ (runLoop.getNumEventHandlers (), left > 0 ? 2u : 0u) << "after closing " << closing;
+        EXPECT_EQ (runLoop.getNumTimers (), static_cast<size_t> (left)) << "after closing " << closing;
+        for (int i = 0; i < kCount; ++i)
+            if (open[i])
+                wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i),
+                              "view " + std::to_string (i) + " after closing " + std::to_string (closing));
+    }
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    for (IPlugView* v : views)
+        v->release ();
 }
 
-TEST_F (EditorView, ThreeViewsOfOneInstanceDrawAndTakeEventsInEveryOrder)
-{
-    viewsShareTheLoop (3, false);
-}
-
-TEST_F (EditorView, ThreeViewsOfTwoInstancesDrawAndTakeEventsInEveryOrder)
-{
-    viewsShareTheLoop (3, true);
-}
+INSTANTIATE_TEST_SUITE_P (
+    EditorView, ViewsOnOneLoop,
+    ::testing::Values (SharedLoopCase {"HolderClosesFirst", false, true, {0, 1, 2}},
+                       SharedLoopCase {"HolderClosesLast", false, true, {2, 1, 0}},
+                       SharedLoopCase {"TwoInstancesHolderFirst", true, false, {0, 2, 1}}),
+    [] (const ::testing::TestParamInfo<SharedLoopCase>& info) { return std::string (info.param.name); });
 
 // A loop that refuses the X connection for its own reasons: attached answers
 // so, and the view is not left blank in the host's window.

@@ -506,12 +506,11 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 	// Both paint from the one connection, registered with the loop once (it
 	// takes one handler per descriptor).
 	EXPECT_EQ (loop.getNumEventHandlers (), 2u); // the connection and the wake-up
-	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 1u);
 	ASSERT_TRUE (loop.runUntil (
 	    [&] { return x11Of (a)->getNumPaintPasses () > 0 && x11Of (b)->getNumPaintPasses () > 0; }, 3000));
 
-	// A frame on another host loop: that loop has a registration of its own,
-	// and either loop drives every frame.
+	// A frame opened with another loop: the one registration serves it too,
+	// and moves to its loop once the frames of the first have closed.
 	PollRunLoop otherLoop;
 	X11HostRunLoop otherAdapter (&otherLoop);
 	auto* other = new CFrame (CRect (0, 0, 30, 30), nullptr);
@@ -519,19 +518,21 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 		ScopedRunLoop current (&otherAdapter);
 		ASSERT_TRUE (other->open (asParent (parentB), kX11EmbedWindowID));
 	}
-	EXPECT_EQ (otherLoop.getNumEventHandlers (), 2u);
-	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
-	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 2u);
-	a->invalid ();
-	ASSERT_TRUE (otherLoop.runUntil ([&] { return x11Of (a)->getDirtyRegion ().isEmpty (); }, 3000));
-	other->forget ();
 	EXPECT_EQ (otherLoop.getNumEventHandlers (), 0u);
-	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 1u);
-
+	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
+	other->invalid ();
+	ASSERT_TRUE (loop.runUntil ([&] { return x11Of (other)->getDirtyRegion ().isEmpty (); }, 3000));
 	a->forget ();
-	EXPECT_EQ (X11Display::current ()->getNumReferences (), 1);
+	EXPECT_EQ (X11Display::current ()->getNumReferences (), 2);
 	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
 	b->forget ();
+	EXPECT_EQ (loop.getNumEventHandlers (), 0u);
+	EXPECT_EQ (otherLoop.getNumEventHandlers (), 2u);
+	EXPECT_TRUE (x11Of (other)->receivesEvents ());
+	other->invalid ();
+	ASSERT_TRUE (otherLoop.runUntil ([&] { return x11Of (other)->getDirtyRegion ().isEmpty (); }, 3000));
+	other->forget ();
+	EXPECT_EQ (otherLoop.getNumEventHandlers (), 0u);
 	EXPECT_EQ (X11Display::current (), nullptr);
 
 	// A window id that does not exist: the X error is trapped (the process
@@ -570,4 +571,43 @@ TEST_F (X11Embed, TheLastFrameClosingAfterTheHostDestroyedItsWindowLeavesTheProc
 	frame->forget ();
 	EXPECT_EQ (X11Display::current (), nullptr);
 	EXPECT_EQ (loop.getNumHandlers (), 0u);
+}
+
+// The frame holding the connection's registration closes and the loop of the
+// one left refuses it: that frame gets no events and says so (a line on the
+// standard error stream, receivesEvents), until a frame whose loop takes the
+// registration opens and serves it again.
+TEST_F (X11Embed, AFrameLeftWithoutALoopThatTakesTheConnectionSaysSo)
+{
+	const Window parent = makeParent ();
+	PollRunLoop refusingLoop;
+	X11HostRunLoop refusingAdapter (&refusingLoop);
+	auto* holder = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	auto* left = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	auto* rescuer = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	ASSERT_TRUE (holder->open (asParent (parent), kX11EmbedWindowID));
+	{
+		ScopedRunLoop current (&refusingAdapter);
+		ASSERT_TRUE (left->open (asParent (parent), kX11EmbedWindowID));
+	}
+	EXPECT_TRUE (x11Of (left)->receivesEvents ());
+	refusingLoop.refuseEventHandlers = true;
+
+	testing::internal::CaptureStderr ();
+	holder->forget ();
+	const std::string said = testing::internal::GetCapturedStderr ();
+	EXPECT_NE (said.find ("1 editor(s) get no events"), std::string::npos) << said;
+	EXPECT_FALSE (x11Of (left)->receivesEvents ());
+	EXPECT_EQ (loop.getNumEventHandlers (), 0u);
+	EXPECT_EQ (refusingLoop.getNumEventHandlers (), 0u);
+
+	ASSERT_TRUE (rescuer->open (asParent (parent), kX11EmbedWindowID));
+	EXPECT_TRUE (x11Of (left)->receivesEvents ());
+	left->invalid ();
+	EXPECT_TRUE (loop.runUntil ([&] { return x11Of (left)->getDirtyRegion ().isEmpty (); }, 3000));
+	left->forget ();
+	rescuer->forget ();
+	EXPECT_EQ (loop.getNumHandlers (), 0u);
+	XDestroyWindow (host, parent);
+	XSync (host, False);
 }

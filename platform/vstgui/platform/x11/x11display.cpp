@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace VSTGUI {
 namespace {
@@ -161,13 +162,22 @@ bool X11Display::addFrame (X11PlatformFrame* frame, IRunLoop* loop)
 void X11Display::removeFrame (X11PlatformFrame* frame)
 {
 	frames.erase (std::remove (frames.begin (), frames.end (), frame), frames.end ());
-	if (loopRegistrations)
-		loopRegistrations->remove (frame);
+	if (!loopRegistrations || !loopRegistrations->remove (frame) || !loopRegistrations->isStranded ())
+		return;
+	std::fprintf (stderr,
+	              "X11 editor: the run loops of the open editors refuse the X connection; %zu editor(s) get no "
+	              "events until another editor opens\n",
+	              loopRegistrations->getNumUsers ());
 }
 
-std::size_t X11Display::getNumLoopRegistrations () const
+bool X11Display::receivesEvents () const
 {
-	return loopRegistrations ? loopRegistrations->getNumRegistrations () : 0;
+	return loopRegistrations && loopRegistrations->getRegisteredLoop ();
+}
+
+IRunLoop* X11Display::getRegisteredLoop () const
+{
+	return loopRegistrations ? loopRegistrations->getRegisteredLoop () : nullptr;
 }
 
 X11PlatformFrame* X11Display::findFrame (unsigned long window) const
