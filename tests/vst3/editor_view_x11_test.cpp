@@ -773,6 +773,68 @@ TEST_F (EditorView, AHostClosingTheViewMidDragMayLetItGoInsideTheEndItHears)
     }
 }
 
+// The X server goes away while three editors are open, in a host that set
+// its own handlers to survive that (a process-wide I/O error handler that
+// returns, an exit handler on its own connection): the process lives on, the
+// editors' descriptors leave the host's loop (which would spin on them), a
+// line says what happened, the editors stay blank and close cleanly, and an
+// editor opens and draws again on a server that is there.
+TEST_F (EditorView, TheXServerGoingAwayWithThreeEditorsOpenLeavesTheHostRunning)
+{
+    XvfbServer doomed (TarvikTest::XvfbScreen {1024, 768, 24});
+    ASSERT_TRUE (doomed.start ());
+    const std::string sharedName = server->getName ();
+    setenv ("DISPLAY", doomed.getName ().c_str (), 1); // where the plug-in connects
+    Display* own = XOpenDisplay (doomed.getName ().c_str ());
+    ASSERT_NE (own, nullptr);
+    XSetIOErrorExitHandler (own, [] (Display*, void*) {}, nullptr);
+    const XIOErrorHandler previousHandler = XSetIOErrorHandler ([] (Display*) { return 0; });
+
+    Plugin plugin;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    std::vector<IPlugView*> views;
+    std::vector<Window> windows;
+    for (int i = 0; i < 3; ++i)
+    {
+        windows.push_back (XCreateSimpleWindow (own, DefaultRootWindow (own), 50 * i, 0, kWidth, kHeight, 0, 0, 0));
+        XMapWindow (own, windows.back ());
+        XSync (own, False);
+        views.push_back (makeView (plugin));
+        views.back ()->setFrame (&frame);
+        ASSERT_EQ (views.back ()->attached (asParent (windows.back ()), kPlatformTypeX11EmbedWindowID), kResultOk);
+    }
+    runLoop.runFor (200);
+    EXPECT_EQ (runLoop.getNumEventHandlers (), 2u);
+
+    // The editors have a knob to repaint when the server goes.
+    plugin.controller->setParamNormalized (3, plugin.controller->getParamNormalized (3) > 0.5 ? 0.0 : 1.0);
+    testing::internal::CaptureStderr ();
+    doomed.stop ();
+    const bool left = runLoop.runUntil ([&] { return runLoop.getNumEventHandlers () == 0; }, 5000);
+    runLoop.runFor (200); // the editors' timers tick on
+    const std::string said = testing::internal::GetCapturedStderr ();
+    EXPECT_TRUE (left) << "the dead connection stays on the host's loop";
+    EXPECT_NE (said.find ("connection to the X server is lost"), std::string::npos) << said;
+    EXPECT_EQ (runLoop.getNumTimers (), 3u);
+    for (IPlugView* view : views)
+    {
+        EXPECT_EQ (view->removed (), kResultOk);
+        view->release ();
+    }
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    XCloseDisplay (own);
+    XSetIOErrorHandler (previousHandler);
+
+    setenv ("DISPLAY", sharedName.c_str (), 1);
+    IPlugView* again = makeView (plugin);
+    again->setFrame (&frame);
+    ASSERT_EQ (again->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_TRUE (waitForPanel (runLoop, parent));
+    EXPECT_EQ (again->removed (), kResultOk);
+    again->release ();
+}
+
 namespace {
 
 std::vector<std::string> commandLines (const std::string& command)
@@ -807,8 +869,9 @@ TEST (ModuleDynamicSection, ExportsTheEntryPointsAndNeedsSystemLibrariesOnly)
     }
     EXPECT_EQ (exported, (std::set<std::string> {"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 
+    // (The dynamic loader itself serves thread-local variables.)
     const std::set<std::string> system {"libX11.so.6", "libcairo.so.2", "libexpat.so.1", "libstdc++.so.6",
-                                        "libm.so.6",   "libgcc_s.so.1", "libc.so.6"};
+                                        "libm.so.6",   "libgcc_s.so.1", "libc.so.6",     "ld-linux-x86-64.so.2"};
     std::set<std::string> needed;
     for (const std::string& line : commandLines ("readelf -d '" + module + "'"))
     {

@@ -19,9 +19,15 @@
 
 #include <cairo.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // after everything else: Xlib defines None, Bool, Status, ...
@@ -608,6 +614,119 @@ TEST_F (X11Embed, AFrameLeftWithoutALoopThatTakesTheConnectionSaysSo)
 	left->forget ();
 	rescuer->forget ();
 	EXPECT_EQ (loop.getNumHandlers (), 0u);
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+}
+
+namespace {
+
+// The host's error handler, a library's that passes errors on to the one it
+// replaced, and a host's trap that keeps them.
+int hostErrors = 0;
+int libraryErrors = 0;
+XErrorHandler libraryPrevious = nullptr;
+
+int hostHandler (Display*, XErrorEvent*)
+{
+	++hostErrors;
+	return 0;
+}
+
+int passingHandler (Display* display, XErrorEvent* event)
+{
+	++libraryErrors;
+	return libraryPrevious ? libraryPrevious (display, event) : 0;
+}
+
+int trapHandler (Display*, XErrorEvent*)
+{
+	++libraryErrors;
+	return 0;
+}
+
+// One X error on a connection of the host's own, in a child process (a
+// broken chain calls itself for ever): the exit status is 10 x the host
+// handler's calls + the library handlers' calls; -1 when the child hangs or
+// dies.
+int hostErrorInChild (const std::string& displayName)
+{
+	const pid_t child = fork ();
+	if (child == 0)
+	{
+		hostErrors = 0;
+		libraryErrors = 0;
+		Display* own = XOpenDisplay (displayName.c_str ());
+		if (!own)
+			_exit (99);
+		XMapWindow (own, 0x3ffffff0); // no such window
+		XSync (own, False);
+		_exit (10 * hostErrors + libraryErrors);
+	}
+	const auto end = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	int status = 0;
+	while (waitpid (child, &status, WNOHANG) == 0)
+	{
+		if (std::chrono::steady_clock::now () > end)
+		{
+			kill (child, SIGKILL);
+			waitpid (child, &status, 0);
+			return -1;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	}
+	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+} // namespace
+
+// Other code in the process sets error handlers of its own around our
+// connection's close, or over ours for longer; the connection closes and
+// opens again. Errors on the host's own connection then still reach the
+// host's handler once (and a library's handler that passes them on, once),
+// whether our connection is open or closed, and nothing hangs; errors of our
+// connection stay ours.
+TEST_F (X11Embed, ErrorsOfOtherConnectionsReachTheHandlersBeforeOursWhateverWasSetAroundOurClose)
+{
+	struct Case
+	{
+		const char* what;
+		XErrorHandler other; // set before our close
+		bool restoredAfterClose;
+		int libraryCallsOpen, libraryCallsClosed; // per host error
+	};
+	const Case cases[] = {
+	    {"a library passing errors on saves and restores around our close", passingHandler, true, 0, 0},
+	    {"the host traps errors around our close", trapHandler, true, 0, 0},
+	    {"a library passing errors on stays over ours", passingHandler, false, 1, 1},
+	};
+	const Window parent = makeParent ();
+	const XErrorHandler original = XSetErrorHandler (hostHandler);
+	for (const Case& c : cases)
+	{
+		XSetErrorHandler (hostHandler);
+		auto* frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
+		ASSERT_TRUE (frame->open (asParent (parent), kX11EmbedWindowID)) << c.what;
+		const XErrorHandler saved = XSetErrorHandler (c.other);
+		libraryPrevious = saved;
+		frame->forget (); // the last frame: the connection closes
+		ASSERT_EQ (X11Display::current (), nullptr) << c.what;
+		if (c.restoredAfterClose)
+			XSetErrorHandler (saved);
+
+		frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
+		ASSERT_TRUE (frame->open (asParent (parent), kX11EmbedWindowID)) << c.what;
+		// Our own connection's errors stay ours.
+		hostErrors = 0;
+		auto* bad = new CFrame (CRect (0, 0, 40, 30), nullptr);
+		EXPECT_FALSE (bad->open (reinterpret_cast<void*> (uintptr_t {0x3ffffff0}), kX11EmbedWindowID)) << c.what;
+		bad->forget ();
+		EXPECT_EQ (hostErrors, 0) << c.what;
+		EXPECT_EQ (hostErrorInChild (server->getName ()), 10 + c.libraryCallsOpen) << c.what << ", open";
+		frame->forget ();
+		EXPECT_EQ (hostErrorInChild (server->getName ()), 10 + c.libraryCallsClosed) << c.what << ", closed";
+	}
+	XSetErrorHandler (original);
+	libraryPrevious = nullptr;
 	XDestroyWindow (host, parent);
 	XSync (host, False);
 }

@@ -77,9 +77,16 @@ public:
 	// requestDispatch when events wait in Xlib's queue (outside a dispatch).
 	void checkQueue ();
 
+	// The connection broke (the server went away); Xlib would end the process
+	// after this. Its descriptors leave the run loops, so no dispatch runs any
+	// more (Xlib takes only a few more requests on a broken connection), the
+	// open frames stay blank until they close, and frames that open fail. A
+	// line on the standard error stream says so.
+	void connectionLost ();
+
 	// Collects the X errors of this connection (instead of Xlib's default,
 	// which ends the process) while it exists; errors of other connections
-	// go to the handler that was installed before.
+	// go down the handlers that were installed before ours.
 	class ErrorTrap
 	{
 	public:
