@@ -469,6 +469,11 @@ struct SharedLoopCase
     std::vector<int> closing;
 };
 
+void PrintTo (const SharedLoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ViewsOnOneLoop : public EditorView, public ::testing::WithParamInterface<SharedLoopCase>
 {
 };
@@ -615,6 +620,11 @@ enum class Trigger
     Return,
     FocusLoss
 };
+
+void PrintTo (Trigger trigger, std::ostream* os)
+{
+    *os << (trigger == Trigger::Drag ? "drag" : trigger == Trigger::Return ? "Return" : "focus loss");
+}
 
 class ViewClosedInsideItsOwnEdit : public EditorView, public ::testing::WithParamInterface<Trigger>
 {
