@@ -76,7 +76,10 @@ std::string orderName (const char* verb, const std::vector<int>& order)
 {
 	std::string name = verb;
 	for (int i : order)
-		name += " " + std::to_string (i);
+	{
+		name += ' ';
+		name += std::to_string (i);
+	}
 	return name;
 }
 
