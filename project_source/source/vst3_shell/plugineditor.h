@@ -75,7 +75,12 @@ public:
     IPlugFrame* getHostFrame () const { return hostFrame; }
 
     OBJ_METHODS (PluginEditor, CPluginView)
-    REFCOUNT_METHODS (CPluginView)
+    uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return CPluginView::addRef (); }
+    /** The last release closes the view. Made while the editor's layer handles
+        an event (a host that lets the view go from inside an edit the editor
+        reports), it destroys the view once that event has been handled: the
+        code handling it still runs on the view. */
+    uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 private:
     std::map<uint32, VST3UpdateHandler*> updateHandlers;

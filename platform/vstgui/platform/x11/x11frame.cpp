@@ -93,8 +93,8 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 	backBuffer = PlatformGraphics::createBitmap (width, height);
 	dirty.setAll (width, height);
 
-	// One registration of the connection per host loop, shared with the
-	// other frames on it; a loop that refuses it fails the open.
+	// One registration of the connection, shared with the other frames; when
+	// it is made here, a loop that refuses it fails the open.
 	if (!display->addFrame (this, getCurrentRunLoop ()))
 		return false;
 	requestPaint ();
@@ -233,6 +233,11 @@ bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
 	buttons = CButtonState (X11::heldButtonsFromState (mask) | extraButtons |
 	                        X11::modifiersFromState (mask, display->getModifierMasks ()));
 	return true;
+}
+
+bool X11PlatformFrame::receivesEvents () const
+{
+	return display->receivesEvents ();
 }
 
 void X11PlatformFrame::takeFocus ()

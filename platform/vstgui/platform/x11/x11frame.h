@@ -13,13 +13,13 @@
 //
 // Events: every frame of the process shares one X connection
 // (X11Display). The connection's descriptor and its wake-up descriptor are
-// registered once per host loop, through the run loop that is current when
-// the first frame on that host loop opens (a run loop must outlive the
-// frames opened with it); when that frame closes, another frame's run loop
-// takes the registration over. Whichever handler runs drains all pending
-// events, hands them to their frames, then paints every dirty frame and
-// flushes. A frame that becomes dirty outside that path signals the wake-up
-// descriptor, so the paint follows promptly.
+// registered once, through the run loop that is current when the first frame
+// opens (a run loop must outlive the frames opened with it); when the frames
+// opened with it have closed, another frame's run loop takes the
+// registration over. Whichever handler runs drains all pending events, hands
+// them to their frames, then paints every dirty frame and flushes. A frame
+// that becomes dirty outside that path signals the wake-up descriptor, so
+// the paint follows promptly.
 
 #include "vstgui/platform/backbuffer.h"
 #include "vstgui/platform/x11/x11keyboardfocus.h"
@@ -78,6 +78,11 @@ public:
 	// (0, X's CurrentTime, before the first): the time of every focus request
 	// and grab the frame makes.
 	unsigned long getEventTime () const { return eventTime; }
+
+	// False when no run loop takes the X connection any more (the loops of
+	// the open frames refused it when the frame holding it closed): the frame
+	// gets no events and does not paint.
+	bool receivesEvents () const;
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
