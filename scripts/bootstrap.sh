@@ -3,6 +3,7 @@
 # Idempotent: apt-get runs only when something is missing, through sudo unless
 # run as root. Waits (APT_LOCK_WAIT seconds, default 900) for another package
 # tool that holds the package locks.
+#   --windows  also what the Windows cross build and its tests under wine need
 set -euo pipefail
 
 PACKAGES=(
@@ -29,6 +30,18 @@ PACKAGES=(
   xvfb
   xauth
 )
+
+# The Windows build: mingw-w64 (posix threads), GoogleTest's sources to
+# compile for it, and wine to run its tests.
+if [ "${1:-}" = "--windows" ]; then
+  PACKAGES+=(
+    g++-mingw-w64-x86-64-posix
+    mingw-w64-tools
+    googletest
+    wine
+    wine64
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
