@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classatubepre.h"
+#include "kernelmath.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST(Waveshaper, ZeroDriveSilencesExponential) {
 }
 
 TEST(Waveshaper, AsymmetricSidesAndEndpoints) {
-    auto expo = [](double x, double k) { return (1.0 - std::exp(-std::fabs(k * x))) / (1.0 - std::exp(-k)); };
+    auto expo = [](double x, double k) {
+        return (1.0 - KernelMath::exp(-std::fabs(k * x))) / (1.0 - KernelMath::exp(-k));
+    };
     // skew 0.5: positive side driven with k' = 3, negative side with k' = 1; -0.5 swaps them.
     EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, 0.4, 1.0, 0.5), expo(0.4, 3.0));
     EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, -0.4, 1.0, 0.5), -expo(-0.4, 1.0));
@@ -334,7 +337,7 @@ double plainSign(double x) {
     return 0.0;
 }
 
-double plainExponential(double x, double k) { return plainSign(x) * (1.0 - std::exp(-std::fabs(k * x))); }
+double plainExponential(double x, double k) { return plainSign(x) * (1.0 - KernelMath::exp(-std::fabs(k * x))); }
 
 const double kAwkward[] = {0.0,
                            -0.0,
@@ -399,6 +402,49 @@ TEST(SignalPath, TriodeStageMatchesPlainExpression) {
             const double filtered = hp.coefficients[Biquad::d0] * shaped +
                                     hp.coefficients[Biquad::c0] * hp.biquad.processSample(shaped);
             ASSERT_TRUE(sameResult(stage.processSample(x), filtered * postGain)) << x;
+        }
+    }
+}
+
+// Two stages run as a pair shape both samples in one SSE2 register: every pairing
+// of ordinary and awkward samples (NaN and infinities included, which leave the
+// register for the scalar form) gives each stage what it gives alone, and so does
+// the pair of stages in their running configuration; also where the states are
+// -0, which shows the sign of a zero the shaper makes.
+TEST(SignalPath, PairedStagesAreThoseOfEachStageAlone) {
+    std::vector<double> samples = noise(64, 6, 3.0);
+    samples.insert(samples.end(), std::begin(kAwkward), std::end(kAwkward) - 2); // NaN apart
+    for (double drive : {1.5, 0.0}) {
+        TubePreSettings s = defaults();
+        s.saturation = drive;
+        const ClassATubePre p = makePreamp(48000.0, s);
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool running = variant & 1;
+            const bool negativeZeroStates = variant & 2;
+            TriodeClassA a = p.triodes[1], b = p.triodes[1], aloneA = a, aloneB = b;
+            ASSERT_TRUE(a.inRunningConfiguration());
+            for (double x : samples) {
+                for (double y : samples) {
+                    if (negativeZeroStates) {
+                        for (TriodeClassA* t : {&a, &b, &aloneA, &aloneB}) {
+                            t->highPassFilter.biquad.state[Biquad::s0] = -0.0;
+                            t->highPassFilter.biquad.state[Biquad::s1] = -0.0;
+                        }
+                    }
+                    double u = x, v = y;
+                    if (running)
+                        TriodeClassA::processPair<true>(a, u, b, v);
+                    else
+                        TriodeClassA::processPair(a, u, b, v);
+                    ASSERT_TRUE(sameResult(u, aloneA.processSample(x))) << x << " beside " << y;
+                    ASSERT_TRUE(sameResult(v, aloneB.processSample(y))) << y << " beside " << x;
+                }
+            }
+            // A NaN spoils the state of its own stage only.
+            double u = std::numeric_limits<double>::quiet_NaN(), v = 0.25;
+            TriodeClassA::processPair(a, u, b, v);
+            EXPECT_TRUE(std::isnan(u));
+            EXPECT_TRUE(sameBits(v, aloneB.processSample(0.25)));
         }
     }
 }

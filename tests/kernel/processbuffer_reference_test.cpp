@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernelmath.h"
 #include "plugincore.h"
 
 namespace {
@@ -127,7 +128,7 @@ struct ModelPreamp {
     double stage(int t, double x)
     {
         const double sign = x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
-        return highPass[t].process(sign * (1.0 - std::exp(-std::fabs(drive * x))));
+        return highPass[t].process(sign * (1.0 - KernelMath::exp(-std::fabs(drive * x))));
     }
     double process(double x)
     {
@@ -158,7 +159,7 @@ struct ModelControls {
     }
     void reset(double rate)
     {
-        b1 = std::exp(-2.0 * pi / (20.0 * 0.001 * rate));
+        b1 = KernelMath::exp(-2.0 * pi / (20.0 * 0.001 * rate));
         a0 = 1.0 - b1;
     }
     void step()

@@ -46,7 +46,9 @@ public:
 
     // One sample through each of two distinct preamps, with exactly the results of
     // ya = a.processSample(xa) and yb = b.processSample(xb): the two run stage by
-    // stage in step, so that the independent work of the two channels overlaps.
+    // stage in step, so that the independent work of the two channels overlaps,
+    // and the two shapers of a stage share one SSE2 register
+    // (TriodeClassA::processPair).
     static inline void processPair(ClassATubePre& a, double xa, ClassATubePre& b, double xb, double& ya,
                                    double& yb);
 
@@ -247,19 +249,15 @@ TARVIK_ALWAYS_INLINE void ClassATubePre::processPairWith(ClassATubePre& a, doubl
                                                          double& ya, double& yb, Between&& between) {
     double u = xa * a.inputGain;
     double v = xb * b.inputGain;
-    u = run<running>(a.triodes[0], u);
-    v = run<running>(b.triodes[0], v);
+    TriodeClassA::processPair<running>(a.triodes[0], u, b.triodes[0], v);
     between(0);
-    u = run<running>(a.triodes[1], u);
-    v = run<running>(b.triodes[1], v);
+    TriodeClassA::processPair<running>(a.triodes[1], u, b.triodes[1], v);
     between(1);
-    u = run<running>(a.triodes[2], u);
-    v = run<running>(b.triodes[2], v);
+    TriodeClassA::processPair<running>(a.triodes[2], u, b.triodes[2], v);
     between(2);
     u = run<running>(a.shelvingFilter, u);
     v = run<running>(b.shelvingFilter, v);
-    u = run<running>(a.triodes[3], u);
-    v = run<running>(b.triodes[3], v);
+    TriodeClassA::processPair<running>(a.triodes[3], u, b.triodes[3], v);
     ya = u * a.outputGain;
     yb = v * b.outputGain;
 }
