@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "preamplanes.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -446,9 +448,21 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             // Stereo: both preamps' stages in their running configuration. (A lone
             // preamp at rest runs no faster without its stages' settings tests.)
             bool running = false;
+#if TARVIK_KERNELMATH_SSE2
+            PreampLanes lanes; // running stereo: both preamps in the lanes of SSE2 registers
+#endif
             float lastIn[2] = {};
             double lastOutL = 0.0;
             double lastOutR = 0.0;
+            // A stereo frame's results, written where they belong.
+            uint32_t nextResult = first;
+            auto emit = [&](double yL, double yR) {
+                outBuffers[0][nextResult] = static_cast<float>(yL);
+                outBuffers[1][nextResult] = static_cast<float>(yR);
+                lastOutL = yL;
+                lastOutR = yR;
+                ++nextResult;
+            };
             for (; i < frameCount; ++i) {
                 if (midi && !midiDelivered)
                     midi->deliverEventsAt(i);
@@ -460,22 +474,31 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 if (i == first) {
                     applyPreampSettings(boundSettings(), !stereo);
                     running = stereo && preampsRunning(true);
+#if TARVIK_KERNELMATH_SSE2
+                    if (running)
+                        lanes.take(leftPreamp, rightPreamp);
+#endif
                 }
                 if (stereo) {
                     const float inL = inBuffers[0][i];
                     const float inR = inBuffers[1][i];
+                    lastIn[0] = inL;
+                    lastIn[1] = inR;
+#if TARVIK_KERNELMATH_SSE2
+                    // The frame's result comes out three frames later, or when the
+                    // stretch ends.
+                    if (lanes.holds() && lanes.push(inL, inR, emit)) [[likely]] {
+                        advanceTransport();
+                        continue;
+                    }
+#endif
                     double yL = 0.0;
                     double yR = 0.0;
-                    if (running) [[likely]]
+                    if (running)
                         ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, [](int) {});
                     else
                         ClassATubePre::processPair(leftPreamp, inL, rightPreamp, inR, yL, yR);
-                    outBuffers[0][i] = static_cast<float>(yL);
-                    outBuffers[1][i] = static_cast<float>(yR);
-                    lastIn[0] = inL;
-                    lastIn[1] = inR;
-                    lastOutL = yL;
-                    lastOutR = yR;
+                    emit(yL, yR);
                 } else {
                     const float inL = inBuffers[0][i];
                     const double yL = leftPreamp.processSample(inL);
@@ -487,6 +510,12 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 }
                 advanceTransport();
             }
+#if TARVIK_KERNELMATH_SSE2
+            if (lanes.holds()) {
+                lanes.drain(emit);
+                lanes.giveBack();
+            }
+#endif
             if (i > first) {
                 // The last frame's samples and meters, as a frame by frame run leaves them.
                 if (stereo) {
@@ -534,6 +563,11 @@ bool PluginCore::processBuffer(BufferContext& buffer)
         const bool designRun = !rightHeldNaN && !hasNaN(s);
         if (designRun)
             designAhead.takeDesignedState(leftPreamp.settings, leftPreamp);
+#if TARVIK_KERNELMATH_SSE2
+        PreampLanes lanes; // running stereo: both preamps in the lanes of SSE2 registers
+        if (stereo && running)
+            lanes.take(leftPreamp, rightPreamp);
+#endif
         bool stepped = false; // whether the preamps have taken values from designAhead
         // The settings of the last such step and of the next one, in turn.
         TubePreSettings steps[2];
@@ -572,10 +606,16 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 double yL = 0.0;
                 double yR = 0.0;
                 designNext(-1);
-                if (running) [[likely]]
-                    ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
-                else
-                    ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                bool inLanes = false;
+#if TARVIK_KERNELMATH_SSE2
+                inLanes = lanes.holds() && lanes.processFrame(inL, inR, yL, yR, designNext);
+#endif
+                if (!inLanes) {
+                    if (running)
+                        ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                    else
+                        ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                }
                 outBuffers[0][i] = static_cast<float>(yL);
                 outBuffers[1][i] = static_cast<float>(yR);
                 inputFrameData[0] = inL;
@@ -614,9 +654,17 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             leftPreamp.takeSignalPathValues(designAhead, next.saturation);
             if (stereo)
                 rightPreamp.takeSignalPathValues(designAhead, next.saturation);
+#if TARVIK_KERNELMATH_SSE2
+            if (lanes.holds() && !lanes.retakeSignalPathValues())
+                lanes.giveBack();
+#endif
             stepped = true;
             nextStep ^= 1;
         }
+#if TARVIK_KERNELMATH_SSE2
+        if (lanes.holds())
+            lanes.giveBack();
+#endif
         if (stepped) {
             const TubePreSettings& last = steps[nextStep ^ 1];
             leftPreamp.takeDesignedState(last, designAhead);
