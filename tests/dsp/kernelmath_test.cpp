@@ -1,8 +1,8 @@
-// The kernel's own exponential: within one ulp of the platform's over many
-// millions of arguments (within 0.52 ulp of the exact value where a long double
-// reference is at hand), exact at the ends of its range, the same bits in both
-// lanes of the SSE2 form as in the scalar one, and the shaper's 1 - e^x equal to
-// the plain expression.
+// The kernel's own exponential, 10^x and tan x: within one ulp of the platform's
+// over millions of arguments (within 0.52 ulp of the exact value where a long
+// double reference is at hand), exact at the ends of their ranges and where the
+// exact value is a double, the same bits in both lanes of the SSE2 exponential as
+// in the scalar one, and the shaper's 1 - e^x equal to the plain expression.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -269,5 +269,91 @@ TEST(KernelExp, BothLanesGiveTheScalarBits) {
         else
             ASSERT_EQ(bits(high), bits(KernelMath::oneMinusExp(nb))) << std::hexfloat << nb;
     }
+}
+#endif
+
+// The arguments the designs hand 10^x (a tenth or a twentieth of a gain in dB,
+// the levels' and the shelves' ranges and far beyond) and the whole range.
+TEST(KernelExp10, WithinOneUlpOfThePlatformLibrary) {
+    std::mt19937_64 random(306);
+    const Range ranges[] = {
+        {"level and shelf gains", -4.0, 2.0, 2'000'000},
+        {"moderate", -40.0, 40.0, 1'000'000},
+        {"whole range", -330.0, 310.0, 1'000'000},
+        {"tiny magnitudes", 0x1p-80, 0x1p-3, 500'000, true},
+    };
+    std::vector<std::vector<double>> sets;
+    for (const Range& r : ranges)
+        sets.push_back(draw(r, random));
+    sets.push_back(anyBits(500'000, random));
+    for (const std::vector<double>& xs : sets) {
+        for (double x : xs) {
+            const double ours = KernelMath::exp10(x);
+            const double theirs = std::pow(10.0, x);
+            if (std::isnan(theirs)) {
+                ASSERT_TRUE(std::isnan(ours)) << std::hexfloat << x;
+                continue;
+            }
+            ASSERT_LE(ulpDistance(ours, theirs), 1) << std::hexfloat << "x " << x << ": " << ours << ", " << theirs;
+        }
+    }
+}
+
+TEST(KernelExp10, ExactWhereTheValueIsADouble) {
+    // 10 to 0.05 * 6.0 (in double precision) is the level gain of 6 dB.
+    EXPECT_EQ(KernelMath::exp10(0.05 * 6.0), 1.9952623149688797);
+    double power = 1.0;
+    for (int n = 0; n <= 22; ++n, power *= 10.0)
+        EXPECT_EQ(KernelMath::exp10(n), power) << n;
+    EXPECT_EQ(KernelMath::exp10(-0.0), 1.0);
+    EXPECT_EQ(bits(KernelMath::exp10(309.0)), bits(inf));
+    EXPECT_EQ(bits(KernelMath::exp10(-330.0)), bits(0.0));
+    EXPECT_EQ(bits(KernelMath::exp10(inf)), bits(inf));
+    EXPECT_EQ(bits(KernelMath::exp10(-inf)), bits(0.0));
+    EXPECT_TRUE(std::isnan(KernelMath::exp10(notANumber)));
+}
+
+// The shelves' half angles (0 to 0.49 pi), a full period on both sides, the
+// design's clamp and beyond.
+TEST(KernelTan, WithinOneUlpOfThePlatformLibrary) {
+    std::mt19937_64 random(307);
+    const double pi = 3.141592653589793;
+    const Range ranges[] = {
+        {"shelf half angles", 0.0, 0.49 * pi, 2'000'000},
+        {"one period", -pi / 2, pi / 2, 1'000'000},
+        {"some periods", -100.0, 100.0, 1'000'000},
+        {"tiny magnitudes", 0x1p-80, 0x1p-3, 500'000, true},
+        {"large arguments", 1e3, 1e6, 200'000},
+    };
+    for (const Range& r : ranges) {
+        for (double x : draw(r, random)) {
+            const double ours = KernelMath::tan(x);
+            const double theirs = std::tan(x);
+            ASSERT_LE(ulpDistance(ours, theirs), 1) << std::hexfloat << "x " << x << ": " << ours << ", " << theirs;
+        }
+    }
+    for (double x : {0.0, -0.0, 0x1p-1074, -0x1p-1074, 1.4922565104551517, pi / 4, -pi / 4})
+        EXPECT_EQ(bits(KernelMath::tan(x)), bits(std::tan(x))) << std::hexfloat << x;
+    for (double x : {inf, -inf, notANumber})
+        EXPECT_TRUE(std::isnan(KernelMath::tan(x))) << x;
+}
+
+#if defined(__GLIBC__) && LDBL_MANT_DIG >= 64
+TEST(KernelExp10AndTan, WithinHalfAnUlpAndAHairOfTheExactValue) {
+    std::mt19937_64 random(308);
+    auto error = [](double ours, long double exact) {
+        const int exponent = std::max(std::ilogb(static_cast<double>(exact)), -1022);
+        return static_cast<double>(std::fabs(static_cast<long double>(ours) - exact) /
+                                   std::ldexp(1.0L, exponent - 52));
+    };
+    double worst = 0.0;
+    for (double x : draw({"", -300.0, 300.0, 1'000'000}, random))
+        worst = std::max(worst, error(KernelMath::exp10(x), exp10l(static_cast<long double>(x))));
+    EXPECT_LT(worst, 0.52) << "10^x";
+    worst = 0.0;
+    // tan adds a few rounding errors of its correction terms, each far below an ulp.
+    for (double x : draw({"", -1.5707, 1.5707, 1'000'000}, random))
+        worst = std::max(worst, error(KernelMath::tan(x), tanl(static_cast<long double>(x))));
+    EXPECT_LT(worst, 0.53) << "tan";
 }
 #endif

@@ -152,7 +152,7 @@ TEST(ClassATubePre, LevelGainsComputedOnChangeOnly) {
     s.outputLevel_dB = -6.0;
     p.setSettings(s);
     EXPECT_EQ(p.inputGain, 1.9952623149688797);
-    EXPECT_EQ(p.outputGain, std::pow(10.0, 0.05 * -6.0));
+    EXPECT_EQ(p.outputGain, KernelMath::exp10(0.05 * -6.0));
     p.inputGain = 7.0; // a recomputation would overwrite this
     p.setSettings(s);
     EXPECT_EQ(p.inputGain, 7.0);
@@ -164,7 +164,7 @@ TEST(ClassATubePre, LevelGainsComputedOnChangeOnly) {
     EXPECT_EQ(p.inputGain, 7.0);
     s.inputLevel_dB = 1.0;
     p.setSettings(s);
-    EXPECT_EQ(p.inputGain, std::pow(10.0, 0.05 * 1.0));
+    EXPECT_EQ(p.inputGain, KernelMath::exp10(0.05 * 1.0));
 }
 
 TEST(ClassATubePre, SettingsReachEveryStage) {
@@ -322,7 +322,7 @@ TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
     right.setSettings(s, left);
     reference.setSettings(s);
     EXPECT_EQ(right.inputGain, reference.inputGain);
-    EXPECT_EQ(right.inputGain, std::pow(10.0, 0.05 * 2.5));
+    EXPECT_EQ(right.inputGain, KernelMath::exp10(0.05 * 2.5));
 }
 
 // The signal path avoids some multiplies where they cannot change a bit; these

@@ -59,9 +59,9 @@ struct ModelFilter {
             b1 = -beta;
             return;
         }
-        const double mu = std::pow(10.0, gain_dB * 0.05);
-        const double d = kind == LowShelf ? (4.0 / (1.0 + mu)) * std::tan(theta / 2.0)
-                                          : ((1.0 + mu) / 4.0) * std::tan(theta / 2.0);
+        const double mu = KernelMath::exp10(gain_dB * 0.05);
+        const double d = kind == LowShelf ? (4.0 / (1.0 + mu)) * KernelMath::tan(theta / 2.0)
+                                          : ((1.0 + mu) / 4.0) * KernelMath::tan(theta / 2.0);
         const double g = (1.0 - d) / (1.0 + d);
         a0 = kind == LowShelf ? (1.0 - g) / 2.0 : (1.0 + g) / 2.0;
         a1 = kind == LowShelf ? a0 : -(1.0 + g) / 2.0;
@@ -116,9 +116,9 @@ struct ModelPreamp {
     void set(const double (&v)[7])
     {
         if (!sameValue(v[0], inputDB))
-            inputGain = std::pow(10.0, 0.05 * v[0]);
+            inputGain = KernelMath::exp10(0.05 * v[0]);
         if (!sameValue(v[6], outputDB))
-            outputGain = std::pow(10.0, 0.05 * v[6]);
+            outputGain = KernelMath::exp10(0.05 * v[6]);
         inputDB = v[0];
         outputDB = v[6];
         drive = v[1];

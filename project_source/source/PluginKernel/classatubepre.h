@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "iaudiosignalprocessor.h"
+#include "kernelmath.h"
 #include "triodeclassa.h"
 #include "twobandshelvingfilter.h"
 
@@ -167,7 +168,7 @@ private:
     static LevelGain levelGain(double dB, const ClassATubePre* designed, LevelGain ClassATubePre::*which) {
         if (designed && AudioFilter::sameBits((designed->*which).fromDB, dB))
             return designed->*which;
-        return LevelGain{dB, std::pow(10.0, 0.05 * dB)};
+        return LevelGain{dB, KernelMath::exp10(0.05 * dB)};
     }
 
     LevelGain inputLevel;
