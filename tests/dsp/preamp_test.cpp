@@ -448,3 +448,51 @@ TEST(SignalPath, PairedStagesAreThoseOfEachStageAlone) {
         }
     }
 }
+
+// A preamp's frames pipelined: stretches of every length from 1 frame on, in the
+// running configuration and out of it (a fresh preamp's stages invert and shape
+// by the arc tangent), through noise with a NaN and infinities in it, give what
+// processSample gives frame by frame, and leave the same state behind.
+TEST(PreampPipeline, FramesAreThoseOfProcessSample) {
+    std::vector<double> in = noise(2000, 31, 2.0);
+    in[700] = std::numeric_limits<double>::infinity();
+    in[900] = -std::numeric_limits<double>::infinity();
+    in[1500] = std::numeric_limits<double>::quiet_NaN(); // stays in the state
+    for (bool running : {false, true}) {
+        ClassATubePre p;
+        if (running) {
+            p = makePreamp(48000.0, defaults());
+            ASSERT_TRUE(p.inRunningConfiguration());
+        }
+        ClassATubePre reference = p;
+        std::vector<double> out;
+        auto emit = [&out](double y) { out.push_back(y); };
+        size_t i = 0;
+        for (size_t length = 1; i < in.size(); ++length) {
+            const size_t start = i;
+            if (running) {
+                PreampPipeline<true> pipeline(p);
+                for (size_t end = std::min(i + length, in.size()); i < end; ++i)
+                    pipeline.push(in[i], emit);
+                ASSERT_EQ(out.size(), i - start > 3 ? i - 3 : start);
+                pipeline.drain(emit);
+            } else {
+                PreampPipeline<false> pipeline(p);
+                for (size_t end = std::min(i + length, in.size()); i < end; ++i)
+                    pipeline.push(in[i], emit);
+                ASSERT_EQ(out.size(), i - start > 3 ? i - 3 : start);
+                pipeline.drain(emit);
+            }
+            ASSERT_EQ(out.size(), i);
+            if (length == 5)
+                length = 60;
+        }
+        for (size_t f = 0; f < in.size(); ++f)
+            ASSERT_TRUE(sameResult(out[f], reference.processSample(in[f]))) << "frame " << f << " running " << running;
+        EXPECT_EQ(p.stateIsFinite(), reference.stateIsFinite());
+        for (int k = 0; k < ClassATubePre::numTriodes; ++k)
+            for (int v = 0; v < Biquad::numStates; ++v)
+                EXPECT_TRUE(sameResult(p.triodes[k].highPassFilter.biquad.state[v],
+                                       reference.triodes[k].highPassFilter.biquad.state[v]));
+    }
+}

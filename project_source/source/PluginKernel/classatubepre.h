@@ -175,6 +175,77 @@ private:
     LevelGain outputLevel;
 };
 
+// One preamp's frames, pipelined: frame by frame the results of processSample (with
+// `running`, for a preamp whose stages are all inRunningConfiguration(), of
+// processSampleWith<true>), bit for bit, but a frame goes in with push and its
+// result comes out, through emit(y), three frames later or at drain(). Within one
+// push the four triode stages work on four consecutive frames, which do not wait
+// for each other; each stage still sees its frames in order. Nothing else may
+// touch the preamp until the pipeline is drained.
+template <bool running = false>
+class PreampPipeline {
+public:
+    explicit PreampPipeline(ClassATubePre& preamp) : p(preamp) {}
+
+    template <class Emit>
+    TARVIK_ALWAYS_INLINE void push(double x, Emit&& emit) {
+        if (hasShelves) [[likely]] {
+            emit(stage(3, afterShelves) * p.outputGain);
+            afterShelves = shelves(stage(2, afterStage1));
+            afterStage1 = stage(1, afterStage0);
+            afterStage0 = stage(0, x * p.inputGain);
+            return;
+        }
+        if (hasStage1) {
+            afterShelves = shelves(stage(2, afterStage1));
+            hasShelves = true;
+        }
+        if (hasStage0) {
+            afterStage1 = stage(1, afterStage0);
+            hasStage1 = true;
+        }
+        afterStage0 = stage(0, x * p.inputGain);
+        hasStage0 = true;
+    }
+
+    // Runs the frames still in the pipeline to their end, emitting their results.
+    template <class Emit>
+    void drain(Emit&& emit) {
+        while (hasStage0 || hasStage1 || hasShelves) {
+            if (hasShelves)
+                emit(stage(3, afterShelves) * p.outputGain);
+            hasShelves = hasStage1;
+            if (hasStage1)
+                afterShelves = shelves(stage(2, afterStage1));
+            hasStage1 = hasStage0;
+            if (hasStage0)
+                afterStage1 = stage(1, afterStage0);
+            hasStage0 = false;
+        }
+    }
+
+private:
+    TARVIK_ALWAYS_INLINE double stage(int k, double x) {
+        if constexpr (running)
+            return p.triodes[k].processRunningSample(x);
+        else
+            return p.triodes[k].processSample(x);
+    }
+    TARVIK_ALWAYS_INLINE double shelves(double x) {
+        if constexpr (running)
+            return p.shelvingFilter.processRunningSample(x);
+        else
+            return p.shelvingFilter.processSample(x);
+    }
+
+    ClassATubePre& p;
+    // The results of triode stage 0 of the youngest frame, of stage 1 of the frame
+    // before it, and of stage 2 and the shelving bands of the frame before that;
+    // which of them hold a frame.
+    double afterStage0 = 0.0, afterStage1 = 0.0, afterShelves = 0.0;
+    bool hasStage0 = false, hasStage1 = false, hasShelves = false;
+};
+
 // Level gains from the dB values, recomputed only when those changed.
 inline void ClassATubePre::applyLevels(const TubePreSettings& s, const ClassATubePre* designed) {
     if (!AudioFilter::sameValue(s.inputLevel_dB, settings.inputLevel_dB)) [[unlikely]] {

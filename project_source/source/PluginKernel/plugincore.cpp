@@ -445,8 +445,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             // applied once, in the first frame of the stretch, where the frame by
             // frame run applies them first.
             const uint32_t first = i;
-            // Stereo: both preamps' stages in their running configuration. (A lone
-            // preamp at rest runs no faster without its stages' settings tests.)
+            // Stereo: both preamps' stages in their running configuration.
             bool running = false;
 #if TARVIK_KERNELMATH_SSE2
             PreampLanes lanes; // running stereo: both preamps in the lanes of SSE2 registers
@@ -454,6 +453,21 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             float lastIn[2] = {};
             double lastOutL = 0.0;
             double lastOutR = 0.0;
+            // Mono: the left preamp's stages in their running configuration. Its
+            // frames are pipelined (see PreampPipeline); a frame's result is written
+            // where it belongs.
+            bool monoRunning = false;
+            PreampPipeline<false> pipeline(leftPreamp);
+            PreampPipeline<true> runningPipeline(leftPreamp);
+            uint32_t nextMonoResult = first;
+            auto emitMono = [&](double yL) {
+                const float out = static_cast<float>(yL);
+                outBuffers[0][nextMonoResult] = out;
+                if (outputs == 2)
+                    outBuffers[1][nextMonoResult] = out;
+                lastOutL = yL;
+                ++nextMonoResult;
+            };
             // A stereo frame's results, written where they belong.
             uint32_t nextResult = first;
             auto emit = [&](double yL, double yR) {
@@ -474,6 +488,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 if (i == first) {
                     applyPreampSettings(boundSettings(), !stereo);
                     running = stereo && preampsRunning(true);
+                    monoRunning = !stereo && preampsRunning(false);
 #if TARVIK_KERNELMATH_SSE2
                     if (running)
                         lanes.take(leftPreamp, rightPreamp);
@@ -501,15 +516,18 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                     emit(yL, yR);
                 } else {
                     const float inL = inBuffers[0][i];
-                    const double yL = leftPreamp.processSample(inL);
-                    outBuffers[0][i] = static_cast<float>(yL);
-                    if (outputs == 2)
-                        outBuffers[1][i] = static_cast<float>(yL);
                     lastIn[0] = inL;
-                    lastOutL = yL;
+                    // The frame's result comes out three frames later, or when the
+                    // stretch ends.
+                    if (monoRunning)
+                        runningPipeline.push(inL, emitMono);
+                    else
+                        pipeline.push(inL, emitMono);
                 }
                 advanceTransport();
             }
+            pipeline.drain(emitMono);
+            runningPipeline.drain(emitMono);
 #if TARVIK_KERNELMATH_SSE2
             if (lanes.holds()) {
                 lanes.drain(emit);

@@ -36,9 +36,10 @@ public:
     // controls glide, the next frame's MIDI delivery, smoothing pass and gains and
     // shelf designs run during the current frame's preamp work, which they do not
     // touch. Stereo preamps in their running configuration run in the two lanes of
-    // SSE2 registers (PreampLanes), within a stretch at rest pipelined over four
-    // frames. Other layouts, channel counts that do not match the layout, aux
-    // buses and sample-accurate automation take the base's loop.
+    // SSE2 registers (PreampLanes); within a stretch at rest the frames of either
+    // layout are pipelined, the four triode stages working on four consecutive
+    // frames at once. Other layouts, channel counts that do not match the layout,
+    // aux buses and sample-accurate automation take the base's loop.
     bool processBuffer(BufferContext& buffer) override;
     bool setParameterActual(uint32_t controlID, double actual, UpdateFlags& flags) override;
     bool setParameterNormalized(uint32_t controlID, double normalized, UpdateFlags& flags) override;
