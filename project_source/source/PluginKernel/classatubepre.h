@@ -175,13 +175,69 @@ private:
     LevelGain outputLevel;
 };
 
-// One preamp's frames, pipelined: frame by frame the results of processSample (with
-// `running`, for a preamp whose stages are all inRunningConfiguration(), of
-// processSampleWith<true>), bit for bit, but a frame goes in with push and its
-// result comes out, through emit(y), three frames later or at drain(). Within one
-// push the four triode stages work on four consecutive frames, which do not wait
-// for each other; each stage still sees its frames in order. Nothing else may
-// touch the preamp until the pipeline is drained.
+// Frames through a chain of four triode stages with the shelving bands after the
+// third, pipelined: a frame goes in with push and its result comes out three
+// frames later or at drain(). Within one push the four stages work on four
+// consecutive frames, which do not wait for each other; each stage still sees its
+// frames in order, so the results are those of the frames run one after the
+// other. The chain gives input(x) (the input gain), stage(k, x), shelves(x) and
+// output(y, emit) (the output gain, and the result handed on).
+template <class Value>
+class FramePipeline {
+public:
+    template <class Chain, class Emit>
+    TARVIK_ALWAYS_INLINE void push(Chain& chain, Value x, Emit& emit) {
+        if (hasShelves) [[likely]] {
+            chain.output(chain.stage(3, afterShelves), emit);
+            afterShelves = chain.shelves(chain.stage(2, afterStage1));
+            afterStage1 = chain.stage(1, afterStage0);
+            afterStage0 = chain.stage(0, chain.input(x));
+            return;
+        }
+        if (hasStage1) {
+            afterShelves = chain.shelves(chain.stage(2, afterStage1));
+            hasShelves = true;
+        }
+        if (hasStage0) {
+            afterStage1 = chain.stage(1, afterStage0);
+            hasStage1 = true;
+        }
+        afterStage0 = chain.stage(0, chain.input(x));
+        hasStage0 = true;
+    }
+
+    // Runs the frames still in the pipeline to their end, emitting their results.
+    template <class Chain, class Emit>
+    void drain(Chain& chain, Emit& emit) {
+        while (hasStage0 || hasStage1 || hasShelves) {
+            if (hasShelves)
+                chain.output(chain.stage(3, afterShelves), emit);
+            hasShelves = hasStage1;
+            if (hasStage1)
+                afterShelves = chain.shelves(chain.stage(2, afterStage1));
+            hasStage1 = hasStage0;
+            if (hasStage0)
+                afterStage1 = chain.stage(1, afterStage0);
+            hasStage0 = false;
+        }
+    }
+
+    // Forgets the frames in it.
+    void clear() { hasStage0 = hasStage1 = hasShelves = false; }
+
+private:
+    // The results of stage 0 of the youngest frame, of stage 1 of the frame before
+    // it, and of stage 2 and the shelving bands of the frame before that; which of
+    // them hold a frame.
+    Value afterStage0{}, afterStage1{}, afterShelves{};
+    bool hasStage0 = false, hasStage1 = false, hasShelves = false;
+};
+
+// One preamp's frames, pipelined (see FramePipeline): frame by frame the results
+// of processSample (with `running`, for a preamp whose stages are all
+// inRunningConfiguration(), of processSampleWith<true>), bit for bit, emitted
+// through emit(y). Nothing else may touch the preamp until the pipeline is
+// drained.
 template <bool running = false>
 class PreampPipeline {
 public:
@@ -189,42 +245,16 @@ public:
 
     template <class Emit>
     TARVIK_ALWAYS_INLINE void push(double x, Emit&& emit) {
-        if (hasShelves) [[likely]] {
-            emit(stage(3, afterShelves) * p.outputGain);
-            afterShelves = shelves(stage(2, afterStage1));
-            afterStage1 = stage(1, afterStage0);
-            afterStage0 = stage(0, x * p.inputGain);
-            return;
-        }
-        if (hasStage1) {
-            afterShelves = shelves(stage(2, afterStage1));
-            hasShelves = true;
-        }
-        if (hasStage0) {
-            afterStage1 = stage(1, afterStage0);
-            hasStage1 = true;
-        }
-        afterStage0 = stage(0, x * p.inputGain);
-        hasStage0 = true;
+        frames.push(*this, x, emit);
     }
-
-    // Runs the frames still in the pipeline to their end, emitting their results.
     template <class Emit>
     void drain(Emit&& emit) {
-        while (hasStage0 || hasStage1 || hasShelves) {
-            if (hasShelves)
-                emit(stage(3, afterShelves) * p.outputGain);
-            hasShelves = hasStage1;
-            if (hasStage1)
-                afterShelves = shelves(stage(2, afterStage1));
-            hasStage1 = hasStage0;
-            if (hasStage0)
-                afterStage1 = stage(1, afterStage0);
-            hasStage0 = false;
-        }
+        frames.drain(*this, emit);
     }
 
 private:
+    friend class FramePipeline<double>;
+    TARVIK_ALWAYS_INLINE double input(double x) const { return x * p.inputGain; }
     TARVIK_ALWAYS_INLINE double stage(int k, double x) {
         if constexpr (running)
             return p.triodes[k].processRunningSample(x);
@@ -237,14 +267,15 @@ private:
         else
             return p.shelvingFilter.processSample(x);
     }
+    template <class Emit>
+    TARVIK_ALWAYS_INLINE void output(double y, Emit& emit) const {
+        emit(y * p.outputGain);
+    }
 
     ClassATubePre& p;
-    // The results of triode stage 0 of the youngest frame, of stage 1 of the frame
-    // before it, and of stage 2 and the shelving bands of the frame before that;
-    // which of them hold a frame.
-    double afterStage0 = 0.0, afterStage1 = 0.0, afterShelves = 0.0;
-    bool hasStage0 = false, hasStage1 = false, hasShelves = false;
+    FramePipeline<double> frames;
 };
+
 
 // Level gains from the dB values, recomputed only when those changed.
 inline void ClassATubePre::applyLevels(const TubePreSettings& s, const ClassATubePre* designed) {

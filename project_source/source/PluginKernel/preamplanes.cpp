@@ -18,7 +18,7 @@ bool PreampLanes::takeCoefficients(Section& section, const AudioFilter& a, const
 bool PreampLanes::take(ClassATubePre& a, ClassATubePre& b) {
     first = &a;
     second = &b;
-    hasStage0 = hasStage1 = hasShelves = false;
+    frames.clear();
     bool firstOrder = true;
     for (int k = 0; k < ClassATubePre::numTriodes; ++k) {
         Section& section = highPasses[k];

@@ -137,10 +137,26 @@ private:
         return highPassSmall(f, shaped, fast);
     }
 
+    TARVIK_ALWAYS_INLINE __m128d input(__m128d x) const { return _mm_mul_pd(x, inputGain); }
     template <class Emit>
-    TARVIK_ALWAYS_INLINE void emitResult(__m128d y, Emit& emit) {
+    TARVIK_ALWAYS_INLINE void output(__m128d y, Emit& emit) const {
         y = _mm_mul_pd(y, outputGain);
         emit(_mm_cvtsd_f64(y), _mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
+    }
+
+    // The pipeline's view of the chain (see FramePipeline), with a frame's two
+    // samples in a struct (a template argument of a vector type would lose its
+    // attributes).
+    struct Frame {
+        __m128d lanes;
+    };
+    friend class FramePipeline<Frame>;
+    TARVIK_ALWAYS_INLINE Frame input(Frame x) const { return {input(x.lanes)}; }
+    TARVIK_ALWAYS_INLINE Frame stage(int k, Frame x) { return {stage(k, x.lanes)}; }
+    TARVIK_ALWAYS_INLINE Frame shelves(Frame x) { return {shelves(x.lanes)}; }
+    template <class Emit>
+    TARVIK_ALWAYS_INLINE void output(Frame y, Emit& emit) const {
+        output(y.lanes, emit);
     }
 
     ClassATubePre* first = nullptr;
@@ -149,11 +165,7 @@ private:
     __m128d drive[ClassATubePre::numTriodes]{};
     Section highPasses[ClassATubePre::numTriodes]{};
     Section lowShelf{}, highShelf{};
-    // The pipeline: the results of triode stage 0 of the youngest frame, of stage 1
-    // of the frame before it, and of stage 2 and the shelving bands of the frame
-    // before that; which of them hold a frame.
-    __m128d afterStage0{}, afterStage1{}, afterShelves{};
-    bool hasStage0 = false, hasStage1 = false, hasShelves = false;
+    FramePipeline<Frame> frames;
 };
 
 template <class Between>
@@ -164,15 +176,17 @@ TARVIK_ALWAYS_INLINE bool PreampLanes::processFrame(double xa, double xb, double
         giveBack();
         return false;
     }
-    x = stage(0, _mm_mul_pd(x, inputGain));
+    x = stage(0, input(x));
     between(0);
     x = stage(1, x);
     between(1);
     x = stage(2, x);
     between(2);
-    x = _mm_mul_pd(stage(3, shelves(x)), outputGain);
-    ya = _mm_cvtsd_f64(x);
-    yb = _mm_cvtsd_f64(_mm_unpackhi_pd(x, x));
+    auto result = [&ya, &yb](double a, double b) {
+        ya = a;
+        yb = b;
+    };
+    output(stage(3, shelves(x)), result);
     return true;
 }
 
@@ -184,41 +198,13 @@ TARVIK_ALWAYS_INLINE bool PreampLanes::push(double xa, double xb, Emit&& emit) {
         giveBack();
         return false;
     }
-    if (hasShelves) [[likely]] {
-        // The pipeline is full: four frames, one per stage. Each filter still sees its
-        // frames in order.
-        emitResult(stage(3, afterShelves), emit);
-        afterShelves = shelves(stage(2, afterStage1));
-        afterStage1 = stage(1, afterStage0);
-        afterStage0 = stage(0, _mm_mul_pd(x, inputGain));
-        return true;
-    }
-    if (hasStage1) {
-        afterShelves = shelves(stage(2, afterStage1));
-        hasShelves = true;
-    }
-    if (hasStage0) {
-        afterStage1 = stage(1, afterStage0);
-        hasStage1 = true;
-    }
-    afterStage0 = stage(0, _mm_mul_pd(x, inputGain));
-    hasStage0 = true;
+    frames.push(*this, Frame{x}, emit);
     return true;
 }
 
 template <class Emit>
 void PreampLanes::drain(Emit&& emit) {
-    while (hasStage0 || hasStage1 || hasShelves) {
-        if (hasShelves)
-            emitResult(stage(3, afterShelves), emit);
-        hasShelves = hasStage1;
-        if (hasStage1)
-            afterShelves = shelves(stage(2, afterStage1));
-        hasStage1 = hasStage0;
-        if (hasStage0)
-            afterStage1 = stage(1, afterStage0);
-        hasStage0 = false;
-    }
+    frames.drain(*this, emit);
 }
 
 #endif
