@@ -336,6 +336,9 @@ TEST(KernelTan, WithinOneUlpOfThePlatformLibrary) {
         EXPECT_EQ(bits(KernelMath::tan(x)), bits(std::tan(x))) << std::hexfloat << x;
     for (double x : {inf, -inf, notANumber})
         EXPECT_TRUE(std::isnan(KernelMath::tan(x))) << x;
+    // Beyond the accurate range the result is some value (or NaN), always the same.
+    for (double x : {0x1p40, 1e22, 1e300, DBL_MAX, -DBL_MAX})
+        EXPECT_EQ(bits(KernelMath::tan(x)), bits(KernelMath::tan(x))) << x;
 }
 
 #if defined(__GLIBC__) && LDBL_MANT_DIG >= 64

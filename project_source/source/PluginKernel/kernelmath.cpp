@@ -1,6 +1,5 @@
 #include "kernelmath.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -393,8 +392,10 @@ double tan(double x) {
     if (negative)
         r = {-r.hi, -r.lo};
     // Within the table for every argument up to 2^20 pi/2 and far beyond; the
-    // bound keeps the most absurd ones from reading past it.
-    const int i = std::min(static_cast<int>(r.hi * 256.0 + 0.5), 201);
+    // bound keeps the most absurd ones (whose r may be anything, NaN included)
+    // from reading past it.
+    const double index = r.hi * 256.0 + 0.5;
+    const int i = index < 201.0 ? static_cast<int>(index) : 201;
     const double d = r.hi - i * (1.0 / 256.0); // exact
     const Pair t = twoSum(d, r.lo + smallTanRest(d)); // tan d
     const Pair a{tanTable[3 * i], tanTable[3 * i + 1]};
