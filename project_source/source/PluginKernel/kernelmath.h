@@ -307,12 +307,8 @@ TARVIK_ALWAYS_INLINE double exp10(double x) {
 double tan(double x);
 
 // 1 - e^x for x <= 0 (and NaN): bit for bit 1.0 - exp(x), NaN for NaN (its bits
-// aside). Below -660, e^x is under 2^-952 and 1 - e^x rounds to 1 whatever it
-// is, so the argument is clamped there instead of being tested for the outside
-// path: no branch. (A NaN passes the clamp.)
-TARVIK_ALWAYS_INLINE double oneMinusExp(double x) {
-    return 1.0 - detail::expInRange(x < detail::oneMinusExpFloor ? detail::oneMinusExpFloor : x);
-}
+// aside).
+TARVIK_ALWAYS_INLINE double oneMinusExp(double x) { return 1.0 - exp(x); }
 
 #if TARVIK_KERNELMATH_SSE2
 // exp of each lane: bit for bit exp(double) of the lane.
@@ -323,7 +319,10 @@ TARVIK_ALWAYS_INLINE __m128d exp(__m128d x) {
     return detail::expOutside(x);
 }
 
-// oneMinusExp of each lane: bit for bit oneMinusExp(double) of the lane.
+// oneMinusExp of each lane: bit for bit oneMinusExp(double) of the lane. Below
+// -660, e^x is under 2^-952 and 1 - e^x rounds to 1 whatever it is, so the
+// argument is clamped there instead of being tested for the outside path: no
+// branch. (A NaN passes the clamp.)
 TARVIK_ALWAYS_INLINE __m128d oneMinusExp(__m128d x) {
     // max(floor, x) is floor > x ? floor : x, NaN included.
     return _mm_sub_pd(detail::oneLanes(), detail::expInRange(_mm_max_pd(detail::oneMinusExpFloorLanes(), x)));
