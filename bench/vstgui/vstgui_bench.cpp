@@ -2,6 +2,8 @@
 // editor costs, and what each further editor of the same document costs.
 //
 //   Parse           the document read from the registry (expat).
+//   ParseOwnReader  the same with the layer's own XML reader (the one the
+//                   Windows build uses).
 //   BuildFirst      the "Editor" template built while no other description of
 //                   the document is alive: every image is decoded (parse not
 //                   counted).
@@ -16,6 +18,7 @@
 //
 // Run with --benchmark_repetitions=5; the "_min" rows are the fastest runs.
 #include "vstgui/vstgui.h"
+#include "vstgui/uidescription/xmlparser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +107,14 @@ void Parse (benchmark::State& state)
 	}
 }
 BENCHMARK (Parse)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest);
+
+void ParseOwnReader (benchmark::State& state)
+{
+	const Xml::Parser before = Xml::setDescriptionParser (Xml::parseDocument);
+	Parse (state);
+	Xml::setDescriptionParser (before);
+}
+BENCHMARK (ParseOwnReader)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest);
 
 void BuildFirst (benchmark::State& state)
 {

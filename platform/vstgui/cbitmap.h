@@ -14,14 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
 class CDrawContext;
+class IPlatformBitmap;
 
 class CBitmap : public CBaseObject
 {
@@ -59,12 +59,13 @@ public:
 	// Pixel (unpremultiplied) at integer coordinates; false outside the image.
 	bool getPixel (int32 x, int32 y, CColor& color) const;
 
-	// cairo image surface, or null when empty. The bitmap keeps ownership.
-	// Treat it as read-only: it may be shared with other bitmaps.
-	cairo_surface_t* getSurface () const;
-	// The surface to draw into: a shared image is first copied, so that the
-	// drawing changes this bitmap alone.
-	cairo_surface_t* getWritableSurface ();
+	// The image, or null when empty. The bitmap keeps ownership. Treat it
+	// as read-only: it may be shared with other bitmaps.
+	IPlatformBitmap* getPlatformBitmap () const;
+	// The image to draw into: a shared image is first copied, so that the
+	// drawing changes this bitmap alone. Null when empty, or when the copy
+	// cannot be made.
+	std::shared_ptr<IPlatformBitmap> getWritablePlatformBitmap ();
 	// True while the image is the process-wide shared one.
 	bool isSharedImage () const { return shared; }
 
@@ -73,10 +74,10 @@ public:
 
 private:
 	void ensureLoaded () const;
-	void setSurface (cairo_surface_t* s, bool isShared);
+	void setImage (std::shared_ptr<IPlatformBitmap> newImage, bool isShared);
 
 	CResourceDescription resourceDesc;
-	mutable cairo_surface_t* surface {nullptr};
+	mutable std::shared_ptr<IPlatformBitmap> image;
 	mutable bool loadTried {false};
 	bool shared {false};
 };

@@ -1,8 +1,7 @@
 #include "vstgui/cdrawcontext.h"
 
 #include "vstgui/cbitmap.h"
-
-#include <cairo.h>
+#include "vstgui/platform/iplatformgraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,88 +108,49 @@ std::vector<DrawRecord> DrawRecorder::ofKind (DrawRecord::Kind kind) const
 //------------------------------------------------------------------------
 namespace {
 
-void setMatrix (cairo_t* cr, const CGraphicsTransform& t)
+// Stands in when no device could be made: draws nothing.
+class NullDrawDevice : public IPlatformDrawDevice
 {
-	cairo_matrix_t m;
-	cairo_matrix_init (&m, t.m11, t.m21, t.m12, t.m22, t.dx, t.dy);
-	cairo_set_matrix (cr, &m);
-}
-
-void roundRectPath (cairo_t* cr, const CRect& r, CCoord radius)
-{
-	radius = std::min ({radius, r.getWidth () / 2., r.getHeight () / 2.});
-	if (radius <= 0.)
+public:
+	void setState (const CGraphicsTransform&, const CLineStyle&, CCoord, bool) override {}
+	void saveState () override {}
+	void restoreState () override {}
+	CRect clipToRect (const CRect&) override { return {}; }
+	void resetClip () override {}
+	void drawPath (const PathElement*, std::size_t, const DeviceColor*, DeviceFillRule, const DeviceColor*) override {}
+	void fillLinearGradient (const PathElement*, std::size_t, const DeviceGradientStop*, std::size_t, const CPoint&,
+	                         const CPoint&, DeviceFillRule) override
 	{
-		cairo_rectangle (cr, r.left, r.top, r.getWidth (), r.getHeight ());
-		return;
 	}
-	const double pi = 3.14159265358979323846;
-	cairo_new_sub_path (cr);
-	cairo_arc (cr, r.right - radius, r.top + radius, radius, -pi / 2., 0.);
-	cairo_arc (cr, r.right - radius, r.bottom - radius, radius, 0., pi / 2.);
-	cairo_arc (cr, r.left + radius, r.bottom - radius, radius, pi / 2., pi);
-	cairo_arc (cr, r.left + radius, r.top + radius, radius, pi, 3. * pi / 2.);
-	cairo_close_path (cr);
-}
+	void drawBitmap (const IPlatformBitmap&, const CRect&, const CPoint&, double) override {}
+	void clearRect (const CRect&) override {}
+	void getFontMetrics (const CFontDesc&, CCoord& ascent, CCoord& descent) override { ascent = descent = 0.; }
+	CCoord getStringWidth (const CFontDesc&, UTF8StringPtr) override { return 0.; }
+	void drawString (const CFontDesc&, UTF8StringPtr, const CPoint&, const DeviceColor&, bool) override {}
+	void flush () override {}
+};
 
-void ellipsePath (cairo_t* cr, const CRect& r)
-{
-	if (r.getWidth () <= 0. || r.getHeight () <= 0.)
-		return;
-	cairo_save (cr);
-	cairo_translate (cr, r.left + r.getWidth () / 2., r.top + r.getHeight () / 2.);
-	cairo_scale (cr, r.getWidth () / 2., r.getHeight () / 2.);
-	cairo_new_sub_path (cr);
-	cairo_arc (cr, 0., 0., 1., 0., 2. * 3.14159265358979323846);
-	cairo_close_path (cr);
-	cairo_restore (cr);
-}
+using PathElement = CGraphicsPath::Element;
 
 } // namespace
 
-CDrawContext::CDrawContext (cairo_t* c, const CRect& surface) : cr (cairo_reference (c)), surfaceRect (surface)
+CDrawContext::CDrawContext (std::unique_ptr<IPlatformDrawDevice> d, const CRect& surface)
+: device (d ? std::move (d) : std::make_unique<NullDrawDevice> ()), surfaceRect (surface)
 {
 	state.clip = surfaceRect;
 	applyState ();
 }
 
-CDrawContext::~CDrawContext ()
-{
-	cairo_destroy (cr);
-}
+CDrawContext::~CDrawContext () = default;
 
 void CDrawContext::applyState ()
 {
-	setMatrix (cr, state.transform);
-	cairo_set_line_width (cr, state.lineWidth);
-	cairo_set_antialias (cr, state.drawMode.antiAliased () ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-	switch (state.lineStyle.getLineCap ())
-	{
-		case CLineStyle::kLineCapButt: cairo_set_line_cap (cr, CAIRO_LINE_CAP_BUTT); break;
-		case CLineStyle::kLineCapRound: cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND); break;
-		case CLineStyle::kLineCapSquare: cairo_set_line_cap (cr, CAIRO_LINE_CAP_SQUARE); break;
-	}
-	switch (state.lineStyle.getLineJoin ())
-	{
-		case CLineStyle::kLineJoinMiter: cairo_set_line_join (cr, CAIRO_LINE_JOIN_MITER); break;
-		case CLineStyle::kLineJoinRound: cairo_set_line_join (cr, CAIRO_LINE_JOIN_ROUND); break;
-		case CLineStyle::kLineJoinBevel: cairo_set_line_join (cr, CAIRO_LINE_JOIN_BEVEL); break;
-	}
-	const auto& dashes = state.lineStyle.getDashLengths ();
-	if (dashes.empty ())
-		cairo_set_dash (cr, nullptr, 0, 0.);
-	else
-	{
-		std::vector<double> scaled;
-		for (auto d : dashes)
-			scaled.push_back (d * state.lineWidth);
-		cairo_set_dash (cr, scaled.data (), static_cast<int> (scaled.size ()), state.lineStyle.getDashPhase ());
-	}
+	device->setState (state.transform, state.lineStyle, state.lineWidth, state.drawMode.antiAliased ());
 }
 
 void CDrawContext::saveGlobalState ()
 {
-	cairo_save (cr);
+	device->saveState ();
 	stateStack.push_back (state);
 }
 
@@ -198,7 +158,7 @@ void CDrawContext::restoreGlobalState ()
 {
 	if (stateStack.empty ())
 		return;
-	cairo_restore (cr);
+	device->restoreState ();
 	state = stateStack.back ();
 	stateStack.pop_back ();
 	applyState ();
@@ -252,21 +212,23 @@ void CDrawContext::setGlobalAlpha (float alpha)
 	state.globalAlpha = std::clamp (alpha, 0.f, 1.f);
 }
 
-void CDrawContext::setSourceColor (const CColor& c)
+namespace {
+
+DeviceColor deviceColor (const CColor& c, float globalAlpha)
 {
-	cairo_set_source_rgba (cr, c.normRed (), c.normGreen (), c.normBlue (), c.normAlpha () * state.globalAlpha);
+	return {c.normRed (), c.normGreen (), c.normBlue (), c.normAlpha () * globalAlpha};
 }
+
+DeviceFillRule fillRule (bool evenOdd)
+{
+	return evenOdd ? DeviceFillRule::kEvenOdd : DeviceFillRule::kNonZero;
+}
+
+} // namespace
 
 void CDrawContext::setClipRect (const CRect& clip)
 {
-	cairo_rectangle (cr, clip.left, clip.top, clip.getWidth (), clip.getHeight ());
-	cairo_clip (cr);
-	double x1, y1, x2, y2;
-	cairo_save (cr);
-	cairo_identity_matrix (cr);
-	cairo_clip_extents (cr, &x1, &y1, &x2, &y2);
-	cairo_restore (cr);
-	state.clip = CRect (x1, y1, x2, y2);
+	state.clip = device->clipToRect (clip);
 }
 
 CRect& CDrawContext::getClipRect (CRect& clip) const
@@ -277,14 +239,14 @@ CRect& CDrawContext::getClipRect (CRect& clip) const
 
 void CDrawContext::resetClipRect ()
 {
-	cairo_reset_clip (cr);
+	device->resetClip ();
 	state.clip = surfaceRect;
 }
 
 void CDrawContext::pushTransform (const CGraphicsTransform& t)
 {
 	stateStack.push_back (state);
-	cairo_save (cr);
+	device->saveState ();
 	state.transform.concat (t);
 	applyState ();
 }
@@ -328,19 +290,12 @@ void CDrawContext::record (DrawRecord&& rec)
 	drawRecorder->records.push_back (std::move (rec));
 }
 
-void CDrawContext::fillAndStrokePath (const CDrawStyle drawStyle)
+void CDrawContext::fillAndStrokePath (const PathElement* elements, std::size_t count, const CDrawStyle drawStyle)
 {
-	if (drawStyle != kDrawStroked)
-	{
-		setSourceColor (state.fillColor);
-		cairo_fill_preserve (cr);
-	}
-	if (drawStyle != kDrawFilled)
-	{
-		setSourceColor (state.frameColor);
-		cairo_stroke_preserve (cr);
-	}
-	cairo_new_path (cr);
+	const DeviceColor fill = deviceColor (state.fillColor, state.globalAlpha);
+	const DeviceColor frame = deviceColor (state.frameColor, state.globalAlpha);
+	device->drawPath (elements, count, drawStyle != kDrawStroked ? &fill : nullptr, DeviceFillRule::kNonZero,
+	                  drawStyle != kDrawFilled ? &frame : nullptr);
 }
 
 void CDrawContext::recordShape (DrawRecord::Kind kind, const CRect& rect, const CDrawStyle drawStyle)
@@ -355,11 +310,9 @@ void CDrawContext::recordShape (DrawRecord::Kind kind, const CRect& rect, const 
 
 void CDrawContext::drawLine (const CPoint& start, const CPoint& end)
 {
-	cairo_new_path (cr);
-	cairo_move_to (cr, start.x, start.y);
-	cairo_line_to (cr, end.x, end.y);
-	setSourceColor (state.frameColor);
-	cairo_stroke (cr);
+	const PathElement line[2] = {{PathElement::kBeginSubpath, {}, start, 0}, {PathElement::kLine, {}, end, 0}};
+	const DeviceColor frame = deviceColor (state.frameColor, state.globalAlpha);
+	device->drawPath (line, 2, nullptr, DeviceFillRule::kNonZero, &frame);
 	if (drawRecorder)
 	{
 		auto r = makeRecord (DrawRecord::Kind::Line);
@@ -380,20 +333,16 @@ void CDrawContext::drawPolygon (const std::vector<CPoint>& polygon, const CDrawS
 {
 	if (polygon.empty ())
 		return;
-	cairo_new_path (cr);
-	cairo_move_to (cr, polygon[0].x, polygon[0].y);
+	CGraphicsPath p;
+	p.beginSubpath (polygon[0]);
 	for (std::size_t i = 1; i < polygon.size (); ++i)
-		cairo_line_to (cr, polygon[i].x, polygon[i].y);
-	fillAndStrokePath (drawStyle);
+		p.addLine (polygon[i]);
+	fillAndStrokePath (p.getElements ().data (), p.getElements ().size (), drawStyle);
 	if (drawRecorder)
 	{
 		auto r = makeRecord (DrawRecord::Kind::Polygon);
 		r.points = polygon;
 		r.style = drawStyle;
-		CGraphicsPath p;
-		p.beginSubpath (polygon[0]);
-		for (const auto& pt : polygon)
-			p.addLine (pt);
 		r.rect = p.getBoundingBox ();
 		record (std::move (r));
 	}
@@ -401,41 +350,32 @@ void CDrawContext::drawPolygon (const std::vector<CPoint>& polygon, const CDrawS
 
 void CDrawContext::drawRect (const CRect& rect, const CDrawStyle drawStyle)
 {
-	cairo_new_path (cr);
-	cairo_rectangle (cr, rect.left, rect.top, rect.getWidth (), rect.getHeight ());
-	fillAndStrokePath (drawStyle);
+	const PathElement shape {PathElement::kRect, rect, {}, 0};
+	fillAndStrokePath (&shape, 1, drawStyle);
 	recordShape (DrawRecord::Kind::Rect, rect, drawStyle);
 }
 
 void CDrawContext::drawEllipse (const CRect& rect, const CDrawStyle drawStyle)
 {
-	cairo_new_path (cr);
-	ellipsePath (cr, rect);
-	fillAndStrokePath (drawStyle);
+	const PathElement shape {PathElement::kEllipse, rect, {}, 0};
+	fillAndStrokePath (&shape, 1, drawStyle);
 	recordShape (DrawRecord::Kind::Ellipse, rect, drawStyle);
 }
 
 void CDrawContext::drawPoint (const CPoint& point, const CColor& color)
 {
-	cairo_new_path (cr);
-	cairo_rectangle (cr, point.x, point.y, 1., 1.);
-	setSourceColor (color);
-	cairo_fill (cr);
+	const PathElement pixel {PathElement::kRect, CRect (point.x, point.y, point.x + 1., point.y + 1.), {}, 0};
+	const DeviceColor fill = deviceColor (color, state.globalAlpha);
+	device->drawPath (&pixel, 1, &fill, DeviceFillRule::kNonZero, nullptr);
 }
 
 void CDrawContext::drawBitmap (CBitmap* bitmap, const CRect& dest, const CPoint& offset, float alpha)
 {
-	cairo_surface_t* source = bitmap ? bitmap->getSurface () : nullptr;
+	const IPlatformBitmap* source = bitmap ? bitmap->getPlatformBitmap () : nullptr;
 	if (!source || dest.isEmpty ())
 		return;
-	cairo_save (cr);
-	cairo_new_path (cr);
-	cairo_rectangle (cr, dest.left, dest.top, dest.getWidth (), dest.getHeight ());
-	cairo_clip (cr);
-	cairo_set_source_surface (cr, source, dest.left - offset.x, dest.top - offset.y);
-	cairo_pattern_set_filter (cairo_get_source (cr), CAIRO_FILTER_GOOD);
-	cairo_paint_with_alpha (cr, std::clamp (alpha, 0.f, 1.f) * state.globalAlpha);
-	cairo_restore (cr);
+	const float combined = std::clamp (alpha, 0.f, 1.f) * state.globalAlpha;
+	device->drawBitmap (*source, dest, offset, combined);
 	if (drawRecorder)
 	{
 		auto r = makeRecord (DrawRecord::Kind::Bitmap);
@@ -449,59 +389,40 @@ void CDrawContext::drawBitmap (CBitmap* bitmap, const CRect& dest, const CPoint&
 
 void CDrawContext::clearRect (const CRect& rect)
 {
-	cairo_save (cr);
-	cairo_new_path (cr);
-	cairo_rectangle (cr, rect.left, rect.top, rect.getWidth (), rect.getHeight ());
-	cairo_set_operator (cr, CAIRO_OPERATOR_CLEAR);
-	cairo_fill (cr);
-	cairo_restore (cr);
+	device->clearRect (rect);
 }
 
-void CDrawContext::applyFont ()
+const CFontDesc& CDrawContext::deviceFont (CFontDesc& scratch) const
 {
 	const auto& f = state.font;
-	const std::string name = f.getName ().empty () ? std::string ("Arial") : f.getName ();
-	cairo_select_font_face (cr, name.c_str (),
-	                        (f.getStyle () & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-	                        (f.getStyle () & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-	cairo_set_font_size (cr, f.getSize () > 0 ? f.getSize () : 12.);
+	if (!f.getName ().empty () && f.getSize () > 0)
+		return f;
+	scratch = CFontDesc (f.getName ().empty () ? std::string ("Arial") : f.getName (),
+	                     f.getSize () > 0 ? f.getSize () : 12., f.getStyle ());
+	return scratch;
 }
 
 void CDrawContext::getFontMetrics (CCoord& ascent, CCoord& descent)
 {
-	applyFont ();
-	cairo_font_extents_t fe;
-	cairo_font_extents (cr, &fe);
-	ascent = fe.ascent;
-	descent = fe.descent;
+	CFontDesc scratch;
+	device->getFontMetrics (deviceFont (scratch), ascent, descent);
 }
 
 CCoord CDrawContext::getStringWidth (UTF8StringPtr string)
 {
 	if (!string || !*string)
 		return 0.;
-	applyFont ();
-	cairo_text_extents_t te;
-	cairo_text_extents (cr, string, &te);
-	return te.x_advance;
+	CFontDesc scratch;
+	return device->getStringWidth (deviceFont (scratch), string);
 }
 
 void CDrawContext::drawString (UTF8StringPtr string, const CPoint& point, bool antialias)
 {
 	if (!string || !*string)
 		return;
-	applyFont ();
-	cairo_save (cr);
-	cairo_font_options_t* options = cairo_font_options_create ();
-	cairo_font_options_set_antialias (options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-	cairo_set_font_options (cr, options);
-	cairo_font_options_destroy (options);
-	setSourceColor (state.fontColor);
-	cairo_new_path (cr);
-	cairo_move_to (cr, point.x, point.y);
-	cairo_show_text (cr, string);
-	cairo_new_path (cr);
-	cairo_restore (cr);
+	CFontDesc scratch;
+	device->drawString (deviceFont (scratch), string, point, deviceColor (state.fontColor, state.globalAlpha),
+	                    antialias);
 }
 
 void CDrawContext::drawString (UTF8StringPtr string, const CRect& rect, const CHoriTxtAlign hAlign, bool antialias)
@@ -535,43 +456,22 @@ CGraphicsPath* CDrawContext::createRoundRectGraphicsPath (const CRect& rect, CCo
 	return path;
 }
 
-void CDrawContext::applyPath (const CGraphicsPath& path)
-{
-	cairo_new_path (cr);
-	for (const auto& e : path.getElements ())
-	{
-		switch (e.type)
-		{
-			case CGraphicsPath::Element::kRect:
-				cairo_rectangle (cr, e.rect.left, e.rect.top, e.rect.getWidth (), e.rect.getHeight ());
-				break;
-			case CGraphicsPath::Element::kRoundRect: roundRectPath (cr, e.rect, e.radius); break;
-			case CGraphicsPath::Element::kEllipse: ellipsePath (cr, e.rect); break;
-			case CGraphicsPath::Element::kBeginSubpath: cairo_move_to (cr, e.point.x, e.point.y); break;
-			case CGraphicsPath::Element::kLine: cairo_line_to (cr, e.point.x, e.point.y); break;
-			case CGraphicsPath::Element::kClose: cairo_close_path (cr); break;
-		}
-	}
-}
-
 void CDrawContext::drawGraphicsPath (CGraphicsPath* path, PathDrawMode mode, CGraphicsTransform* transformation)
 {
 	if (!path)
 		return;
 	if (transformation)
 		pushTransform (*transformation);
-	applyPath (*path);
+	const auto& elements = path->getElements ();
 	if (mode == kPathStroked)
 	{
-		setSourceColor (state.frameColor);
-		cairo_stroke (cr);
+		const DeviceColor frame = deviceColor (state.frameColor, state.globalAlpha);
+		device->drawPath (elements.data (), elements.size (), nullptr, DeviceFillRule::kNonZero, &frame);
 	}
 	else
 	{
-		cairo_set_fill_rule (cr, mode == kPathFilledEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-		setSourceColor (state.fillColor);
-		cairo_fill (cr);
-		cairo_set_fill_rule (cr, CAIRO_FILL_RULE_WINDING);
+		const DeviceColor fill = deviceColor (state.fillColor, state.globalAlpha);
+		device->drawPath (elements.data (), elements.size (), &fill, fillRule (mode == kPathFilledEvenOdd), nullptr);
 	}
 	if (drawRecorder)
 	{
@@ -591,16 +491,13 @@ void CDrawContext::fillLinearGradient (CGraphicsPath* path, const CGradient& gra
 		return;
 	if (transformation)
 		pushTransform (*transformation);
-	applyPath (*path);
-	cairo_pattern_t* pattern = cairo_pattern_create_linear (startPoint.x, startPoint.y, endPoint.x, endPoint.y);
+	std::vector<DeviceGradientStop> stops;
+	stops.reserve (gradient.getColorStops ().size ());
 	for (const auto& stop : gradient.getColorStops ())
-		cairo_pattern_add_color_stop_rgba (pattern, stop.start, stop.color.normRed (), stop.color.normGreen (),
-		                                   stop.color.normBlue (), stop.color.normAlpha () * state.globalAlpha);
-	cairo_set_source (cr, pattern);
-	cairo_set_fill_rule (cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-	cairo_fill (cr);
-	cairo_set_fill_rule (cr, CAIRO_FILL_RULE_WINDING);
-	cairo_pattern_destroy (pattern);
+		stops.push_back ({stop.start, deviceColor (stop.color, state.globalAlpha)});
+	const auto& elements = path->getElements ();
+	device->fillLinearGradient (elements.data (), elements.size (), stops.data (), stops.size (), startPoint,
+	                            endPoint, fillRule (evenOdd));
 	if (drawRecorder)
 	{
 		auto r = makeRecord (DrawRecord::Kind::GradientPath);
@@ -614,88 +511,47 @@ void CDrawContext::fillLinearGradient (CGraphicsPath* path, const CGradient& gra
 }
 
 //------------------------------------------------------------------------
-bool readSurfacePixel (cairo_surface_t* surface, int32 x, int32 y, CColor& color)
-{
-	if (!surface || cairo_surface_get_type (surface) != CAIRO_SURFACE_TYPE_IMAGE)
-		return false;
-	const int w = cairo_image_surface_get_width (surface);
-	const int h = cairo_image_surface_get_height (surface);
-	if (x < 0 || y < 0 || x >= w || y >= h)
-		return false;
-	const auto format = cairo_image_surface_get_format (surface);
-	if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
-		return false;
-	cairo_surface_flush (surface);
-	const unsigned char* row = cairo_image_surface_get_data (surface) + y * cairo_image_surface_get_stride (surface);
-	uint32_t px = reinterpret_cast<const uint32_t*> (row)[x];
-	uint32_t a = format == CAIRO_FORMAT_RGB24 ? 255u : (px >> 24) & 0xFF;
-	uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-	if (a > 0 && a < 255)
-	{
-		r = (r * 255 + a / 2) / a;
-		g = (g * 255 + a / 2) / a;
-		b = (b * 255 + a / 2) / a;
-	}
-	color = CColor (static_cast<uint8> (std::min (r, 255u)), static_cast<uint8> (std::min (g, 255u)),
-	                static_cast<uint8> (std::min (b, 255u)), static_cast<uint8> (a));
-	return true;
-}
-
-bool writeSurfacePNG (cairo_surface_t* surface, const std::string& path)
-{
-	cairo_surface_flush (surface);
-	return cairo_surface_write_to_png (surface, path.c_str ()) == CAIRO_STATUS_SUCCESS;
-}
-
-//------------------------------------------------------------------------
 namespace {
 
-cairo_t* createCairo (cairo_surface_t* surface)
+int32 pixels (CCoord extent)
 {
-	return cairo_create (surface);
+	return std::max (1, extent > 0 ? static_cast<int32> (extent) : 1);
 }
 
-cairo_surface_t* createImage (CCoord width, CCoord height)
+std::shared_ptr<IPlatformBitmap> bitmapImage (CBitmap* bitmap)
 {
-	const int w = std::max (1, width > 0 ? static_cast<int> (width) : 1);
-	const int h = std::max (1, height > 0 ? static_cast<int> (height) : 1);
-	return cairo_image_surface_create (CAIRO_FORMAT_ARGB32, w, h);
+	auto image = bitmap ? bitmap->getWritablePlatformBitmap () : nullptr;
+	return image ? image : PlatformGraphics::createBitmap (1, 1);
 }
 
-cairo_surface_t* bitmapSurface (CBitmap* bitmap)
+std::unique_ptr<IPlatformDrawDevice> deviceFor (const std::shared_ptr<IPlatformBitmap>& image)
 {
-	cairo_surface_t* s = bitmap ? bitmap->getWritableSurface () : nullptr;
-	return s ? cairo_surface_reference (s) : createImage (1, 1);
+	return image ? image->createDrawDevice () : nullptr;
 }
 
 } // namespace
 
-COffscreenContext::COffscreenContext (cairo_surface_t* s, int32 w, int32 h)
-: CDrawContext (createCairo (s), CRect (0, 0, w, h)), surface (s), width (w), height (h)
+COffscreenContext::COffscreenContext (std::shared_ptr<IPlatformBitmap> i, int32 w, int32 h)
+: CDrawContext (deviceFor (i), CRect (0, 0, w, h)), image (std::move (i)), width (w), height (h)
 {
-	// the base took its own reference on the cairo context
-	cairo_destroy (cr);
 }
 
 COffscreenContext::COffscreenContext (CCoord w, CCoord h)
-: COffscreenContext (createImage (w, h), std::max (1, w > 0 ? static_cast<int32> (w) : 1),
-                     std::max (1, h > 0 ? static_cast<int32> (h) : 1))
+: COffscreenContext (PlatformGraphics::createBitmap (pixels (w), pixels (h)), pixels (w), pixels (h))
 {
 }
 
-COffscreenContext::COffscreenContext (CBitmap* bitmap)
-: COffscreenContext (bitmapSurface (bitmap), 0, 0)
+COffscreenContext::COffscreenContext (CBitmap* bitmap) : COffscreenContext (bitmapImage (bitmap), 0, 0)
 {
-	width = cairo_image_surface_get_width (surface);
-	height = cairo_image_surface_get_height (surface);
+	width = image ? image->getWidth () : 1;
+	height = image ? image->getHeight () : 1;
 	surfaceRect = CRect (0, 0, width, height);
 	state.clip = surfaceRect;
 }
 
 COffscreenContext::~COffscreenContext ()
 {
-	cairo_surface_flush (surface);
-	cairo_surface_destroy (surface);
+	device->flush ();
 }
 
 SharedPointer<COffscreenContext> COffscreenContext::create (CCoord w, CCoord h)
@@ -703,14 +559,22 @@ SharedPointer<COffscreenContext> COffscreenContext::create (CCoord w, CCoord h)
 	return owned (new COffscreenContext (w, h));
 }
 
+IPlatformBitmap* COffscreenContext::getBitmap () const
+{
+	device->flush ();
+	return image.get ();
+}
+
 bool COffscreenContext::getPixel (int32 x, int32 y, CColor& color) const
 {
-	return readSurfacePixel (surface, x, y, color);
+	device->flush ();
+	return image && image->getPixel (x, y, color);
 }
 
 bool COffscreenContext::writePNG (const std::string& path) const
 {
-	return writeSurfacePNG (surface, path);
+	device->flush ();
+	return image && image->writePNG (path);
 }
 
 //------------------------------------------------------------------------

@@ -1,22 +1,25 @@
 #pragma once
 
-// Drawing context over cairo. Views draw in their parent's coordinates; the
-// containers push their origin and transform onto the context. A context can
-// also record every drawing call (DrawRecorder) so that tests can assert what
-// was drawn without comparing pixels.
+// Drawing context. Views draw in their parent's coordinates; the containers
+// push their origin and transform onto the context. The context keeps the
+// drawing state (colours, font, line style, global alpha, transform, clip)
+// and draws through a device of the platform's drawing back end
+// (platform/iplatformgraphics.h). A context can also record every drawing
+// call (DrawRecorder) so that tests can assert what was drawn without
+// comparing pixels.
 
 #include "vstgui/base.h"
 #include "vstgui/cfont.h"
 
+#include <memory>
 #include <string>
 #include <vector>
-
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
 class CBitmap;
+class IPlatformBitmap;
+class IPlatformDrawDevice;
 
 //------------------------------------------------------------------------
 class CLineStyle
@@ -84,7 +87,7 @@ private:
 };
 
 //------------------------------------------------------------------------
-// Path made of sub-paths; replayed onto cairo when drawn.
+// Path made of sub-paths; handed to the drawing device when drawn.
 class CGraphicsPath : public CBaseObject
 {
 public:
@@ -175,9 +178,9 @@ public:
 		kPathStroked
 	};
 
-	// Draws through cr (not owned; the context keeps a reference on it).
+	// Draws through device (null: draws nothing, measures text as 0 wide).
 	// surfaceRect is the drawable area in surface pixels.
-	CDrawContext (cairo_t* cr, const CRect& surfaceRect);
+	CDrawContext (std::unique_ptr<IPlatformDrawDevice> device, const CRect& surfaceRect);
 	~CDrawContext () override;
 
 	CDrawContext (const CDrawContext&) = delete;
@@ -262,7 +265,6 @@ public:
 
 	// Area of the surface in surface pixels.
 	const CRect& getSurfaceRect () const { return surfaceRect; }
-	cairo_t* getCairo () const { return cr; }
 
 	// Every later drawing call is also appended to recorder (null stops it).
 	void setDrawRecorder (DrawRecorder* recorder) { drawRecorder = recorder; }
@@ -284,18 +286,17 @@ protected:
 	};
 
 	void applyState ();
-	void setSourceColor (const CColor& color);
 	void record (DrawRecord&& rec);
 	DrawRecord makeRecord (DrawRecord::Kind kind) const;
-	// Fills (fill colour) and/or strokes (frame colour) the current path as
-	// the style asks, then clears the path.
-	void fillAndStrokePath (const CDrawStyle drawStyle);
+	// Fills (fill colour) and/or strokes (frame colour) the path as the
+	// style asks.
+	void fillAndStrokePath (const CGraphicsPath::Element* elements, std::size_t count, const CDrawStyle drawStyle);
 	// Records a rectangle or ellipse drawn with the given style.
 	void recordShape (DrawRecord::Kind kind, const CRect& rect, const CDrawStyle drawStyle);
-	void applyPath (const CGraphicsPath& path);
-	void applyFont ();
+	// The current font, with the defaults for a missing name or size.
+	const CFontDesc& deviceFont (CFontDesc& scratch) const;
 
-	cairo_t* cr;
+	std::unique_ptr<IPlatformDrawDevice> device;
 	CRect surfaceRect;
 	State state;
 	std::vector<State> stateStack;
@@ -303,13 +304,14 @@ protected:
 };
 
 //------------------------------------------------------------------------
-// Context drawing into its own image surface (ARGB, premultiplied).
+// Context drawing into its own image (ARGB, premultiplied).
 class COffscreenContext : public CDrawContext
 {
 public:
 	// Size in pixels, truncated, at least 1 x 1.
 	COffscreenContext (CCoord width, CCoord height);
-	// Draws into the image of bitmap (which must have a size).
+	// Draws into the image of bitmap (which must have a size; without one
+	// the context draws into a scratch image of 1 x 1).
 	explicit COffscreenContext (CBitmap* bitmap);
 	~COffscreenContext () override;
 
@@ -317,15 +319,17 @@ public:
 
 	int32 getWidth () const { return width; }
 	int32 getHeight () const { return height; }
-	cairo_surface_t* getSurface () const { return surface; }
+	// The image drawn into (null when none could be made), with everything
+	// drawn so far.
+	IPlatformBitmap* getBitmap () const;
 	// Unpremultiplied pixel; false outside.
 	bool getPixel (int32 x, int32 y, CColor& color) const;
 	bool writePNG (const std::string& path) const;
 
 private:
-	COffscreenContext (cairo_surface_t* surface, int32 w, int32 h);
+	COffscreenContext (std::shared_ptr<IPlatformBitmap> image, int32 w, int32 h);
 
-	cairo_surface_t* surface;
+	std::shared_ptr<IPlatformBitmap> image;
 	int32 width;
 	int32 height;
 };
@@ -353,10 +357,4 @@ void drawIconAndText (CDrawContext* context, CBitmap* iconToDraw, IconPosition i
                       const UTF8String& title, CFontRef font, CColor textColor);
 
 } // CDrawMethods
-
-// Reads a pixel of an ARGB32 cairo image surface, unpremultiplied.
-bool readSurfacePixel (cairo_surface_t* surface, int32 x, int32 y, CColor& color);
-// Writes a cairo image surface as a PNG file; false when that fails.
-bool writeSurfacePNG (cairo_surface_t* surface, const std::string& path);
-
 } // VSTGUI

@@ -1,8 +1,9 @@
 #pragma once
 
-// File selection dialog. On Linux the dialog is an external program (zenity,
-// or kdialog) started without a shell; when neither exists the selection ends
-// as cancelled. Tests replace the whole selector through setFactory.
+// File selection dialog, the platform's own (platform/*/): on Linux an
+// external program (zenity, or kdialog) started without a shell, and when
+// neither exists the selection ends as cancelled; on Windows the system's
+// file dialog. Tests replace the whole selector through setFactory.
 
 #include "vstgui/base.h"
 
@@ -61,16 +62,5 @@ protected:
 	std::string initialDirectory;
 	std::vector<std::string> result;
 };
-
-namespace FileSelectorDetail {
-
-// Argument vector of a dialog program for the selector's settings, or empty
-// when `program` is not one the selector knows. Exposed for tests.
-std::vector<std::string> dialogArguments (const std::string& program, CNewFileSelector::Style style,
-                                          const std::string& title,
-                                          const std::string& defaultSaveName,
-                                          const std::string& initialDirectory);
-
-} // FileSelectorDetail
 
 } // VSTGUI

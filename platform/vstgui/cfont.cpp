@@ -1,5 +1,8 @@
 #include "vstgui/cfont.h"
 
+#include "vstgui/parse_util.h"
+#include "vstgui/platform/iplatformgraphics.h"
+
 namespace VSTGUI {
 
 CFontDesc::CFontDesc (const UTF8String& n, CCoord s, int32 st) : name (n), size (s), style (st) {}
@@ -61,6 +64,47 @@ CFontRef getBuiltInFont (const std::string& name)
 		if (name == entry.name)
 			return &(f.*(entry.font));
 	return nullptr;
+}
+
+std::vector<std::string> getFontFamilyFallbacks (const std::string& family)
+{
+	// Families and their free clones with the same glyph widths, so that
+	// text laid out for the one fits in the other.
+	static const struct
+	{
+		const char* family;
+		std::vector<const char*> sameMetrics;
+	} clones[] = {
+	    {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans"}},
+	    {"Helvetica", {"Liberation Sans", "Arimo", "Nimbus Sans"}},
+	    {"Arial Narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
+	    {"Times New Roman", {"Liberation Serif", "Tinos", "Nimbus Roman"}},
+	    {"Times", {"Liberation Serif", "Tinos", "Nimbus Roman"}},
+	    {"Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS"}},
+	    {"Courier", {"Liberation Mono", "Cousine", "Nimbus Mono PS"}},
+	    {"Calibri", {"Carlito"}},
+	    {"Cambria", {"Caladea"}},
+	    {"SimSun-ExtB", {"SimSun", "NSimSun"}},
+	};
+	std::vector<std::string> families;
+	auto add = [&] (const std::string& name) {
+		if (name.empty ())
+			return;
+		for (const auto& known : families)
+			if (equalsIgnoreCase (known, name))
+				return;
+		families.push_back (name);
+	};
+	add (family);
+	for (const auto& entry : clones)
+	{
+		if (!equalsIgnoreCase (family, entry.family))
+			continue;
+		for (const char* clone : entry.sameMetrics)
+			add (clone);
+	}
+	add (PlatformGraphics::getDefaultUIFontFamily ());
+	return families;
 }
 
 } // VSTGUI

@@ -1,12 +1,13 @@
 #pragma once
 
-// Font description: name, size in pixels and style flags. Fonts are drawn
-// with cairo's toy font API through fontconfig, so a name the machine lacks
-// (Arial) falls back to a similar face.
+// Font description: name, size in pixels and style flags. The drawing back
+// end draws a family the machine lacks in a substitute (see
+// getFontFamilyFallbacks), so text never goes blank.
 
 #include "vstgui/base.h"
 
 #include <string>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -59,5 +60,12 @@ extern const CFontRef kSymbolFont;        // "~ SymbolFont", Symbol 12
 
 // Built-in font by its description name ("~ SystemFont", ...), or null.
 CFontRef getBuiltInFont (const std::string& name);
+
+// The families to draw a font's family in, best first: the family itself,
+// the free families with the same metrics (Arial: Liberation Sans, Arimo,
+// Nimbus Sans), then the system's default user-interface family. A drawing
+// back end that picks its face itself takes the first family the system
+// has, and any family it has when it has none of these.
+std::vector<std::string> getFontFamilyFallbacks (const std::string& family);
 
 } // VSTGUI

@@ -26,7 +26,54 @@ bool contains (const std::vector<T*>& list, T* item)
 	return std::find (list.begin (), list.end (), item) != list.end ();
 }
 
+int frameEventDepth = 0;
+
+std::vector<std::function<void ()>>& workAfterFrameEvents ()
+{
+	static std::vector<std::function<void ()>> work;
+	return work;
+}
+
 } // namespace
+
+bool isHandlingFrameEvent ()
+{
+	return frameEventDepth > 0;
+}
+
+void afterFrameEvents (std::function<void ()> work)
+{
+	if (!work)
+		return;
+	if (frameEventDepth == 0)
+		work ();
+	else
+		workAfterFrameEvents ().push_back (std::move (work));
+}
+
+class CFrame::EventScope
+{
+public:
+	explicit EventScope (CFrame* f) : frame (f) { ++frameEventDepth; }
+	~EventScope ()
+	{
+		frame = nullptr; // a frame closed and let go meanwhile goes first
+		if (--frameEventDepth > 0)
+			return;
+		auto& pending = workAfterFrameEvents ();
+		while (!pending.empty ())
+		{
+			std::function<void ()> work = std::move (pending.front ());
+			pending.erase (pending.begin ());
+			work ();
+		}
+	}
+	EventScope (const EventScope&) = delete;
+	EventScope& operator= (const EventScope&) = delete;
+
+private:
+	SharedPointer<CFrame> frame;
+};
 
 void registerPlatformFrameFactory (PlatformType type, PlatformFrameFactory factory)
 {
@@ -201,7 +248,9 @@ void CFrame::setFocusView (CView* view)
 {
 	if (view == focusView)
 		return;
-	CView* old = focusView;
+	// Losing the focus commits an open field, which may close the frame and
+	// release the field while it runs.
+	SharedPointer<CView> old (focusView);
 	focusView = view;
 	if (old)
 		old->looseFocus ();
@@ -267,9 +316,15 @@ bool CFrame::setModalView (CView* view)
 			view->invalid ();
 		}
 		takeKeyboard ();
+		if (platformFrame)
+			platformFrame->grabPointer ();
 	}
 	else
+	{
+		if (platformFrame)
+			platformFrame->releasePointer ();
 		releaseKeyboardWhenUnused ();
+	}
 	return true;
 }
 
@@ -351,7 +406,7 @@ bool CFrame::anObserverTakesMouse (const CPoint& where, const CButtonState& butt
 
 CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	struct KeyboardHold
 	{
 		explicit KeyboardHold (CFrame& f) : frame (f) { ++frame.keyboardHeld; }
@@ -386,7 +441,7 @@ CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& button
 
 CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	const CPoint p = toContent (where);
 	if (anObserverTakesMouse (p, buttons, &IMouseObserver::onMouseMoved))
 		return kMouseEventHandled;
@@ -401,7 +456,7 @@ CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& butto
 
 CMouseEventResult CFrame::onMouseUp (CPoint& where, const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	if (modalView)
 	{
 		SharedPointer<CView> modal (modalView);
@@ -420,7 +475,7 @@ CMouseEventResult CFrame::onMouseExited (CPoint&, const CButtonState&)
 bool CFrame::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                       const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	if (modalView)
 	{
 		SharedPointer<CView> modal (modalView);
@@ -441,7 +496,7 @@ int32 CFrame::onKeyUp (VstKeyCode& keyCode)
 
 int32 CFrame::dispatchKey (VstKeyCode& keyCode, KeyHookCall hookCall, KeyViewCall viewCall)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	for (auto* hook : std::vector<IKeyboardHook*> (keyboardHooks))
 		if (contains (keyboardHooks, hook) && (hook->*hookCall) (keyCode, this) == 1)
 			return 1;
@@ -505,7 +560,7 @@ void CFrame::platformOnActivate (bool /*state*/) {}
 
 void CFrame::platformOnFocusLost ()
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	setFocusView (nullptr);
 	// An open list closes with no change.
 	setModalView (nullptr);

@@ -37,6 +37,10 @@ bool parseColor (std::string_view text, CColor& color);
 // Colour as "#RRGGBBAA", lower case.
 std::string colorToString (const CColor& color);
 
+// Appends the UTF-8 bytes of a code point; false (and nothing appended) for
+// a surrogate or a value beyond U+10FFFF.
+bool appendUTF8 (std::string& out, uint32_t codePoint);
+
 // Standard base64 (with or without '=' padding); blanks and line breaks are
 // skipped. False on any other character or a truncated group.
 bool base64Decode (std::string_view text, std::vector<uint8_t>& out);

@@ -1,19 +1,22 @@
 #pragma once
 
-// Resources linked into the binary. Build code registers each blob under a
-// name at start-up (tarvik_embed_resources in CMake); the layer finds it by
-// name, ignoring case, as a module resource. Nothing is ever read from the
-// file system.
+// Resources linked into the binary (tarvik_embed_resources in CMake), found by
+// name, ignoring case. Linux: build code registers each blob under its name at
+// start-up. Windows: they are module resources of type "DATA", looked up with
+// FindResource/LoadResource on the module handle (setModuleHandle; without one,
+// the module that holds the layer); blobs registered at run time come first.
+// Nothing is ever read from the file system.
 
 #include "vstgui/base.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
-typedef struct _cairo_surface cairo_surface_t;
-
 namespace VSTGUI {
+
+class IPlatformBitmap;
 
 // Registration keeps the pointer, not a copy: data must live as long as the
 // process (linked-in bytes do). Registering a name again replaces the entry.
@@ -26,11 +29,12 @@ bool unregisterEmbeddedResource (const char* name);
 // Decoded images shared by everything in the process that shows the same
 // picture (every editor of a plug-in type decodes each of its images once).
 // The key names the source, e.g. a document and a bitmap in it. `decode`
-// runs only when no live image has that key; it answers a new image surface
-// or null. Answers a new reference (the caller destroys it), or null when
-// decoding fails. An entry lives as long as its surface: the registry holds
-// no reference of its own, so the image is freed with its last user.
-cairo_surface_t* acquireSharedImage (const std::string& key, const std::function<cairo_surface_t* ()>& decode);
+// runs only when no live image has that key; it answers a new image or
+// null. Answers the shared image, or null when decoding fails. An entry
+// lives as long as its image: the registry holds no reference of its own,
+// so the image is freed with its last user.
+std::shared_ptr<IPlatformBitmap> acquireSharedImage (const std::string& key,
+                                                     const std::function<std::shared_ptr<IPlatformBitmap> ()>& decode);
 // Number of shared images alive (tests).
 std::size_t getNumSharedImages ();
 
@@ -62,8 +66,8 @@ private:
 	std::string name;
 };
 
-// Module handle: resources are linked in, so nothing needs it; kept so the
-// module entry has somewhere to hand it.
+// Module handle: the module whose resources are found (Windows: its HINSTANCE;
+// Linux finds them through the registry and keeps it only for the record).
 void setModuleHandle (void* handle);
 void* getModuleHandle ();
 

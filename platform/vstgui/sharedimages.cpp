@@ -1,10 +1,8 @@
 // The process-wide table of shared decoded images (declared in
 // resources.h). A file of its own: code that only registers resources (a
-// plug-in module without an open editor) pulls in no image library.
+// plug-in module without an open editor) pulls in no image code.
 
 #include "vstgui/resources.h"
-
-#include <cairo.h>
 
 #include <map>
 #include <mutex>
@@ -13,29 +11,16 @@
 namespace VSTGUI {
 namespace {
 
-const cairo_user_data_key_t sharedImageKey {};
-
-// Rides on each shared surface and takes its entry out of the table when
-// the surface's last reference goes.
-struct SharedImageTag
-{
-	std::string key;
-	cairo_surface_t* surface;
-	bool orphaned {false}; // the table went first (process or module exit)
-};
-
 struct SharedImages
 {
 	std::mutex mutex;
-	std::map<std::string, cairo_surface_t*, std::less<>> images;
+	// Entries whose image has gone are dropped on the next look-up.
+	std::map<std::string, std::weak_ptr<IPlatformBitmap>, std::less<>> images;
 
-	// Surfaces still alive now (leaked by their users) must not reach back
-	// into a destroyed table.
-	~SharedImages ()
+	void dropExpired ()
 	{
-		for (auto& entry : images)
-			if (auto* tag = static_cast<SharedImageTag*> (cairo_surface_get_user_data (entry.second, &sharedImageKey)))
-				tag->orphaned = true;
+		for (auto it = images.begin (); it != images.end ();)
+			it = it->second.expired () ? images.erase (it) : std::next (it);
 	}
 };
 
@@ -45,48 +30,31 @@ SharedImages& sharedImages ()
 	return table;
 }
 
-void forgetSharedImage (void* data)
-{
-	auto* tag = static_cast<SharedImageTag*> (data);
-	if (!tag->orphaned)
-	{
-		auto& table = sharedImages ();
-		std::lock_guard<std::mutex> lock (table.mutex);
-		auto it = table.images.find (tag->key);
-		if (it != table.images.end () && it->second == tag->surface)
-			table.images.erase (it);
-	}
-	delete tag;
-}
-
 } // namespace
 
-cairo_surface_t* acquireSharedImage (const std::string& key, const std::function<cairo_surface_t* ()>& decode)
+std::shared_ptr<IPlatformBitmap> acquireSharedImage (const std::string& key,
+                                                     const std::function<std::shared_ptr<IPlatformBitmap> ()>& decode)
 {
 	auto& table = sharedImages ();
 	std::lock_guard<std::mutex> lock (table.mutex);
+	table.dropExpired ();
 	auto it = table.images.find (key);
-	// A surface whose count already reached zero is on its way out.
-	if (it != table.images.end () && cairo_surface_get_reference_count (it->second) > 0)
-		return cairo_surface_reference (it->second);
-	cairo_surface_t* surface = decode ? decode () : nullptr;
-	if (!surface)
-		return nullptr;
-	auto* tag = new SharedImageTag {key, surface};
-	if (cairo_surface_set_user_data (surface, &sharedImageKey, tag, forgetSharedImage) != CAIRO_STATUS_SUCCESS)
+	if (it != table.images.end ())
 	{
-		// unshared, but usable
-		delete tag;
-		return surface;
+		if (auto image = it->second.lock ())
+			return image;
 	}
-	table.images[key] = surface;
-	return surface;
+	auto image = decode ? decode () : nullptr;
+	if (image)
+		table.images[key] = image;
+	return image;
 }
 
 std::size_t getNumSharedImages ()
 {
 	auto& table = sharedImages ();
 	std::lock_guard<std::mutex> lock (table.mutex);
+	table.dropExpired ();
 	return table.images.size ();
 }
 

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -193,13 +191,7 @@ TEST_F(EditorRender, MeterTicksPaintOnlyTheMetersAndLeaveNothingStale)
     uint64 meterPixels = 0;
     for (CVuMeter* meter : meters)
         meterPixels += static_cast<uint64>(meter->getViewSize().getWidth() * meter->getViewSize().getHeight());
-    auto bytesOf = [](OffscreenPlatformFrame* frame) {
-        cairo_surface_t* surface = frame->getSurface();
-        cairo_surface_flush(surface);
-        return std::vector<unsigned char>(cairo_image_surface_get_data(surface),
-                                          cairo_image_surface_get_data(surface) +
-                                              cairo_image_surface_get_stride(surface) * frame->getHeight());
-    };
+    auto pixelsOf = [](OffscreenPlatformFrame* frame) { return frame->getBitmap()->readPixels(); };
 
     for (int i = 1; i <= 60; ++i)
     {
@@ -209,7 +201,7 @@ TEST_F(EditorRender, MeterTicksPaintOnlyTheMetersAndLeaveNothingStale)
         offscreen->render();
         wholeFrame->renderAll();
         EXPECT_EQ(offscreen->getPixelsDrawn() - before, meterPixels) << "tick " << i;
-        ASSERT_TRUE(bytesOf(offscreen) == bytesOf(wholeFrame)) << "tick " << i;
+        ASSERT_TRUE(pixelsOf(offscreen) == pixelsOf(wholeFrame)) << "tick " << i;
         if (i == 12 || i == 24)
         {
             const std::string name = "editor_meter_ticks_" + std::to_string(i) + ".png";

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -98,7 +96,7 @@ protected:
 
     // Pixels of the window that differ from the render; -1 when the window
     // does not have the render's size yet.
-    int countMismatches(Window window, cairo_surface_t* render)
+    int countMismatches(Window window, const IPlatformBitmap* render)
     {
         XWindowAttributes a{};
         XGetWindowAttributes(host, window, &a);
@@ -107,15 +105,13 @@ protected:
         XImage* image = XGetImage(host, window, 0, 0, kEditorWidth, kEditorHeight, AllPlanes, ZPixmap);
         if (!image)
             return -1;
-        cairo_surface_flush(render);
-        const unsigned char* data = cairo_image_surface_get_data(render);
-        const int stride = cairo_image_surface_get_stride(render);
+        const std::vector<uint32> pixels = render->readPixels();
         int mismatches = 0;
         for (int y = 0; y < kEditorHeight; ++y)
         {
             for (int x = 0; x < kEditorWidth; ++x)
             {
-                const uint32_t expected = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff;
+                const uint32_t expected = pixels[static_cast<std::size_t>(y) * kEditorWidth + x] & 0xffffff;
                 if ((XGetPixel(image, x, y) & 0xffffff) != expected)
                     ++mismatches;
             }
@@ -208,7 +204,7 @@ TEST_F(EditorX11, OpensInTheHostWindowLooksLikeItsOffscreenRenderAndClosesCleanl
         // Pixel for pixel what the offscreen render shows, once the window
         // has caught up with the last paint.
         int mismatches = -1;
-        loop.runUntil([&] { return (mismatches = countMismatches(child, offscreen->getSurface())) == 0; }, 3000);
+        loop.runUntil([&] { return (mismatches = countMismatches(child, offscreen->getBitmap())) == 0; }, 3000);
         EXPECT_EQ(mismatches, 0);
         reference.closeGUI();
     }

@@ -12,7 +12,10 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
+#include "pluginmodule.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,6 +90,9 @@ public:
     HARNESS_UNCOUNTED
     std::vector<std::string> calls;
     std::vector<int32> restarts;
+    /** Called with each edit call as logged ("begin 3"), after logging: a host
+        that acts on the call from inside it. */
+    std::function<void (const std::string&)> onCall;
 };
 
 /** Growable in-memory stream. */
@@ -121,7 +127,8 @@ struct Block
     ProcessData data {};
 };
 
-/** The loaded module: ModuleEntry on load, ModuleExit and dlclose at the end. */
+/** The loaded module: the platform's entry (ModuleEntry or InitDll) on load,
+    its exit (ModuleExit or ExitDll) and the unload at the end. */
 class Module
 {
 public:
@@ -136,6 +143,7 @@ public:
 
 private:
     Module ();
+    tarviktest::LoadedLibrary library;
 };
 
 /** A created, initialised instance seen through its interfaces. */

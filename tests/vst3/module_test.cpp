@@ -7,12 +7,17 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include "messageloop.h"
+#include "moduleexports.h"
+
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <string>
 
 using namespace harness;
 
@@ -25,10 +30,18 @@ const std::vector<double> kDefaults = {0.0, 1.0, 500.0, 0.0, 2000.0, 0.0, 0.0, 0
 TEST (Module, ExportsOnlyTheEntryPoints)
 {
     Module& module = Module::get ();
-    for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit"})
-        EXPECT_NE (module.symbol (name), nullptr) << name;
-    for (const char* name : {"InitDll", "ExitDll", "moduleInit", "_ZN9Steinberg14gPluginFactoryE"})
+#if SMTG_OS_WINDOWS
+    const std::set<std::string> entries {"GetPluginFactory", "InitDll", "ExitDll"};
+    const char* others[] = {"ModuleEntry", "ModuleExit", "DllMain", "moduleInit", "_ZN9Steinberg14gPluginFactoryE"};
+#else
+    const std::set<std::string> entries {"GetPluginFactory", "ModuleEntry", "ModuleExit"};
+    const char* others[] = {"InitDll", "ExitDll", "moduleInit", "_ZN9Steinberg14gPluginFactoryE"};
+#endif
+    for (const std::string& name : entries)
+        EXPECT_NE (module.symbol (name.c_str ()), nullptr) << name;
+    for (const char* name : others)
         EXPECT_EQ (module.symbol (name), nullptr) << name;
+    EXPECT_EQ (tarviktest::moduleExports (TARVIK_VST3_MODULE), entries);
 }
 
 TEST (Factory, RecordsComeFromTheCore)
@@ -57,7 +70,9 @@ TEST (Factory, RecordsComeFromTheCore)
     EXPECT_EQ (ci.classFlags, 0u);
     EXPECT_EQ (factory2->getClassInfo2 (1, &ci), kInvalidArgument);
 
-    // The identifier is the core's braced text, its bytes in written order.
+    // The identifier is the core's braced text: its bytes in written order on
+    // Linux; on Windows in the GUID layout (the first three groups as
+    // little-endian numbers), as the SDK keeps identifiers there.
     const std::string text = PluginCore::queryClassIdText ();
     ASSERT_EQ (text.size (), 38u);
     std::string hex;
@@ -65,9 +80,14 @@ TEST (Factory, RecordsComeFromTheCore)
         if (std::isxdigit (static_cast<unsigned char> (c)))
             hex += c;
     ASSERT_EQ (hex.size (), 32u);
+#if SMTG_OS_WINDOWS
+    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+#else
+    const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#endif
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (static_cast<uint8_t> (ci.cid[i]),
-                   static_cast<uint8_t> (std::stoul (hex.substr (static_cast<size_t> (2 * i), 2), nullptr, 16)))
+                   static_cast<uint8_t> (std::stoul (hex.substr (static_cast<size_t> (2 * order[i]), 2), nullptr, 16)))
             << i;
     factory2->release ();
     factory->release ();
@@ -118,7 +138,11 @@ TEST (Factory, CreatesOneObjectBehindAllInterfaces)
     ParamID mapped = 0;
     EXPECT_EQ (midi->getMidiControllerAssignment (0, 0, kCtrlModWheel, mapped), kResultFalse);
     IPlugView* view = controller->createView ("editor");
+#ifdef TARVIK_NO_EDITOR
+    EXPECT_EQ (view, nullptr); // a build without the editor: the host shows its own
+#else
     EXPECT_NE (view, nullptr);
+#endif
     if (view)
         view->release ();
     EXPECT_EQ (controller->terminate (), kResultOk); // the same object through another interface
@@ -539,6 +563,44 @@ TEST (Processing, ProcessedBlocksSendMetersAndSilenceFlags)
     }
 }
 
+// A -12 dBFS tone in 1024-frame blocks at 48 kHz publishes its level wherever
+// playback started: 1500 Hz (whose period divides the block) as 1510 Hz.
+TEST (Processing, SteadyToneMetersAlikeAtEveryStartOffset)
+{
+    const double amplitude = std::pow (10.0, -12.0 / 20.0);
+    const double sineRmsDb = 20.0 * std::log10 (amplitude / std::sqrt (2.0));
+    for (const double hz : {1500.0, 1510.0})
+    {
+        std::vector<std::pair<double, double>> levels; // VU IN, VU OUT in dB
+        for (const int offset : {0, 4, 8, 16})
+        {
+            Plugin plugin;
+            plugin.start (48000.0, 1024);
+            int64_t n = -offset; // the tone starts `offset` frames later
+            std::pair<double, double> level;
+            for (int b = 0; b < 8; ++b)
+            {
+                Block block (2, 2, 1024);
+                for (size_t i = 0; i < 1024; ++i, ++n)
+                    block.in[0][i] = block.in[1][i] =
+                        static_cast<float> (amplitude * std::sin (2.0 * M_PI * hz * static_cast<double> (n) / 48000.0));
+                ASSERT_EQ (plugin.processor->process (block.data), kResultOk);
+                ValueQueue* in = block.outChanges.find (7);
+                ValueQueue* out = block.outChanges.find (8);
+                ASSERT_TRUE (in && out && in->points.size () == 1 && out->points.size () == 1);
+                level = {20.0 * std::log10 (in->points[0].second), 20.0 * std::log10 (out->points[0].second)};
+            }
+            EXPECT_NEAR (level.first, sineRmsDb, 0.1) << hz << " Hz, offset " << offset;
+            levels.push_back (level);
+        }
+        for (const auto& level : levels)
+        {
+            EXPECT_NEAR (level.first, levels[0].first, 0.1) << hz << " Hz, VU IN";
+            EXPECT_NEAR (level.second, levels[0].second, 0.1) << hz << " Hz, VU OUT";
+        }
+    }
+}
+
 TEST (Processing, NullChannelsReadAsSilenceAndLongBlocksWork)
 {
     Plugin plugin;
@@ -723,6 +785,8 @@ TEST (Programs, ProgramChangeLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (readDouble (saved, 8 + 8 * 9), static_cast<double> (entry));
     EXPECT_EQ (plugin.controller->getParamNormalized (1), 1.0);
     EXPECT_EQ (plugin.controller->getParamNormalized (kPrograms), normalized);
+    // Windows: the restart comes from the host's message loop.
+    tarviktest::pumpMessagesUntil ([&] { return !plugin.handler.restarts.empty (); });
     ASSERT_FALSE (plugin.handler.restarts.empty ());
     EXPECT_EQ (plugin.handler.restarts.back (), kParamValuesChanged);
     EXPECT_TRUE (plugin.handler.calls.empty ()); // no perform-edit on this road

@@ -1,14 +1,13 @@
 // Offscreen rendering: dirty region, one draw per view per pass, scaling,
-// bitmaps from the embedded registry, PNG output.
+// bitmaps from the embedded registry, PNG output, text in any font family.
 
 #include "core_support.h"
 
 #include "vstgui/cbitmap.h"
 #include "vstgui/resources.h"
+#include "vstgui/platform/iplatformgraphics.h"
 
 #include <gtest/gtest.h>
-
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -262,14 +261,9 @@ TEST_F (RenderFixture, WhatIsRenderedInPartsEqualsAFullRedraw)
 			if (random () % 4 == 0)
 				frame->invalidRect (CRect (random () % 100, random () % 60, random () % 100, random () % 60).normalize ());
 			platform->render ();
-			cairo_surface_t* surface = platform->getSurface ();
-			cairo_surface_flush (surface);
-			const size_t bytes = static_cast<size_t> (cairo_image_surface_get_stride (surface)) * static_cast<size_t> (h);
-			const std::vector<unsigned char> parts (cairo_image_surface_get_data (surface),
-			                                        cairo_image_surface_get_data (surface) + bytes);
+			const std::vector<uint32> parts = platform->getBitmap ()->readPixels ();
 			platform->renderAll ();
-			cairo_surface_flush (surface);
-			ASSERT_EQ (std::memcmp (parts.data (), cairo_image_surface_get_data (surface), bytes), 0)
+			ASSERT_TRUE (parts == platform->getBitmap ()->readPixels ())
 			    << "pass " << pass << " of a " << w << " x " << h << " frame";
 		}
 		for (size_t i = 2; i < views.size (); ++i)
@@ -461,4 +455,46 @@ TEST (GuiDrawContext, IconAndTextPlacementAndGradientPaths)
 	EXPECT_GT (top.red, 240);
 	EXPECT_GT (bottom.blue, 240);
 	EXPECT_EQ (corner.alpha, 0); // outside the rounded corner
+}
+
+TEST (GuiFont, FallbackFamiliesGoFromTheFamilyThroughItsClonesToTheSystemFamily)
+{
+	const std::string system = PlatformGraphics::getDefaultUIFontFamily ();
+	ASSERT_FALSE (system.empty ());
+	const struct
+	{
+		std::string family;
+		std::vector<std::string> expected;
+	} cases[] = {
+	    {"Arial", {"Arial", "Liberation Sans", "Arimo", "Nimbus Sans", system}},
+	    {"ARIAL", {"ARIAL", "Liberation Sans", "Arimo", "Nimbus Sans", system}},
+	    {"SimSun-ExtB", {"SimSun-ExtB", "SimSun", "NSimSun", system}},
+	    {"Lucida Console", {"Lucida Console", system}},
+	    {system, {system}},
+	    {"", {system}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ (getFontFamilyFallbacks (c.family), c.expected) << c.family;
+}
+
+// Whatever family is asked for, the text is drawn: the description's own
+// families (which a machine may lack) and one that exists nowhere.
+TEST (GuiFont, TextInAnyFamilyLeavesInk)
+{
+	for (const char* family : {"Arial", "Lucida Console", "SimSun-ExtB", "No Such Family 4711"})
+	{
+		for (int32 style : {static_cast<int32> (kNormalFace), static_cast<int32> (kBoldFace)})
+		{
+			COffscreenContext context (120, 30);
+			CFontDesc font (family, 12, style);
+			context.setFont (&font);
+			context.setFontColor (kBlackCColor);
+			EXPECT_GT (context.getStringWidth ("Input 1234.56"), 40.) << family;
+			context.drawString ("Input 1234.56", CRect (0, 0, 120, 30), kLeftText);
+			int inked = 0;
+			for (uint32 pixel : context.getBitmap ()->readPixels ())
+				inked += (pixel >> 24) > 0x80;
+			EXPECT_GT (inked, 40) << family << " style " << style;
+		}
+	}
 }

@@ -3,9 +3,11 @@
 
 #include "test_desc_support.h"
 
-#include <cairo.h>
+#include "vstgui/platform/iplatformgraphics.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace VSTGUI;
@@ -240,11 +242,12 @@ TEST_F (DescriptionBuild, RendersToAPNGThatShowsTheViews)
 
 	const std::string path = std::string (TARVIK_TEST_OUTPUT_DIR) + "/test_editor_render.png";
 	ASSERT_TRUE (offscreen ()->writePNG (path));
-	cairo_surface_t* png = cairo_image_surface_create_from_png (path.c_str ());
-	ASSERT_EQ (cairo_surface_status (png), CAIRO_STATUS_SUCCESS);
-	EXPECT_EQ (cairo_image_surface_get_width (png), 320);
-	EXPECT_EQ (cairo_image_surface_get_height (png), 280);
-	cairo_surface_destroy (png);
+	std::ifstream file (path, std::ios::binary);
+	const std::vector<char> bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char> ());
+	auto png = PlatformGraphics::decodePNG (bytes.data (), bytes.size ());
+	ASSERT_NE (png, nullptr);
+	EXPECT_EQ (png->getWidth (), 320);
+	EXPECT_EQ (png->getHeight (), 280);
 
 	// The knob shows frame 5 of its strip (red 20 * k, green 40, blue 255 - 20 * k).
 	CColor c;

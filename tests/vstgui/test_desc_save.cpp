@@ -3,12 +3,13 @@
 
 #include "test_desc_support.h"
 
-#include <cairo.h>
-#include <expat.h>
+#include "vstgui/uidescription/xmlparser.h"
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -51,9 +52,11 @@ std::string embedded (const char* name)
 }
 
 //------------------------------------------------------------------------
-// An element tree read with expat on its own, to compare documents without
-// trusting the layer's reader: names, attributes in order, children, and
-// the text of "data" elements (other text is layout).
+// An element tree read apart from the description, to compare documents
+// without trusting its reading: names, attributes in order, children, and
+// the text of "data" elements (other text is layout). Read with expat where
+// the build has it, so that it stays apart when the descriptions are read
+// with the layer's own reader.
 struct Element
 {
 	std::string name;
@@ -64,37 +67,38 @@ struct Element
 
 std::unique_ptr<Element> readTree (const std::string& xml)
 {
-	struct State
+	struct TreeBuilder : Xml::IContentHandler
 	{
 		std::unique_ptr<Element> root;
 		std::vector<Element*> stack;
-	} state;
-	XML_Parser parser = XML_ParserCreate ("UTF-8");
-	XML_SetUserData (parser, &state);
-	XML_SetElementHandler (
-	    parser,
-	    [] (void* user, const XML_Char* name, const XML_Char** atts) {
-		    auto& s = *static_cast<State*> (user);
-		    auto e = std::make_unique<Element> ();
-		    e->name = name;
-		    for (auto a = atts; *a; a += 2)
-			    e->attributes.emplace_back (a[0], a[1]);
-		    Element* raw = e.get ();
-		    if (s.stack.empty ())
-			    s.root = std::move (e);
-		    else
-			    s.stack.back ()->children.push_back (std::move (e));
-		    s.stack.push_back (raw);
-	    },
-	    [] (void* user, const XML_Char*) { static_cast<State*> (user)->stack.pop_back (); });
-	XML_SetCharacterDataHandler (parser, [] (void* user, const XML_Char* text, int len) {
-		auto& s = *static_cast<State*> (user);
-		if (!s.stack.empty () && s.stack.back ()->name == "data")
-			s.stack.back ()->text.append (text, static_cast<std::size_t> (len));
-	});
-	const bool ok = XML_Parse (parser, xml.data (), static_cast<int> (xml.size ()), 1) == XML_STATUS_OK;
-	XML_ParserFree (parser);
-	return ok ? std::move (state.root) : nullptr;
+
+		bool startElement (std::string_view name, const Xml::Attribute* atts, std::size_t count) override
+		{
+			auto e = std::make_unique<Element> ();
+			e->name = name;
+			for (std::size_t i = 0; i < count; ++i)
+				e->attributes.emplace_back (atts[i].name, atts[i].value);
+			Element* raw = e.get ();
+			if (stack.empty ())
+				root = std::move (e);
+			else
+				stack.back ()->children.push_back (std::move (e));
+			stack.push_back (raw);
+			return true;
+		}
+		void endElement (std::string_view) override { stack.pop_back (); }
+		void characterData (std::string_view text, bool) override
+		{
+			if (!stack.empty () && stack.back ()->name == "data")
+				stack.back ()->text.append (text);
+		}
+	} builder;
+#if defined(_WIN32)
+	const Xml::Parser parser = Xml::parseDocument;
+#else
+	const Xml::Parser parser = Xml::parseWithExpat;
+#endif
+	return parser (xml.data (), xml.size (), builder) ? std::move (builder.root) : nullptr;
 }
 
 // Empty when equal, else the path of the first difference.
@@ -131,24 +135,12 @@ std::vector<std::string> namesIn (const Element& root, const char* section, cons
 	return names;
 }
 
-bool samePixels (cairo_surface_t* a, cairo_surface_t* b)
+bool samePixels (const IPlatformBitmap* a, const IPlatformBitmap* b)
 {
 	if (!a || !b)
 		return a == b;
-	cairo_surface_flush (a);
-	cairo_surface_flush (b);
-	const int w = cairo_image_surface_get_width (a);
-	const int h = cairo_image_surface_get_height (a);
-	if (w != cairo_image_surface_get_width (b) || h != cairo_image_surface_get_height (b))
-		return false;
-	for (int y = 0; y < h; ++y)
-	{
-		const auto* rowA = cairo_image_surface_get_data (a) + y * cairo_image_surface_get_stride (a);
-		const auto* rowB = cairo_image_surface_get_data (b) + y * cairo_image_surface_get_stride (b);
-		if (std::memcmp (rowA, rowB, static_cast<std::size_t> (w) * 4) != 0)
-			return false;
-	}
-	return true;
+	return a->getWidth () == b->getWidth () && a->getHeight () == b->getHeight () &&
+	       a->readPixels () == b->readPixels ();
 }
 
 // A template built into an open offscreen frame and rendered.
@@ -172,7 +164,7 @@ struct Built
 		OffscreenPlatformFrame::of (frame)->renderAll ();
 	}
 	~Built () { frame->forget (); }
-	cairo_surface_t* pixels () const { return OffscreenPlatformFrame::of (frame)->getSurface (); }
+	IPlatformBitmap* pixels () const { return OffscreenPlatformFrame::of (frame)->getBitmap (); }
 };
 
 // Class, rectangle, tag, value and bitmaps of every view, depth first.
@@ -252,6 +244,8 @@ TEST (DescriptionSave, EscapesAttributesAndKeepsAttributeChildren)
 	EXPECT_EQ (readFile (path + ".2"), saved);
 }
 
+#if !defined(_WIN32)
+// (Windows: PlatformFiles.ReplaceFileReplacesOnlyRegularFilesAndLeavesNothingBehind)
 TEST (DescriptionSave, ReplacesOnlyRegularFilesAndLeavesNothingBehindOnFailure)
 {
 	UIDescription d (kEscapes, std::strlen (kEscapes));
@@ -318,6 +312,7 @@ TEST (DescriptionSave, ReplacesOnlyRegularFilesAndLeavesNothingBehindOnFailure)
 		chmod (folder.c_str (), 0755);
 	}
 }
+#endif
 
 #if TARVIK_HAVE_PLUGIN_UIDESC
 
@@ -377,8 +372,8 @@ TEST (DescriptionSave, ShippedDocumentRoundTripsWithEveryBitmapAndBuildsTheSame)
 			CBitmap* b = copy.getBitmap (name.c_str ());
 			ASSERT_TRUE (a && b) << name;
 			EXPECT_TRUE (a->isLoaded ()) << name;
-			EXPECT_NE (a->getSurface (), b->getSurface ()) << name;
-			EXPECT_TRUE (samePixels (a->getSurface (), b->getSurface ())) << name;
+			EXPECT_NE (a->getPlatformBitmap (), b->getPlatformBitmap ()) << name;
+			EXPECT_TRUE (samePixels (a->getPlatformBitmap (), b->getPlatformBitmap ())) << name;
 		}
 		for (const auto& t : shippedTree->children)
 		{
@@ -429,10 +424,10 @@ TEST (SharedImages, DescriptionsOfOneDocumentDecodeEachImageOnce)
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	CBitmap* knobB = b->getBitmap ("KNOB_Chicken_130x101");
 	EXPECT_NE (knobA, knobB);
-	EXPECT_EQ (knobA->getSurface (), knobB->getSurface ());
+	EXPECT_EQ (knobA->getPlatformBitmap (), knobB->getPlatformBitmap ());
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	// another name of the same document is another image
-	EXPECT_NE (a->getBitmap ("IN_FADER_310x101")->getSurface (), knobA->getSurface ());
+	EXPECT_NE (a->getBitmap ("IN_FADER_310x101")->getPlatformBitmap (), knobA->getPlatformBitmap ());
 	EXPECT_EQ (getNumSharedImages (), images + 2);
 	EXPECT_EQ (CBitmap::getNumInstances (), bitmaps + 3);
 
@@ -445,7 +440,7 @@ TEST (SharedImages, DescriptionsOfOneDocumentDecodeEachImageOnce)
 		context.drawRect (CRect (0, 0, 4, 4), kDrawFilled);
 	}
 	EXPECT_FALSE (knobA->isSharedImage ());
-	EXPECT_NE (knobA->getSurface (), knobB->getSurface ());
+	EXPECT_NE (knobA->getPlatformBitmap (), knobB->getPlatformBitmap ());
 	CColor after;
 	ASSERT_TRUE (knobB->getPixel (0, 0, after));
 	EXPECT_EQ (after, before);
@@ -466,7 +461,7 @@ TEST (SharedImages, DescriptionsOfOneDocumentDecodeEachImageOnce)
 	auto* y = new CBitmap (CResourceDescription ("VULEDOFF.PNG"));
 	ASSERT_TRUE (x->isLoaded ());
 	EXPECT_TRUE (x->isSharedImage ());
-	EXPECT_EQ (x->getSurface (), y->getSurface ());
+	EXPECT_EQ (x->getPlatformBitmap (), y->getPlatformBitmap ());
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	x->forget ();
 	y->forget ();
@@ -497,12 +492,12 @@ TEST (SharedImages, ResourceBitmapsShareAndDocumentsFromMemoryDoNot)
 	ASSERT_TRUE (fromMemory->parse ());
 	CBitmap* shared = fromRegistry->getBitmap ("knob_strip");
 	ASSERT_TRUE (shared && shared->isLoaded ());
-	EXPECT_EQ (again->getBitmap ("knob_strip")->getSurface (), shared->getSurface ());
+	EXPECT_EQ (again->getBitmap ("knob_strip")->getPlatformBitmap (), shared->getPlatformBitmap ());
 	CBitmap* own = fromMemory->getBitmap ("knob_strip");
 	ASSERT_TRUE (own && own->isLoaded ());
 	EXPECT_FALSE (own->isSharedImage ());
-	EXPECT_NE (own->getSurface (), shared->getSurface ());
-	EXPECT_TRUE (samePixels (own->getSurface (), shared->getSurface ()));
+	EXPECT_NE (own->getPlatformBitmap (), shared->getPlatformBitmap ());
+	EXPECT_TRUE (samePixels (own->getPlatformBitmap (), shared->getPlatformBitmap ()));
 	EXPECT_EQ (getNumSharedImages (), images + 1);
 	fromRegistry->forget ();
 	again->forget ();

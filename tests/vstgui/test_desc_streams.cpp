@@ -1,18 +1,27 @@
-// Attribute texts, file streams and the file selector.
+// Attribute texts, file streams, replacing files and the file selector.
 
 #include "vstgui/cfileselector.h"
+#include "vstgui/platform/platformsupport.h"
 #include "vstgui/uidescription/cstream.h"
 #include "vstgui/uidescription/uiattributes.h"
+#if !defined(_WIN32)
+#include "vstgui/platform/linux/linuxfileselector.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace VSTGUI;
 namespace fs = std::filesystem;
@@ -21,9 +30,13 @@ namespace {
 
 fs::path makeTempDir (const char* tag)
 {
+#if defined(_WIN32)
+	const int pid = ::_getpid ();
+#else
+	const int pid = static_cast<int> (::getpid ());
+#endif
 	// Inside the build tree: the fake dialog programs must be executable there.
-	auto dir = fs::path (TARVIK_TEST_OUTPUT_DIR) / (std::string ("desc_tmp_") + tag + "_" +
-	                                               std::to_string (::getpid ()));
+	auto dir = fs::path (TARVIK_TEST_OUTPUT_DIR) / (std::string ("desc_tmp_") + tag + "_" + std::to_string (pid));
 	fs::remove_all (dir);
 	fs::create_directories (dir);
 	return dir;
@@ -33,6 +46,13 @@ std::string readFile (const fs::path& path)
 {
 	std::ifstream in (path, std::ios::binary);
 	return std::string (std::istreambuf_iterator<char> (in), {});
+}
+
+// The path in UTF-8, as the layer takes paths on every platform.
+std::string utf8 (const fs::path& path)
+{
+	const std::u8string text = path.u8string ();
+	return std::string (text.begin (), text.end ());
 }
 
 } // namespace
@@ -140,12 +160,59 @@ TEST (CFileStreamTest, WritesExactBytesWithoutTerminatorAndTruncates)
 	EXPECT_EQ (in.readRaw (buffer, sizeof (buffer)), 5u);
 	EXPECT_EQ (std::string (buffer, 5), "two\n!");
 	EXPECT_EQ (in.writeRaw ("x", 1), 0u); // read mode only
+	in.close (); // Windows removes no open file
 
-	EXPECT_FALSE (CFileStream ().open ((dir / "missing.txt").c_str (), CFileStream::kReadMode));
-	EXPECT_FALSE (CFileStream ().open ((dir / "no" / "dir.txt").c_str (), CFileStream::kWriteMode));
+	EXPECT_FALSE (CFileStream ().open (utf8 (dir / "missing.txt").c_str (), CFileStream::kReadMode));
+	EXPECT_FALSE (CFileStream ().open (utf8 (dir / "no" / "dir.txt").c_str (), CFileStream::kWriteMode));
 	fs::remove_all (dir);
 }
 
+// A name beyond ASCII (a preset the user named in the save dialog) reaches
+// the file system unchanged.
+TEST (CFileStreamTest, OpensFilesWithAnyUnicodeName)
+{
+	auto dir = makeTempDir ("unicode");
+	const fs::path file = dir / fs::path (u8"Kick \u00e9\u00e8 \u20ac \u6f22.txt");
+	{
+		CFileStream s;
+		ASSERT_TRUE (s.open (utf8 (file).c_str (), CFileStream::kWriteMode | CFileStream::kTruncateMode));
+		EXPECT_TRUE (s << std::string ("bytes"));
+	}
+	EXPECT_EQ (readFile (file), "bytes");
+	CFileStream in;
+	ASSERT_TRUE (in.open (utf8 (file).c_str (), CFileStream::kReadMode));
+	EXPECT_EQ (in.seek (0, CFileStream::kSeekEnd), 5);
+	in.close ();
+	fs::remove_all (dir);
+}
+
+TEST (PlatformFiles, ReplaceFileReplacesOnlyRegularFilesAndLeavesNothingBehind)
+{
+	auto dir = makeTempDir ("replace");
+	const fs::path file = dir / fs::path (u8"Pr\u00e9set.uidesc");
+	ASSERT_TRUE (PlatformSupport::replaceFile (utf8 (file), "first"));
+	EXPECT_EQ (readFile (file), "first");
+	ASSERT_TRUE (PlatformSupport::replaceFile (utf8 (file), std::string ("second\0with a zero", 18)));
+	EXPECT_EQ (readFile (file), std::string ("second\0with a zero", 18));
+
+	fs::create_directory (dir / "folder");
+	EXPECT_FALSE (PlatformSupport::replaceFile (utf8 (dir / "folder"), "x"));
+	EXPECT_TRUE (fs::is_directory (dir / "folder"));
+	EXPECT_FALSE (PlatformSupport::replaceFile (utf8 (dir / "missing" / "x.uidesc"), "x"));
+	EXPECT_FALSE (PlatformSupport::replaceFile ("", "x"));
+#if defined(_WIN32)
+	EXPECT_FALSE (PlatformSupport::replaceFile (utf8 (dir) + "\\bad\xff.uidesc", "x")); // not UTF-8
+#endif
+
+	std::vector<std::string> names;
+	for (const auto& entry : fs::directory_iterator (dir))
+		names.push_back (utf8 (entry.path ().filename ()));
+	std::sort (names.begin (), names.end ());
+	EXPECT_EQ (names, (std::vector<std::string> {"Pr\xc3\xa9set.uidesc", "folder"}));
+	fs::remove_all (dir);
+}
+
+#if !defined(_WIN32)
 namespace {
 
 class ScopedPath
@@ -232,6 +299,7 @@ TEST (CNewFileSelectorTest, CancelsWhenTheUserCancelsOrNoDialogExists)
 	                                      "/home/u/Preset_X.txt"}));
 	fs::remove_all (dir);
 }
+#endif
 
 TEST (CNewFileSelectorTest, FactoryCanBeReplaced)
 {

@@ -2,6 +2,7 @@
 
 #include "vstgui/cdrawcontext.h"
 #include "vstgui/cframe.h"
+#include "vstgui/parse_util.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,28 +42,8 @@ std::size_t nextCharStart (const std::string& s, std::size_t pos)
 std::string encodeUTF8 (int32_t cp)
 {
 	std::string out;
-	if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-		return out;
-	if (cp < 0x80)
-		out += static_cast<char> (cp);
-	else if (cp < 0x800)
-	{
-		out += static_cast<char> (0xC0 | (cp >> 6));
-		out += static_cast<char> (0x80 | (cp & 0x3F));
-	}
-	else if (cp < 0x10000)
-	{
-		out += static_cast<char> (0xE0 | (cp >> 12));
-		out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (cp & 0x3F));
-	}
-	else
-	{
-		out += static_cast<char> (0xF0 | (cp >> 18));
-		out += static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
-		out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (cp & 0x3F));
-	}
+	if (cp >= 0)
+		appendUTF8 (out, static_cast<uint32_t> (cp));
 	return out;
 }
 

@@ -1,8 +1,7 @@
 #include "vstgui/platform/backbuffer.h"
 
 #include "vstgui/cdrawcontext.h"
-
-#include <cairo.h>
+#include "vstgui/platform/iplatformgraphics.h"
 
 #include <cmath>
 
@@ -74,32 +73,29 @@ uint64 DirtyRegion::area () const
 	return pixels;
 }
 
-cairo_surface_t* resize (cairo_surface_t* old, int32 width, int32 height)
+std::shared_ptr<IPlatformBitmap> resize (const IPlatformBitmap* old, int32 width, int32 height)
 {
-	cairo_surface_t* next = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
-	cairo_t* cr = cairo_create (next);
-	cairo_set_source_surface (cr, old, 0, 0);
-	cairo_paint (cr);
-	cairo_destroy (cr);
-	cairo_surface_destroy (old);
+	auto next = PlatformGraphics::createBitmap (width, height);
+	if (next && old)
+	{
+		if (auto device = next->createDrawDevice ())
+			device->drawBitmap (*old, CRect (0, 0, old->getWidth (), old->getHeight ()), CPoint (0, 0), 1.);
+	}
 	return next;
 }
 
-void drawRegion (cairo_surface_t* surface, int32 width, int32 height, const DirtyRegion& region,
-                 IPlatformFrameCallback* frame, DrawRecorder* recorder)
+void drawRegion (IPlatformBitmap* image, const DirtyRegion& region, IPlatformFrameCallback* frame,
+                 DrawRecorder* recorder)
 {
-	cairo_t* cr = cairo_create (surface);
+	if (!image)
+		return;
+	CDrawContext context (image->createDrawDevice (), CRect (0, 0, image->getWidth (), image->getHeight ()));
+	context.setDrawRecorder (recorder);
+	for (const CRect& area : region)
 	{
-		CDrawContext context (cr, CRect (0, 0, width, height));
-		context.setDrawRecorder (recorder);
-		for (const CRect& area : region)
-		{
-			context.clearRect (area);
-			frame->platformDrawRect (&context, area);
-		}
+		context.clearRect (area);
+		frame->platformDrawRect (&context, area);
 	}
-	cairo_destroy (cr);
-	cairo_surface_flush (surface);
 }
 
 } // BackBuffer

@@ -1,17 +1,17 @@
 #pragma once
 
-// What the backends that paint into a back buffer (an ARGB image surface in
-// whole pixels) share: the dirty region, resizing, and the drawing pass.
+// What the backends that paint into a back buffer (an ARGB image in whole
+// pixels) share: the dirty region, resizing, and the drawing pass.
 
 #include "vstgui/platform/iplatformframe.h"
 
 #include <cstddef>
-
-typedef struct _cairo_surface cairo_surface_t;
+#include <memory>
 
 namespace VSTGUI {
 
 class DrawRecorder;
+class IPlatformBitmap;
 
 namespace BackBuffer {
 
@@ -48,17 +48,17 @@ private:
 	size_t count {0};
 };
 
-// A new width x height surface with the old one's content at its top left;
-// destroys the old one.
-cairo_surface_t* resize (cairo_surface_t* old, int32 width, int32 height);
+// A new width x height image with the old one's content at its top left
+// (the old one may be null); null when it cannot be made.
+std::shared_ptr<IPlatformBitmap> resize (const IPlatformBitmap* old, int32 width, int32 height);
 
-// One drawing pass: for each rectangle of region, clears it on the surface
-// (width x height) and lets the frame draw it there; then flushes the surface.
-// A view is drawn once for every rectangle it meets, so a view that was
-// invalidated as a whole is drawn once. The recorder, when given, hears every
-// drawing call.
-void drawRegion (cairo_surface_t* surface, int32 width, int32 height, const DirtyRegion& region,
-                 IPlatformFrameCallback* frame, DrawRecorder* recorder = nullptr);
+// One drawing pass: for each rectangle of region, clears it in the image and
+// lets the frame draw it there; the image holds the result on return. A view
+// is drawn once for every rectangle it meets, so a view that was invalidated
+// as a whole is drawn once. The recorder, when given, hears every drawing
+// call. Without an image nothing is drawn.
+void drawRegion (IPlatformBitmap* image, const DirtyRegion& region, IPlatformFrameCallback* frame,
+                 DrawRecorder* recorder = nullptr);
 
 } // BackBuffer
 } // VSTGUI

@@ -1,9 +1,6 @@
 #include "vstgui/uidescription/cstream.h"
 
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "vstgui/platform/platformsupport.h"
 
 namespace VSTGUI {
 
@@ -37,31 +34,9 @@ bool CFileStream::open (const char* path, int32_t mode)
 	if (!read && !write)
 		return false;
 
-	int flags = O_CLOEXEC;
-	const char* fmode = "rb";
-	if (write)
-	{
-		flags |= (read ? O_RDWR : O_WRONLY) | O_CREAT;
-		if (mode & kTruncateMode)
-			flags |= O_TRUNC;
-		fmode = read ? "r+b" : "wb";
-	}
-	else
-	{
-		flags |= O_RDONLY;
-	}
-	// open() rather than fopen(): fopen's "wb" always truncates, and an
-	// existing file opened for writing without kTruncateMode keeps its bytes
-	// (fdopen never truncates).
-	int fd = ::open (path, flags, 0666);
-	if (fd < 0)
-		return false;
-	stream = ::fdopen (fd, fmode);
+	stream = PlatformSupport::openFile (path, read, write, (mode & kTruncateMode) != 0);
 	if (!stream)
-	{
-		::close (fd);
 		return false;
-	}
 	openMode = mode;
 	return true;
 }
@@ -99,7 +74,7 @@ int64_t CFileStream::seek (int64_t pos, SeekMode mode)
 		whence = SEEK_CUR;
 	else if (mode == kSeekEnd)
 		whence = SEEK_END;
-	if (fseeko (stream, static_cast<off_t> (pos), whence) != 0)
+	if (!PlatformSupport::seekFile (stream, pos, whence))
 		return -1;
 	return tell ();
 }
@@ -108,7 +83,7 @@ int64_t CFileStream::tell () const
 {
 	if (!stream)
 		return -1;
-	return static_cast<int64_t> (ftello (stream));
+	return PlatformSupport::tellFile (stream);
 }
 
 } // VSTGUI

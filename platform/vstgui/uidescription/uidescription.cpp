@@ -4,18 +4,12 @@
 #include "vstgui/cfont.h"
 #include "vstgui/parse_util.h"
 #include "vstgui/uidescription/uiviewfactory.h"
+#include "vstgui/uidescription/xmlparser.h"
 
 #include "vstgui/cviewcontainer.h"
-
-#include <expat.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "vstgui/platform/platformsupport.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -76,13 +70,6 @@ struct UIDescription::Impl
 	// document came from memory that may go away.
 	std::string documentKey;
 
-	// parse state
-	std::vector<UINode*> stack;
-	bool rootSeen {false};
-	bool badRoot {false};
-	XML_Parser parser {nullptr};
-	const char* stableBytes {nullptr}; // the document, when it lives as long as the process
-	std::size_t stableSize {0};
 
 	~Impl ();
 	void clearDocument ();
@@ -159,89 +146,90 @@ void UIDescription::Impl::index ()
 
 namespace {
 
-void XMLCALL onStartElement (void* userData, const XML_Char* name, const XML_Char** atts)
+// Builds the node tree of a document from the reader's events.
+class DescriptionReader : public Xml::IContentHandler
 {
-	auto& impl = *static_cast<UIDescription::Impl*> (userData);
-	if (impl.stack.empty ())
+public:
+	// stable: the document lives as long as the process (linked-in bytes),
+	// so bitmap data that stands in it unchanged need not be copied.
+	DescriptionReader (std::unique_ptr<UINode>& r, bool stable) : root (r), stableDocument (stable) {}
+
+	bool startElement (std::string_view name, const Xml::Attribute* atts, std::size_t count) override
 	{
-		if (impl.rootSeen || std::strcmp (name, "vstgui-ui-description") != 0)
-			impl.badRoot = true;
-		impl.rootSeen = true;
-		impl.root = std::make_unique<UINode> ();
-		impl.root->name = name;
-		for (auto a = atts; a && *a; a += 2)
-			impl.root->attributes.setAttribute (a[0], a[1]);
-		impl.stack.push_back (impl.root.get ());
-		return;
-	}
-	UINode* parent = impl.stack.back ();
-	// An <attribute id=".." value=".."/> child of a view adds to the view's
-	// own attributes.
-	if (std::strcmp (name, "attribute") == 0 && impl.stack.size () > 1 &&
-	    (parent->name == "view" || parent->name == "template"))
-	{
-		const char* id = nullptr;
-		const char* value = nullptr;
-		for (auto a = atts; a && *a; a += 2)
+		if (stack.empty ())
 		{
-			if (std::strcmp (a[0], "id") == 0)
-				id = a[1];
-			else if (std::strcmp (a[0], "value") == 0)
-				value = a[1];
+			if (root || name != "vstgui-ui-description")
+				return false; // not a UI description
+			root = std::make_unique<UINode> ();
+			root->name = name;
+			for (std::size_t i = 0; i < count; ++i)
+				root->attributes.setAttribute (atts[i].name, atts[i].value);
+			stack.push_back (root.get ());
+			return true;
 		}
-		if (id && value)
-			parent->attributes.setAttribute (id, value);
-	}
-	auto node = std::make_unique<UINode> ();
-	node->name = name;
-	for (auto a = atts; a && *a; a += 2)
-		node->attributes.setAttribute (a[0], a[1]);
-	UINode* raw = node.get ();
-	parent->children.push_back (std::move (node));
-	impl.stack.push_back (raw);
-}
-
-void XMLCALL onEndElement (void* userData, const XML_Char* /*name*/)
-{
-	auto& impl = *static_cast<UIDescription::Impl*> (userData);
-	if (!impl.stack.empty ())
-		impl.stack.pop_back ();
-}
-
-void XMLCALL onCharacterData (void* userData, const XML_Char* s, int len)
-{
-	auto& impl = *static_cast<UIDescription::Impl*> (userData);
-	// Only bitmap data is kept; it is the bulk of the document.
-	if (impl.stack.size () < 3 || impl.stack.back ()->name != "data" ||
-	    impl.stack[impl.stack.size () - 2]->name != "bitmap" || len <= 0)
-		return;
-	UINode& node = *impl.stack.back ();
-	const auto length = static_cast<std::size_t> (len);
-	if (impl.stableBytes && node.data.empty ())
-	{
-		// The text as it stands in the document, continuing the span so far?
-		const XML_Index at = XML_GetCurrentByteIndex (impl.parser);
-		if (at >= 0 && static_cast<std::size_t> (at) <= impl.stableSize &&
-		    length <= impl.stableSize - static_cast<std::size_t> (at))
+		UINode* parent = stack.back ();
+		// An <attribute id=".." value=".."/> child of a view adds to the
+		// view's own attributes.
+		if (name == "attribute" && stack.size () > 1 && (parent->name == "view" || parent->name == "template"))
 		{
-			const char* source = impl.stableBytes + at;
-			if ((!node.span || node.span + node.spanSize == source) && std::memcmp (source, s, length) == 0)
+			const std::string_view* id = nullptr;
+			const std::string_view* value = nullptr;
+			for (std::size_t i = 0; i < count; ++i)
 			{
-				if (!node.span)
-					node.span = source;
-				node.spanSize += length;
-				return;
+				if (atts[i].name == "id")
+					id = &atts[i].value;
+				else if (atts[i].name == "value")
+					value = &atts[i].value;
 			}
+			if (id && value)
+				parent->attributes.setAttribute (*id, *value);
 		}
+		auto node = std::make_unique<UINode> ();
+		node->name = name;
+		for (std::size_t i = 0; i < count; ++i)
+			node->attributes.setAttribute (atts[i].name, atts[i].value);
+		UINode* raw = node.get ();
+		parent->children.push_back (std::move (node));
+		stack.push_back (raw);
+		return true;
 	}
-	if (node.span)
+
+	void endElement (std::string_view) override
 	{
-		node.data.assign (node.span, node.spanSize);
-		node.span = nullptr;
-		node.spanSize = 0;
+		if (!stack.empty ())
+			stack.pop_back ();
 	}
-	node.data.append (s, length);
-}
+
+	void characterData (std::string_view text, bool inDocument) override
+	{
+		// Only bitmap data is kept; it is the bulk of the document.
+		if (stack.size () < 3 || stack.back ()->name != "data" || stack[stack.size () - 2]->name != "bitmap" ||
+		    text.empty ())
+			return;
+		UINode& node = *stack.back ();
+		// The text as it stands in the document, continuing the span so far?
+		if (stableDocument && inDocument && node.data.empty () &&
+		    (!node.span || node.span + node.spanSize == text.data ()))
+		{
+			if (!node.span)
+				node.span = text.data ();
+			node.spanSize += text.size ();
+			return;
+		}
+		if (node.span)
+		{
+			node.data.assign (node.span, node.spanSize);
+			node.span = nullptr;
+			node.spanSize = 0;
+		}
+		node.data.append (text);
+	}
+
+private:
+	std::unique_ptr<UINode>& root;
+	bool stableDocument;
+	std::vector<UINode*> stack;
+};
 
 } // namespace
 
@@ -275,51 +263,11 @@ bool UIDescription::parse ()
 	if (!data)
 		return false;
 
-	XML_Parser parser = XML_ParserCreate ("UTF-8");
-	if (!parser)
-		return false;
-	XML_SetUserData (parser, impl.get ());
-	impl->parser = parser;
 	// Linked-in bytes outlive every description; memory handed to the
 	// constructor need only last until here.
-	if (!impl->resourceName.empty ())
-	{
-		impl->stableBytes = static_cast<const char*> (data);
-		impl->stableSize = size;
-	}
-	XML_SetElementHandler (parser, onStartElement, onEndElement);
-	XML_SetCharacterDataHandler (parser, onCharacterData);
-	impl->stack.clear ();
-	impl->rootSeen = false;
-	impl->badRoot = false;
-
-	bool ok = true;
-	const char* bytes = static_cast<const char*> (data);
-	constexpr std::size_t chunk = 1 << 16;
-	std::size_t offset = 0;
-	do
-	{
-		std::size_t n = std::min (chunk, size - offset);
-		bool last = offset + n == size;
-		if (XML_Parse (parser, bytes + offset, static_cast<int> (n), last ? 1 : 0) != XML_STATUS_OK)
-		{
-			ok = false;
-			break;
-		}
-		offset += n;
-		if (impl->badRoot)
-		{
-			ok = false;
-			break;
-		}
-	} while (offset < size);
-	XML_ParserFree (parser);
-	impl->parser = nullptr;
-	impl->stableBytes = nullptr;
-	impl->stableSize = 0;
-	impl->stack.clear ();
-
-	if (!ok || !impl->root || impl->badRoot)
+	DescriptionReader reader (impl->root, !impl->resourceName.empty ());
+	const bool ok = Xml::getDescriptionParser () (static_cast<const char*> (data), size, reader);
+	if (!ok || !impl->root)
 	{
 		impl->root.reset ();
 		return false;
@@ -686,78 +634,6 @@ bool writeNode (std::string& out, const UINode& node, int depth)
 	return true;
 }
 
-bool writeAll (int fd, const std::string& content)
-{
-	const char* p = content.data ();
-	std::size_t left = content.size ();
-	while (left > 0)
-	{
-		const ssize_t n = ::write (fd, p, left);
-		if (n < 0)
-		{
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		p += n;
-		left -= static_cast<std::size_t> (n);
-	}
-	return true;
-}
-
-// A path that may be replaced: missing, or a regular file (not a link).
-bool replaceable (const std::string& path, struct stat& info, bool& exists)
-{
-	exists = ::lstat (path.c_str (), &info) == 0;
-	if (!exists)
-		return errno == ENOENT;
-	return S_ISREG (info.st_mode);
-}
-
-// Writes content to a new file beside path and renames it over path.
-bool replaceFile (const std::string& path, const std::string& content)
-{
-	struct stat target {};
-	bool exists = false;
-	if (path.empty () || !replaceable (path, target, exists))
-		return false;
-
-	static std::atomic<unsigned> counter {0};
-	std::string temporary;
-	int fd = -1;
-	for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
-	{
-		temporary = path + ".tmp-" + std::to_string (::getpid ()) + "-" + std::to_string (counter++);
-		fd = ::open (temporary.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-		if (fd < 0 && errno != EEXIST)
-			return false;
-	}
-	if (fd < 0)
-		return false;
-	bool ok = writeAll (fd, content);
-	if (ok && exists)
-		ok = ::fchmod (fd, target.st_mode & 07777) == 0;
-	ok = ok && ::fsync (fd) == 0;
-	ok = (::close (fd) == 0) && ok;
-	// the target may have changed meanwhile
-	ok = ok && replaceable (path, target, exists);
-	ok = ok && ::rename (temporary.c_str (), path.c_str ()) == 0;
-	if (!ok)
-	{
-		::unlink (temporary.c_str ());
-		return false;
-	}
-	const auto slash = path.find_last_of ('/');
-	const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr (0, slash);
-	const int dir = ::open (folder.c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dir >= 0)
-	{
-		::fsync (dir);
-		::close (dir);
-	}
-	return true;
-}
-
 } // namespace
 
 bool UIDescription::save (const std::string& path) const
@@ -773,7 +649,7 @@ bool UIDescription::save (const std::string& path) const
 	out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 	if (!writeNode (out, *impl->root, 0))
 		return false;
-	return replaceFile (path, out);
+	return PlatformSupport::replaceFile (path, out);
 }
 
 } // VSTGUI

@@ -225,10 +225,11 @@ inline double boundValue(const double& variable)
 
 bool hasNaN(const TubePreSettings& s)
 {
-    // A pair is unordered when either value is a NaN: one comparison for two values.
-    return std::isunordered(s.inputLevel_dB, s.saturation) | std::isunordered(s.skew, s.outputLevel_dB) |
-           std::isunordered(s.lowShelf_fc, s.lowShelfBoostCut_dB) |
-           std::isunordered(s.highShelf_fc, s.highShelfBoostCut_dB);
+    // A pair is unordered when either value is a NaN: one comparison for two
+    // values, and '|' of ints to look at all four without a branch.
+    return (int{std::isunordered(s.inputLevel_dB, s.saturation)} | int{std::isunordered(s.skew, s.outputLevel_dB)} |
+            int{std::isunordered(s.lowShelf_fc, s.lowShelfBoostCut_dB)} |
+            int{std::isunordered(s.highShelf_fc, s.highShelfBoostCut_dB)}) != 0;
 }
 
 } // namespace
@@ -318,6 +319,7 @@ bool PluginCore::processFrame(FrameContext& frame)
         frame.outputFrame[1] = static_cast<float>(yR);
         leftVUMeterIn = static_cast<float>(0.5 * (xL + xR));
         leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+        meterSums.add(leftVUMeterIn, leftVUMeterOut);
         return true;
     }
 
@@ -334,6 +336,7 @@ bool PluginCore::processFrame(FrameContext& frame)
         }
         leftVUMeterIn = frame.inputFrame[0];
         leftVUMeterOut = frame.outputFrame[0];
+        meterSums.add(leftVUMeterIn, leftVUMeterOut);
         return true;
     }
     return false;
@@ -466,6 +469,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 if (outputs == 2)
                     outBuffers[1][nextMonoResult] = out;
                 lastOutL = yL;
+                meterSums.addOut(out);
                 ++nextMonoResult;
             };
             // A stereo frame's results, written where they belong.
@@ -475,6 +479,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 outBuffers[1][nextResult] = static_cast<float>(yR);
                 lastOutL = yL;
                 lastOutR = yR;
+                meterSums.addOut(static_cast<float>(0.5 * (yL + yR)));
                 ++nextResult;
             };
             for (; i < frameCount; ++i) {
@@ -499,6 +504,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                     const float inR = inBuffers[1][i];
                     lastIn[0] = inL;
                     lastIn[1] = inR;
+                    meterSums.addIn(static_cast<float>(0.5 * (static_cast<double>(inL) + inR)));
 #if TARVIK_KERNELMATH_SSE2
                     // The frame's result comes out three frames later, or when the
                     // stretch ends.
@@ -517,6 +523,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 } else {
                     const float inL = inBuffers[0][i];
                     lastIn[0] = inL;
+                    meterSums.addIn(inL);
                     // The frame's result comes out three frames later, or when the
                     // stretch ends.
                     if (monoRunning)
@@ -642,6 +649,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 outputFrameData[1] = static_cast<float>(yR);
                 leftVUMeterIn = static_cast<float>(0.5 * (static_cast<double>(inL) + inR));
                 leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+                meterSums.add(leftVUMeterIn, leftVUMeterOut);
             } else {
                 const float inL = inBuffers[0][i];
                 designNext(-1);
@@ -657,6 +665,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 }
                 leftVUMeterIn = inL;
                 leftVUMeterOut = outL;
+                meterSums.add(inL, outL);
             }
             advanceTransport();
             ++i;
@@ -717,11 +726,22 @@ bool PluginCore::resetProcessing(ResetSettings& settings)
 bool PluginCore::beginBuffer(BufferContext&)
 {
     writeAllBoundVariables();
+    meterSums = MeterSums{};
     return true;
+}
+
+void PluginCore::publishMeterRms()
+{
+    if (meterSums.frames == 0)
+        return;
+    const double frames = meterSums.frames;
+    leftVUMeterIn = static_cast<float>(std::sqrt(meterSums.in / frames));
+    leftVUMeterOut = static_cast<float>(std::sqrt(meterSums.out / frames));
 }
 
 bool PluginCore::endBuffer(BufferContext&)
 {
+    publishMeterRms();
     readOutputParameters();
     resetPreampsNotFinite();
     return true;

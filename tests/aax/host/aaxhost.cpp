@@ -1,7 +1,5 @@
 #include "aaxhost.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +36,9 @@ Module& Module::get()
 }
 
 template <class F>
-static void bind(void* handle, F& out, const char* name)
+static void bind(const tarviktest::LoadedLibrary& library, F& out, const char* name)
 {
-    out = reinterpret_cast<F>(dlsym(handle, name));
+    out = library.function<F>(name);
     if (!out) {
         std::fprintf(stderr, "aaxhost: no %s in the module\n", name);
         std::abort();
@@ -49,18 +47,18 @@ static void bind(void* handle, F& out, const char* name)
 
 Module::Module()
 {
-    handle = dlopen(TARVIK_AAX_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "aaxhost: cannot load %s: %s\n", TARVIK_AAX_MODULE, dlerror());
+    if (!library.load(TARVIK_AAX_MODULE)) {
+        std::fprintf(stderr, "aaxhost: cannot load %s: %s\n", TARVIK_AAX_MODULE, library.error().c_str());
         std::abort();
     }
-    bind(handle, startup, "ACFStartup");
-    bind(handle, registerPlugin, "ACFRegisterPlugin");
-    bind(handle, registerComponent, "ACFRegisterComponent");
-    bind(handle, getClassFactory, "ACFGetClassFactory");
-    bind(handle, canUnloadNow, "ACFCanUnloadNow");
-    bind(handle, shutdown, "ACFShutdown");
-    bind(handle, sdkVersion, "ACFGetSDKVersion");
+    handle = library.get();
+    bind(library, startup, "ACFStartup");
+    bind(library, registerPlugin, "ACFRegisterPlugin");
+    bind(library, registerComponent, "ACFRegisterComponent");
+    bind(library, getClassFactory, "ACFGetClassFactory");
+    bind(library, canUnloadNow, "ACFCanUnloadNow");
+    bind(library, shutdown, "ACFShutdown");
+    bind(library, sdkVersion, "ACFGetSDKVersion");
     startup(&services);
     registerResult = registerPlugin();
     const AAX_EffectReadback* readback = nullptr;
@@ -71,7 +69,6 @@ Module::Module()
 Module::~Module()
 {
     shutdown();
-    dlclose(handle);
 }
 
 int32_t Controller::GetSampleRate(float* out) const
@@ -112,30 +109,42 @@ int32_t Controller::PostPacket(uint32_t field, const void* data, uint32_t size)
     return AAX_SUCCESS;
 }
 
+void Controller::log(std::string entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        gestures.push_back(entry);
+    }
+    if (onGesture)
+        onGesture(entry);
+}
+
 int32_t Controller::RequestParameterNormalizedValue(const char* identifier, double normalized)
 {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    gestures.push_back(std::string("request ") + identifier);
-    for (auto& slot : requests)
-        if (slot.first == identifier) {
-            slot.second = normalized;
-            return AAX_SUCCESS;
-        }
-    requests.emplace_back(identifier, normalized);
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        bool found = false;
+        for (auto& slot : requests)
+            if (slot.first == identifier) {
+                slot.second = normalized;
+                found = true;
+            }
+        if (!found)
+            requests.emplace_back(identifier, normalized);
+    }
+    log(std::string("request ") + identifier);
     return AAX_SUCCESS;
 }
 
 int32_t Controller::TouchParameter(const char* identifier)
 {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    gestures.push_back(std::string("touch ") + identifier);
+    log(std::string("touch ") + identifier);
     return AAX_SUCCESS;
 }
 
 int32_t Controller::ReleaseParameter(const char* identifier)
 {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    gestures.push_back(std::string("release ") + identifier);
+    log(std::string("release ") + identifier);
     return AAX_SUCCESS;
 }
 
@@ -405,7 +414,10 @@ int32_t ViewContainer::SetViewSize(const AAX_Point& size)
 int32_t ViewContainer::HandleParameterMouseDown(const char* identifier, uint32_t flags)
 {
     mouseCalls.push_back("down " + std::string(identifier ? identifier : "<null>") + " " + std::to_string(flags));
-    return downAnswer;
+    const int32_t answer = downAnswer;
+    if (onMouseDown)
+        onMouseDown();
+    return answer;
 }
 
 int32_t ViewContainer::HandleParameterMouseDrag(const char* identifier, uint32_t flags)

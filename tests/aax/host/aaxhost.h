@@ -1,5 +1,6 @@
-// A stand-in AAX host for the tests: loads the built module with dlopen, reaches
-// it only through its seven entry points, and drives instances as a host would
+// A stand-in AAX host for the tests: loads the built module (dlopen, or
+// LoadLibraryW on Windows: tests/support/pluginmodule.h), reaches it only
+// through its seven entry points, and drives instances as a host would
 // (automation batches, coefficient calls, idle, chunks, renders).
 #pragma once
 
@@ -9,8 +10,11 @@
 #include "aax_layer/AAX_Parameters.h"
 #include "aax_layer/AAX_Render.h"
 
+#include "pluginmodule.h"
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +49,7 @@ public:
     static Module& get();
     ~Module();
 
+    tarviktest::LoadedLibrary library;
     void* handle = nullptr;
     ACFStartupProc startup = nullptr;
     ACFRegisterPluginProc registerPlugin = nullptr;
@@ -88,6 +93,12 @@ public:
     std::mutex requestMutex;
     std::vector<std::pair<std::string, double>> requests;
     std::vector<std::string> gestures; // "touch <id>", "release <id>", "request <id>"
+    // Called with each gesture entry as logged, outside the lock: a host that
+    // acts on the call from inside it.
+    std::function<void(const std::string&)> onGesture;
+
+private:
+    void log(std::string entry);
 };
 
 class MidiNode final : public AAX_IMIDINode {
@@ -251,6 +262,8 @@ public:
     int32_t dragAnswer = 1;
     std::vector<std::string> mouseCalls; // "down <id> <flags>", "drag <id> <flags>"
     std::vector<AAX_Point> sizeRequests;
+    // Called inside each parameter mouse-down, before it answers.
+    std::function<void()> onMouseDown;
 };
 
 // The GUI object of an instance, made through proc id 1 and initialised with

@@ -3,8 +3,7 @@
 #include "vstgui/cdrawcontext.h"
 #include "vstgui/cframe.h"
 #include "vstgui/platform/backbuffer.h"
-
-#include <cairo.h>
+#include "vstgui/platform/iplatformgraphics.h"
 
 namespace VSTGUI {
 namespace {
@@ -23,14 +22,11 @@ int32 pixels (CCoord extent)
 OffscreenPlatformFrame::OffscreenPlatformFrame (IPlatformFrameCallback* f, const CRect& size)
 : frame (f), width (pixels (size.getWidth ())), height (pixels (size.getHeight ()))
 {
-	surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
+	image = PlatformGraphics::createBitmap (width, height);
 	dirty.setAll (width, height);
 }
 
-OffscreenPlatformFrame::~OffscreenPlatformFrame ()
-{
-	cairo_surface_destroy (surface);
-}
+OffscreenPlatformFrame::~OffscreenPlatformFrame () = default;
 
 OffscreenPlatformFrame* OffscreenPlatformFrame::of (const CFrame* frame)
 {
@@ -49,7 +45,7 @@ bool OffscreenPlatformFrame::setSize (const CRect& newSize)
 	const int32 h = pixels (newSize.getHeight ());
 	if (w == width && h == height)
 		return true;
-	surface = BackBuffer::resize (surface, w, h);
+	image = BackBuffer::resize (image.get (), w, h);
 	width = w;
 	height = h;
 	dirty.setAll (width, height);
@@ -68,7 +64,7 @@ bool OffscreenPlatformFrame::render ()
 	const BackBuffer::DirtyRegion region = dirty;
 	// invalidations made while drawing belong to the next pass
 	dirty.clear ();
-	BackBuffer::drawRegion (surface, width, height, region, frame, drawRecorder);
+	BackBuffer::drawRegion (image.get (), region, frame, drawRecorder);
 	++renderPasses;
 	pixelsDrawn += region.area ();
 	return true;
@@ -82,12 +78,12 @@ bool OffscreenPlatformFrame::renderAll ()
 
 bool OffscreenPlatformFrame::getPixel (int32 x, int32 y, CColor& color) const
 {
-	return readSurfacePixel (surface, x, y, color);
+	return image && image->getPixel (x, y, color);
 }
 
 bool OffscreenPlatformFrame::writePNG (const std::string& path) const
 {
-	return writeSurfacePNG (surface, path);
+	return image && image->writePNG (path);
 }
 
 bool OffscreenPlatformFrame::getCurrentMousePosition (CPoint& position) const

@@ -7,6 +7,7 @@
 // drawn state without drawing any view again.
 
 #include "vstgui/platform/backbuffer.h"
+#include "vstgui/platform/iplatformgraphics.h"
 
 #include <string>
 
@@ -50,7 +51,8 @@ public:
 	// Pixels painted by all render passes so far.
 	uint64 getPixelsDrawn () const { return pixelsDrawn; }
 
-	cairo_surface_t* getSurface () const { return surface; }
+	// The backing image (null when it could not be made).
+	IPlatformBitmap* getBitmap () const { return image.get (); }
 	int32 getWidth () const { return width; }
 	int32 getHeight () const { return height; }
 	bool getPixel (int32 x, int32 y, CColor& color) const;
@@ -61,7 +63,7 @@ public:
 
 private:
 	IPlatformFrameCallback* frame;
-	cairo_surface_t* surface {nullptr};
+	std::shared_ptr<IPlatformBitmap> image;
 	int32 width {1};
 	int32 height {1};
 	BackBuffer::DirtyRegion dirty;

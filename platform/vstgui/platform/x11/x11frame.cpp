@@ -1,6 +1,7 @@
 #include "vstgui/platform/x11/x11frame.h"
 
 #include "vstgui/platform/backbuffer.h"
+#include "vstgui/platform/cairo/cairographics.h"
 #include "vstgui/platform/x11/x11display.h"
 #include "vstgui/platform/x11/x11events.h"
 
@@ -89,11 +90,11 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 
 	windowSurface = cairo_xlib_surface_create (d, window, parentAttributes.visual, width, height);
 	display->setCairoDevice (cairo_surface_get_device (windowSurface));
-	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
+	backBuffer = PlatformGraphics::createBitmap (width, height);
 	dirty.setAll (width, height);
 
-	// One registration of the connection per host loop, shared with the
-	// other frames on it; a loop that refuses it fails the open.
+	// One registration of the connection, shared with the other frames; when
+	// it is made here, a loop that refuses it fails the open.
 	if (!display->addFrame (this, getCurrentRunLoop ()))
 		return false;
 	requestPaint ();
@@ -102,11 +103,11 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 
 X11PlatformFrame::~X11PlatformFrame ()
 {
+	ungrabPointer ();
 	display->removeFrame (this);
 	if (windowSurface)
 		cairo_surface_destroy (windowSurface);
-	if (backBuffer)
-		cairo_surface_destroy (backBuffer);
+	backBuffer.reset ();
 	if (window)
 	{
 		// Fails harmlessly (the error is trapped) when the host destroyed its
@@ -149,7 +150,7 @@ void X11PlatformFrame::resizeBackBuffer ()
 {
 	cairo_xlib_surface_set_size (windowSurface, width, height);
 	// Keep what was drawn at the top left; the whole frame repaints anyway.
-	backBuffer = BackBuffer::resize (backBuffer, width, height);
+	backBuffer = BackBuffer::resize (backBuffer.get (), width, height);
 	dirty.setAll (width, height);
 }
 
@@ -175,7 +176,7 @@ bool X11PlatformFrame::paint ()
 	const BackBuffer::DirtyRegion region = dirty;
 	// invalidations made while drawing belong to the next pass
 	dirty.clear ();
-	BackBuffer::drawRegion (backBuffer, width, height, region, frame);
+	BackBuffer::drawRegion (backBuffer.get (), region, frame);
 	showRects (region.begin (), region.end ());
 	++paintPasses;
 	pixelsPainted += region.area ();
@@ -186,9 +187,12 @@ bool X11PlatformFrame::paint ()
 
 void X11PlatformFrame::showRects (const CRect* first, const CRect* last)
 {
+	cairo_surface_t* source = backBuffer ? CairoGraphics::getSurface (*backBuffer) : nullptr;
+	if (!source)
+		return;
 	cairo_t* cr = cairo_create (windowSurface);
 	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
-	cairo_set_source_surface (cr, backBuffer, 0, 0);
+	cairo_set_source_surface (cr, source, 0, 0);
 	for (const CRect* rect = first; rect != last; ++rect)
 		cairo_rectangle (cr, rect->left, rect->top, rect->getWidth (), rect->getHeight ());
 	cairo_fill (cr);
@@ -231,6 +235,11 @@ bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
 	return true;
 }
 
+bool X11PlatformFrame::receivesEvents () const
+{
+	return display->receivesEvents ();
+}
+
 void X11PlatformFrame::takeFocus ()
 {
 	keyboardFocus.take ();
@@ -239,6 +248,55 @@ void X11PlatformFrame::takeFocus ()
 void X11PlatformFrame::releaseFocus ()
 {
 	keyboardFocus.release ();
+}
+
+void X11PlatformFrame::noteEventTime (unsigned long time)
+{
+	// Sent events may carry no time (CurrentTime): the last real one stays.
+	if (time != CurrentTime)
+		eventTime = time;
+}
+
+bool X11PlatformFrame::grabPointer ()
+{
+	if (pointerGrab != PointerGrab::none)
+	{
+		pointerGrab = PointerGrab::held;
+		return true;
+	}
+	constexpr unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+	X11Display::ErrorTrap trap (*display);
+	const int status = XGrabPointer (display->get (), window, False, mask, GrabModeAsync, GrabModeAsync, None, None,
+	                                 eventTime);
+	if (status == GrabSuccess && !trap.failed ())
+		pointerGrab = PointerGrab::held;
+	display->checkQueue ();
+	return pointerGrab == PointerGrab::held;
+}
+
+void X11PlatformFrame::releasePointer ()
+{
+	if (pointerGrab != PointerGrab::held)
+		return;
+	// A press that closes the list (a click elsewhere, a choice) still holds
+	// its button: its release must come to us too, not to the window under
+	// the pointer. X tells whether a button is down; when its release is
+	// already on its way, it comes to us anyway.
+	int x, y;
+	unsigned int mask = 0;
+	if (queryPointer (x, y, mask) && (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0)
+		pointerGrab = PointerGrab::untilRelease;
+	else
+		ungrabPointer ();
+}
+
+void X11PlatformFrame::ungrabPointer ()
+{
+	if (pointerGrab == PointerGrab::none)
+		return;
+	pointerGrab = PointerGrab::none;
+	XUngrabPointer (display->get (), eventTime);
+	XFlush (display->get ());
 }
 
 void X11PlatformFrame::reportFocusLost ()
@@ -277,6 +335,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case ButtonPress:
 		{
 			const auto& e = event.xbutton;
+			noteEventTime (e.time);
 			CPoint where = eventPoint (e.x, e.y);
 			const int32 modifiers = X11::modifiersFromState (e.state, masks);
 			CMouseWheelAxis axis;
@@ -298,6 +357,11 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case ButtonRelease:
 		{
 			const auto& e = event.xbutton;
+			noteEventTime (e.time);
+			// The state holds the buttons down before this release.
+			if (pointerGrab == PointerGrab::untilRelease &&
+			    (X11::heldButtonsFromState (e.state) & ~X11::buttonFromXButton (e.button)) == 0)
+				ungrabPointer ();
 			const int32 button = X11::buttonFromXButton (e.button);
 			if (button == 0)
 				break; // wheel buttons: the press did it
@@ -330,6 +394,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case KeyPress:
 		case KeyRelease:
 		{
+			noteEventTime (event.xkey.time);
 			char text[16];
 			KeySym keySym = NoSymbol;
 			XLookupString (&event.xkey, text, sizeof (text), &keySym, nullptr);
