@@ -1,5 +1,6 @@
 // Files and the file dialog on Linux (see platformsupport.h).
 
+#include "vstgui/platform/iplatformframe.h"
 #include "vstgui/platform/linux/linuxfileselector.h"
 #include "vstgui/platform/platformsupport.h"
 
@@ -291,4 +292,12 @@ CNewFileSelector* createFileSelector (CFrame* parent, CNewFileSelector::Style st
 }
 
 } // PlatformSupport
+
+// The X11 backend is a library of its own, which registers its factory.
+IPlatformFrame* createNativePlatformFrame (IPlatformFrameCallback*, const CRect&, void*, PlatformType,
+                                          IPlatformFrameConfig*)
+{
+	return nullptr;
+}
+
 } // VSTGUI

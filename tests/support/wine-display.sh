@@ -1,0 +1,29 @@
+#!/bin/sh
+# Runs a Windows program under wine on an X server of its own (Xvfb on a
+# display number the server picks itself), as each Linux window test starts
+# its own server: under wine, windows need a display. The Windows window
+# tests have it as their CROSSCOMPILING_EMULATOR.
+#   wine-display.sh PROGRAM.exe [ARGS...]
+# TARVIK_WINE names the wine program (default: wine).
+set -u
+wine=${TARVIK_WINE:-wine}
+ready=$(mktemp) || exit 1
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+xvfb=$!
+i=0
+while [ $i -lt 200 ] && [ ! -s "$ready" ] && kill -0 $xvfb 2>/dev/null; do
+  sleep 0.05
+  i=$((i + 1))
+done
+display=$(head -n 1 "$ready")
+rm -f "$ready"
+if [ -z "$display" ]; then
+  echo "wine-display.sh: Xvfb did not start" >&2
+  kill $xvfb 2>/dev/null
+  exit 1
+fi
+DISPLAY=":$display" "$wine" "$@"
+status=$?
+kill $xvfb 2>/dev/null
+wait $xvfb 2>/dev/null
+exit $status
