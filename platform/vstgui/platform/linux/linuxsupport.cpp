@@ -286,6 +286,14 @@ bool replaceFile (const std::string& path, const std::string& content)
 	return true;
 }
 
+bool isMissingOrRegularFile (const std::string& path)
+{
+	struct stat st {};
+	if (::stat (path.c_str (), &st) != 0)
+		return errno == ENOENT;
+	return S_ISREG (st.st_mode);
+}
+
 CNewFileSelector* createFileSelector (CFrame* parent, CNewFileSelector::Style style)
 {
 	return new LinuxFileSelector (parent, style);

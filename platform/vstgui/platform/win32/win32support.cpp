@@ -223,6 +223,46 @@ bool replaceFile (const std::string& path, const std::string& content)
 	return true;
 }
 
+bool isMissingOrRegularFile (const std::string& path)
+{
+	std::wstring wide;
+	if (path.empty () || !widen (path, wide))
+		return false;
+	// The device namespace (pipes among it) is never a file, and is not
+	// opened: a pipe's server would see a client connect. "\\?\" leads
+	// there too unless a drive or "UNC\" follows (a long path).
+	const auto separator = [] (wchar_t c) { return c == L'\\' || c == L'/'; };
+	if (wide.size () >= 4 && separator (wide[0]) && separator (wide[1]) && separator (wide[3]))
+	{
+		if (wide[2] == L'.')
+			return false;
+		if (wide[2] == L'?')
+		{
+			const std::wstring rest = wide.substr (4);
+			const bool drive = rest.size () >= 2 && rest[1] == L':' && iswalpha (rest[0]);
+			const bool unc = rest.size () >= 4 && _wcsnicmp (rest.c_str (), L"UNC", 3) == 0 && separator (rest[3]);
+			if (!drive && !unc)
+				return false;
+		}
+	}
+	const DWORD attributes = GetFileAttributesW (wide.c_str ());
+	if (attributes == INVALID_FILE_ATTRIBUTES)
+		return GetLastError () == ERROR_FILE_NOT_FOUND;
+	if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+		return false;
+	// Opened without access (a link leads to its target), to see that it is
+	// a file on a disk.
+	HANDLE file = CreateFileW (wide.c_str (), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                           OPEN_EXISTING, 0, nullptr);
+	if (file == INVALID_HANDLE_VALUE)
+		return false;
+	BY_HANDLE_FILE_INFORMATION information {};
+	const bool regular = GetFileType (file) == FILE_TYPE_DISK && GetFileInformationByHandle (file, &information) &&
+	                     !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+	CloseHandle (file);
+	return regular;
+}
+
 CNewFileSelector* createFileSelector (CFrame* parent, CNewFileSelector::Style style)
 {
 	return new Win32FileSelector (parent, style);
