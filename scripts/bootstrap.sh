@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need.
-# Idempotent: apt-get runs only when something is missing.
+# Idempotent: apt-get runs only when something is missing, through sudo unless
+# run as root. Waits (APT_LOCK_WAIT seconds, default 900) for another package
+# tool that holds the package locks.
 set -euo pipefail
 
 PACKAGES=(
@@ -35,11 +37,41 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "bootstrap: installing ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+echo "bootstrap: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# On a desktop another package tool (unattended-upgrades, PackageKit, a second
+# apt) often holds the package locks for a while. apt-get waits for the dpkg
+# lock itself (DPkg::Lock::Timeout, saying "Waiting for cache lock"); the other
+# locks (the package lists, the download cache) it does not wait for, so a run
+# that fails on one of them is repeated here until the lock is free.
+lock_wait=${APT_LOCK_WAIT:-900}
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) said=0 err status holder limit
+  err=$(mktemp)
+  while true; do
+    status=0
+    $SUDO apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>"$err" || status=$?
+    if [ "$status" -ne 0 ] && grep -q 'Could not get lock' "$err" && [ "$SECONDS" -lt "$deadline" ]; then
+      if [ "$said" -eq 0 ]; then
+        holder=$(sed -n 's/.*It is held by \(.*\)/\1/p' "$err" | head -n 1)
+        limit="$lock_wait s"
+        [ "$lock_wait" -lt 120 ] || limit="$((lock_wait / 60)) min"
+        echo "bootstrap: waiting for another package tool to finish${holder:+ ($holder)}; at most $limit"
+        said=1
+      fi
+      sleep 5
+      continue
+    fi
+    cat "$err" >&2
+    rm -f "$err"
+    return "$status"
+  done
+}
+
+apt_get -qq update
+apt_get install -y --no-install-recommends "${missing[@]}"

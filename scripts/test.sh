@@ -1,9 +1,36 @@
 #!/usr/bin/env bash
-# Everything CI checks: the Release tests, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the extra stages in scripts/test-*.sh
-# (thread sanitizer, fuzzing, ...). Exits non-zero on any failure.
+# Everything CI checks; exits non-zero when any stage failed.
+#
+# usage: ./scripts/test.sh [-h | --help]
+#
+# Run it as yourself, not with sudo: it asks for sudo only when packages must
+# be installed. Stages, in order (failed tests do not stop the later stages):
+#   packages    scripts/bootstrap.sh installs the Debian packages that are missing
+#   Release     the Release build in $BUILD_DIR (default build/) and all its tests
+#               (CTest); the X11 tests start their own Xvfb
+#   sanitizer   the same tests, but tarvik-host's, built in $ASAN_DIR (default
+#               build-asan/) under AddressSanitizer and UndefinedBehaviorSanitizer
+#   and each scripts/test-*.sh:
+# Environment: JOBS (jobs at once; default: every core), BUILD_DIR, ASAN_DIR,
+# and the stages' own (TSAN_DIR, FUZZ_DIR, FUZZ_SECONDS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help)
+      awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" | sed '/^  and each/,$d'
+      echo "  and each scripts/test-*.sh:"
+      for stage in scripts/test-*.sh; do
+        [ -e "$stage" ] || continue
+        # The first words of the stage's own comment ("Fuzzing stage: ...").
+        printf '    %-16s %s\n' "$(basename "$stage")" "$(sed -n '2 { s/^# //; s/[:.].*//; p }' "$stage")"
+      done
+      awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" | sed -n '/^Environment/,$p'
+      exit 0 ;;
+    *) echo "test.sh: unknown option '$arg' (try --help)" >&2; exit 2 ;;
+  esac
+done
 
 ./scripts/bootstrap.sh
 

@@ -26,7 +26,54 @@ bool contains (const std::vector<T*>& list, T* item)
 	return std::find (list.begin (), list.end (), item) != list.end ();
 }
 
+int frameEventDepth = 0;
+
+std::vector<std::function<void ()>>& workAfterFrameEvents ()
+{
+	static std::vector<std::function<void ()>> work;
+	return work;
+}
+
 } // namespace
+
+bool isHandlingFrameEvent ()
+{
+	return frameEventDepth > 0;
+}
+
+void afterFrameEvents (std::function<void ()> work)
+{
+	if (!work)
+		return;
+	if (frameEventDepth == 0)
+		work ();
+	else
+		workAfterFrameEvents ().push_back (std::move (work));
+}
+
+class CFrame::EventScope
+{
+public:
+	explicit EventScope (CFrame* f) : frame (f) { ++frameEventDepth; }
+	~EventScope ()
+	{
+		frame = nullptr; // a frame closed and let go meanwhile goes first
+		if (--frameEventDepth > 0)
+			return;
+		auto& pending = workAfterFrameEvents ();
+		while (!pending.empty ())
+		{
+			std::function<void ()> work = std::move (pending.front ());
+			pending.erase (pending.begin ());
+			work ();
+		}
+	}
+	EventScope (const EventScope&) = delete;
+	EventScope& operator= (const EventScope&) = delete;
+
+private:
+	SharedPointer<CFrame> frame;
+};
 
 void registerPlatformFrameFactory (PlatformType type, PlatformFrameFactory factory)
 {
@@ -206,7 +253,9 @@ void CFrame::setFocusView (CView* view)
 {
 	if (view == focusView)
 		return;
-	CView* old = focusView;
+	// Losing the focus commits an open field, which may close the frame and
+	// release the field while it runs.
+	SharedPointer<CView> old (focusView);
 	focusView = view;
 	if (old)
 		old->looseFocus ();
@@ -272,9 +321,15 @@ bool CFrame::setModalView (CView* view)
 			view->invalid ();
 		}
 		takeKeyboard ();
+		if (platformFrame)
+			platformFrame->grabPointer ();
 	}
 	else
+	{
+		if (platformFrame)
+			platformFrame->releasePointer ();
 		releaseKeyboardWhenUnused ();
+	}
 	return true;
 }
 
@@ -356,7 +411,7 @@ bool CFrame::anObserverTakesMouse (const CPoint& where, const CButtonState& butt
 
 CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	struct KeyboardHold
 	{
 		explicit KeyboardHold (CFrame& f) : frame (f) { ++frame.keyboardHeld; }
@@ -391,7 +446,7 @@ CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& button
 
 CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	const CPoint p = toContent (where);
 	if (anObserverTakesMouse (p, buttons, &IMouseObserver::onMouseMoved))
 		return kMouseEventHandled;
@@ -406,7 +461,7 @@ CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& butto
 
 CMouseEventResult CFrame::onMouseUp (CPoint& where, const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	if (modalView)
 	{
 		SharedPointer<CView> modal (modalView);
@@ -425,7 +480,7 @@ CMouseEventResult CFrame::onMouseExited (CPoint&, const CButtonState&)
 bool CFrame::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                       const CButtonState& buttons)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	if (modalView)
 	{
 		SharedPointer<CView> modal (modalView);
@@ -446,7 +501,7 @@ int32 CFrame::onKeyUp (VstKeyCode& keyCode)
 
 int32 CFrame::dispatchKey (VstKeyCode& keyCode, KeyHookCall hookCall, KeyViewCall viewCall)
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	for (auto* hook : std::vector<IKeyboardHook*> (keyboardHooks))
 		if (contains (keyboardHooks, hook) && (hook->*hookCall) (keyCode, this) == 1)
 			return 1;
@@ -510,7 +565,7 @@ void CFrame::platformOnActivate (bool /*state*/) {}
 
 void CFrame::platformOnFocusLost ()
 {
-	SharedPointer<CFrame> guard (this);
+	EventScope scope (this);
 	setFocusView (nullptr);
 	// An open list closes with no change.
 	setModalView (nullptr);

@@ -13,12 +13,24 @@
 #include "vstgui/cviewcontainer.h"
 #include "vstgui/platform/iplatformframe.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace VSTGUI {
 
 class CFrame;
+
+//------------------------------------------------------------------------
+// What a frame's event leads to may close its editor and let it go: a host
+// that closes the view from inside an edit the editor reports. The code that
+// handles the event still runs on the editor then, so an editor let go
+// while a frame handles an event is destroyed once the outermost event
+// handling has returned. UI thread only.
+bool isHandlingFrameEvent ();
+// Runs work now, or, while a frame handles an event, once the outermost
+// event handling has returned.
+void afterFrameEvents (std::function<void ()> work);
 
 //------------------------------------------------------------------------
 class VSTGUIEditorInterface
@@ -93,7 +105,9 @@ public:
 	// is false.
 	bool open (void* parent, PlatformType platformType = kDefaultNative, IPlatformFrameConfig* config = nullptr);
 	// Removes every view (reported to the observer) and closes the platform
-	// window. The frame object stays (release it with forget).
+	// window. The frame object stays (release it with forget). May be called
+	// while the frame handles an event: the event's handling goes on with
+	// detached views and no platform window.
 	void close ();
 	bool isOpen () const { return platformFrame != nullptr; }
 	IPlatformFrame* getPlatformFrame () const { return platformFrame.get (); }
@@ -138,7 +152,8 @@ public:
 	CView* getFocusView () const { return focusView; }
 
 	// Modal overlay (popup list): drawn above everything, gets every mouse and
-	// key event; it is not reported to the view observer. The frame remembers
+	// key event (with the platform's pointer grab, also the presses outside
+	// the frame); it is not reported to the view observer. The frame remembers
 	// it; null closes it. False when another modal view is open. A loss of the
 	// platform window's focus closes it.
 	bool setModalView (CView* view);
@@ -182,6 +197,10 @@ protected:
 	void beforeDelete () override;
 
 private:
+	// Keeps the frame alive while it handles an event and counts the event
+	// for isHandlingFrameEvent.
+	class EventScope;
+
 	void detachAll ();
 	CPoint toContent (const CPoint& framePoint) const;
 	// Offers a mouse event (content coordinates) to the mouse observers in

@@ -35,13 +35,10 @@ public:
 	virtual bool registerTimer (uint64_t intervalMs, IRunLoopTimerHandler* handler) = 0;
 	virtual bool unregisterTimer (IRunLoopTimerHandler* handler) = 0;
 	// A loop may refuse a second handler for a descriptor it already watches
-	// (host loops do): users that share a descriptor register it once per host
-	// loop (see SharedDescriptors).
+	// (host loops do): users that share a descriptor register it once (see
+	// SharedDescriptors).
 	virtual bool registerEventHandler (int fd, IRunLoopEventHandler* handler) = 0;
 	virtual bool unregisterEventHandler (IRunLoopEventHandler* handler) = 0;
-	// The loop that this one hands its handlers to. Adapters over one host
-	// loop answer the same; a loop of its own answers itself.
-	virtual const void* getHostLoop () const { return this; }
 };
 
 // Process-wide run loop (not owned). Null: timers cannot start.

@@ -4,9 +4,9 @@
 
 namespace VSTGUI {
 
-// One handler per descriptor and host loop. The handler that is being called
-// may be unregistered (and deleted) by its own call: it touches nothing of
-// itself after calling the target.
+// One handler per descriptor. The handler that is being called may be
+// unregistered by its own call: it touches nothing of itself after calling
+// the target.
 struct SharedDescriptors::Forwarder : IRunLoopEventHandler
 {
 	Forwarder (int descriptor, IRunLoopEventHandler* t) : fd (descriptor), target (t) {}
@@ -15,55 +15,39 @@ struct SharedDescriptors::Forwarder : IRunLoopEventHandler
 	IRunLoopEventHandler* target;
 };
 
-struct SharedDescriptors::Registration
+SharedDescriptors::SharedDescriptors (std::vector<int> fds, IRunLoopEventHandler* target)
 {
-	const void* hostLoop;
-	IRunLoop* loop {nullptr}; // the run loop the handlers are registered through
-	std::vector<std::unique_ptr<Forwarder>> handlers;
-};
-
-SharedDescriptors::SharedDescriptors (std::vector<int> fds, IRunLoopEventHandler* t)
-: descriptors (std::move (fds)), target (t)
-{
+	for (int fd : fds)
+		handlers.push_back (std::make_unique<Forwarder> (fd, target));
 }
 
 SharedDescriptors::~SharedDescriptors ()
 {
-	for (auto& registration : registrations)
-		unregisterAll (*registration);
+	unregisterAll ();
 }
 
-bool SharedDescriptors::registerAll (Registration& registration, IRunLoop* loop)
+bool SharedDescriptors::registerAll (IRunLoop* loop)
 {
-	for (std::size_t i = 0; i < registration.handlers.size (); ++i)
+	for (std::size_t i = 0; i < handlers.size (); ++i)
 	{
-		Forwarder* handler = registration.handlers[i].get ();
-		if (!loop->registerEventHandler (handler->fd, handler))
+		if (!loop->registerEventHandler (handlers[i]->fd, handlers[i].get ()))
 		{
 			while (i-- > 0)
-				loop->unregisterEventHandler (registration.handlers[i].get ());
+				loop->unregisterEventHandler (handlers[i].get ());
 			return false;
 		}
 	}
-	registration.loop = loop;
+	registeredLoop = loop;
 	return true;
 }
 
-void SharedDescriptors::unregisterAll (Registration& registration)
+void SharedDescriptors::unregisterAll ()
 {
-	if (!registration.loop)
+	if (!registeredLoop)
 		return;
-	for (auto& handler : registration.handlers)
-		registration.loop->unregisterEventHandler (handler.get ());
-	registration.loop = nullptr;
-}
-
-IRunLoop* SharedDescriptors::getRegisteredLoop (const void* hostLoop) const
-{
-	for (auto& registration : registrations)
-		if (registration->hostLoop == hostLoop)
-			return registration->loop;
-	return nullptr;
+	for (auto& handler : handlers)
+		registeredLoop->unregisterEventHandler (handler.get ());
+	registeredLoop = nullptr;
 }
 
 bool SharedDescriptors::add (const void* user, IRunLoop* loop)
@@ -73,19 +57,8 @@ bool SharedDescriptors::add (const void* user, IRunLoop* loop)
 	for (const User& u : users)
 		if (u.user == user)
 			return false;
-	const void* hostLoop = loop->getHostLoop ();
-	auto found = std::find_if (registrations.begin (), registrations.end (),
-	                           [hostLoop] (auto& r) { return r->hostLoop == hostLoop; });
-	if (found == registrations.end ())
-	{
-		auto registration = std::make_unique<Registration> ();
-		registration->hostLoop = hostLoop;
-		for (int fd : descriptors)
-			registration->handlers.push_back (std::make_unique<Forwarder> (fd, target));
-		if (!registerAll (*registration, loop))
-			return false;
-		registrations.push_back (std::move (registration));
-	}
+	if (!registeredLoop && !registerAll (loop))
+		return false;
 	users.push_back ({user, loop});
 	return true;
 }
@@ -95,32 +68,24 @@ bool SharedDescriptors::remove (const void* user)
 	auto leaving = std::find_if (users.begin (), users.end (), [user] (const User& u) { return u.user == user; });
 	if (leaving == users.end ())
 		return false;
-	IRunLoop* loop = leaving->loop;
 	users.erase (leaving);
-
-	const void* hostLoop = loop->getHostLoop ();
-	auto found = std::find_if (registrations.begin (), registrations.end (),
-	                           [hostLoop] (auto& r) { return r->hostLoop == hostLoop; });
-	if (found == registrations.end ())
+	// Users that opened with the holding run loop keep it where it is.
+	if (!registeredLoop ||
+	    std::any_of (users.begin (), users.end (), [this] (const User& u) { return u.loop == registeredLoop; }))
 		return true;
-	Registration& registration = **found;
-	// Users that opened with the run loop holding the registration keep it
-	// where it is.
-	if (std::any_of (users.begin (), users.end (), [&] (const User& u) { return u.loop == registration.loop; }))
-		return true;
-	// The run loop that holds it may go with its user: the registration moves
-	// to the run loop of another user on the same host loop, unregistered
-	// first (a host loop may refuse a descriptor it still watches).
-	unregisterAll (registration);
+	// The holding run loop may go with its user: the registration moves to
+	// the run loop of another user, or goes with the last one.
+	unregisterAll ();
 	for (const User& u : users)
-	{
-		if (u.loop->getHostLoop () == hostLoop && registerAll (registration, u.loop))
+		if (registerAll (u.loop))
 			return true;
-	}
-	// No user on that host loop is left (or its run loop refused): the
-	// registration goes, and with it the handlers (one may be running now).
-	registrations.erase (found);
 	return true;
+}
+
+void SharedDescriptors::clear ()
+{
+	unregisterAll ();
+	users.clear ();
 }
 
 } // VSTGUI

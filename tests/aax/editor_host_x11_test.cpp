@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -292,97 +292,199 @@ TEST_F(AaxEditorX11, ADragOnTheFaderTouchesRequestsAndReleasesAndTheCoreFollows)
     EXPECT_NEAR(core->parameterValueFloat(1), 3.0 * after, 1e-4);
 }
 
-// Editors of two and three instances on one host loop, which (like the
-// reference host loop) takes one handler per descriptor, while every editor
-// brings an adapter of its own: opened with each of them first in turn and
-// closed in every order, each editor draws, has its timer and takes a drag for
-// its own instance while it is open, and nothing stays on the loop after the
-// last.
-TEST_F(AaxEditorX11, EditorsOfSeveralInstancesShareTheHostLoopInEveryOrder)
+// Editors of three instances on one host loop, which (like the reference host
+// loop) takes one handler per descriptor, while every editor brings an
+// adapter of its own: the first editor's loop holds the X connection's
+// registration, and it closes first or last. Each editor draws, has its timer
+// and takes a drag for its own instance while it is open, and nothing stays
+// on the loop after the last. (Every order is the shared descriptors' own
+// test.)
+TEST_F(AaxEditorX11, EditorsOfSeveralInstancesShareTheHostLoopWhicheverClosesFirst)
 {
-    for (int count : {2, 3}) {
-        std::vector<int> closing(count);
-        std::iota(closing.begin(), closing.end(), 0);
-        int run = 0;
-        do {
-            std::string what = std::to_string(count);
-            what += " editors opened from " + std::to_string(run % count) + ", closed";
-            for (int i : closing) {
-                what += ' ';
-                what += std::to_string(i);
-            }
-            std::vector<std::unique_ptr<Instance>> instances;
-            std::vector<std::unique_ptr<ViewContainer>> containers;
-            std::vector<std::unique_ptr<Editor>> editors;
-            std::vector<Window> parents;
+    constexpr int count = 3;
+    for (const std::vector<int>& closing : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 0}}) {
+        std::string what = "3 editors, closed";
+        for (int i : closing) {
+            what += ' ';
+            what += std::to_string(i);
+        }
+        std::vector<std::unique_ptr<Instance>> instances;
+        std::vector<std::unique_ptr<ViewContainer>> containers;
+        std::vector<std::unique_ptr<Editor>> editors;
+        std::vector<Window> parents;
+        for (int i = 0; i < count; ++i) {
+            instances.push_back(std::make_unique<Instance>(StereoToStereo));
+            parents.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 40 * (i + 1), 20 * (i + 1),
+                                                  kWidth, kHeight, 0, 0, 0));
+            XMapWindow(display, parents.back());
+            containers.push_back(std::make_unique<ViewContainer>());
+            containers.back()->window = reinterpret_cast<void*>(static_cast<uintptr_t>(parents.back()));
+            containers.back()->runLoop = &hostLoop;
+            editors.push_back(std::make_unique<Editor>(*instances.back()));
+        }
+        XSync(display, False);
+
+        std::vector<bool> open(count, false);
+        // Each open editor is on the screen and drags the Drive of its own
+        // instance only.
+        auto expectWorking = [&](const std::string& when) {
+            EXPECT_EQ(poll.getNumEventHandlers(), 2u) << what << when; // the X connection and the wake-up
+            EXPECT_EQ(poll.getNumTimers(), static_cast<size_t>(std::count(open.begin(), open.end(), true)))
+                << what << when;
             for (int i = 0; i < count; ++i) {
-                instances.push_back(std::make_unique<Instance>(StereoToStereo));
-                parents.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 40 * (i + 1), 20 * (i + 1),
-                                                      kWidth, kHeight, 0, 0, 0));
-                XMapWindow(display, parents.back());
-                containers.push_back(std::make_unique<ViewContainer>());
-                containers.back()->window = reinterpret_cast<void*>(static_cast<uintptr_t>(parents.back()));
-                containers.back()->runLoop = &hostLoop;
-                editors.push_back(std::make_unique<Editor>(*instances.back()));
+                if (!open[i])
+                    continue;
+                EXPECT_GT(drawnShare(parents[i]), 0.9) << what << when << ": editor " << i;
+                std::vector<size_t> before;
+                for (auto& in : instances)
+                    before.push_back(gesturesOf(*in).size());
+                const Window editorWindow = childOf(parents[i]);
+                const size_t calls = containers[i]->mouseCalls.size();
+                sendButton(display, editorWindow, ButtonPress, 1, 0, kDriveX, kDriveY);
+                sendMotion(display, editorWindow, Button1Mask, kDriveX, kDriveY - 30);
+                sendButton(display, editorWindow, ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 30);
+                EXPECT_TRUE(poll.runUntil([&] { return containers[i]->mouseCalls.size() > calls; }, 3000))
+                    << what << when << ": editor " << i << " took no press";
+                poll.runFor(50);
+                for (int k = 0; k < count; ++k)
+                    if (k == i)
+                        EXPECT_GT(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
+                    else
+                        EXPECT_EQ(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
             }
-            XSync(display, False);
+        };
 
-            std::vector<bool> open(count, false);
-            // Each open editor is on the screen and drags the Drive of its own
-            // instance only.
-            auto expectWorking = [&](const std::string& when) {
-                EXPECT_EQ(poll.getNumEventHandlers(), 2u) << what << when; // the X connection and the wake-up
-                EXPECT_EQ(poll.getNumTimers(), static_cast<size_t>(std::count(open.begin(), open.end(), true)))
-                    << what << when;
-                for (int i = 0; i < count; ++i) {
-                    if (!open[i])
-                        continue;
-                    EXPECT_GT(drawnShare(parents[i]), 0.9) << what << when << ": editor " << i;
-                    std::vector<size_t> before;
-                    for (auto& in : instances)
-                        before.push_back(gesturesOf(*in).size());
-                    const Window editorWindow = childOf(parents[i]);
-                    const size_t calls = containers[i]->mouseCalls.size();
-                    sendButton(display, editorWindow, ButtonPress, 1, 0, kDriveX, kDriveY);
-                    sendMotion(display, editorWindow, Button1Mask, kDriveX, kDriveY - 30);
-                    sendButton(display, editorWindow, ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 30);
-                    EXPECT_TRUE(poll.runUntil([&] { return containers[i]->mouseCalls.size() > calls; }, 3000))
-                        << what << when << ": editor " << i << " took no press";
-                    poll.runFor(50);
-                    for (int k = 0; k < count; ++k)
-                        if (k == i)
-                            EXPECT_GT(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
-                        else
-                            EXPECT_EQ(gesturesOf(*instances[k]).size(), before[k]) << what << when << ": editor " << i;
-                }
-            };
-
-            for (int k = 0; k < count; ++k) {
-                const int i = (run + k) % count;
-                testing::internal::CaptureStderr();
-                const int32_t answer = editors[i]->setContainer(containers[i].get());
-                testing::internal::GetCapturedStderr();
-                ASSERT_EQ(answer, AAX_SUCCESS) << what << ": editor " << i;
-                open[i] = true;
-            }
-            for (int i = 0; i < count; ++i)
-                ASSERT_TRUE(poll.runUntil([&] { return childOf(parents[i]) != 0; }, 3000)) << what;
-            expectWorking("");
-            for (int c : closing) {
-                ASSERT_EQ(editors[c]->setContainer(nullptr), AAX_SUCCESS) << what;
-                open[c] = false;
-                if (std::find(open.begin(), open.end(), true) != open.end())
-                    expectWorking(": after closing " + std::to_string(c));
-            }
-            EXPECT_EQ(hostLoop.handlerCount(), 0u) << what;
-            EXPECT_EQ(poll.getNumHandlers(), 0u) << what;
-            editors.clear();
-            for (Window w : parents)
-                XDestroyWindow(display, w);
-            XSync(display, False);
-            ++run;
-        } while (std::next_permutation(closing.begin(), closing.end()));
+        for (int k = 0; k < count; ++k) {
+            const int i = k;
+            testing::internal::CaptureStderr();
+            const int32_t answer = editors[i]->setContainer(containers[i].get());
+            testing::internal::GetCapturedStderr();
+            ASSERT_EQ(answer, AAX_SUCCESS) << what << ": editor " << i;
+            open[i] = true;
+        }
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(poll.runUntil([&] { return childOf(parents[i]) != 0; }, 3000)) << what;
+        expectWorking("");
+        for (int c : closing) {
+            ASSERT_EQ(editors[c]->setContainer(nullptr), AAX_SUCCESS) << what;
+            open[c] = false;
+            if (std::find(open.begin(), open.end(), true) != open.end())
+                expectWorking(": after closing " + std::to_string(c));
+        }
+        EXPECT_EQ(hostLoop.handlerCount(), 0u) << what;
+        EXPECT_EQ(poll.getNumHandlers(), 0u) << what;
+        editors.clear();
+        for (Window w : parents)
+            XDestroyWindow(display, w);
+        XSync(display, False);
     }
+}
+
+// A host that closes the editor (clears the container), lets the GUI object
+// go, or both, from inside a call the editor makes while a drag on the Drive
+// fader is handled (the press it offers the host, which the host leaves to
+// the fader, or the touch, a request or the release of the fader's edit), or
+// while one wheel step on the fader is (its touch, request and release come
+// in one event, the fader's code running on after each).
+// The editor goes there and then, nothing of it stays on the loop, no
+// assertion is reported, and the editor of another instance on the same loop
+// still draws and takes a drag. The closing editor opens first, so the X
+// connection's registration goes with it and must move to the other's.
+TEST_F(AaxEditorX11, AnEditorClosedInsideACallItMakesGoesCleanlyAndTheOtherWorksOn)
+{
+    const Window second = XCreateSimpleWindow(display, DefaultRootWindow(display), 60, 30, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(display, second);
+    XSync(display, False);
+    Instance otherInstance{StereoToStereo};
+    ViewContainer otherContainer;
+    otherContainer.window = reinterpret_cast<void*>(static_cast<uintptr_t>(second));
+    otherContainer.runLoop = &hostLoop;
+
+    for (const bool wheel : {false, true}) {
+        for (const char* during : {"down", "touch", "request", "release"}) {
+            for (const bool close : {true, false}) {
+                for (const bool release : {false, true}) {
+                    if ((!close && !release) || (wheel && *during == 'd'))
+                        continue;
+                    const std::string what = std::string(wheel ? "wheel" : "drag") + ", inside " + during +
+                                             (close ? ", closed" : "") + (release ? ", released" : "");
+                    open();
+                    Editor witness(otherInstance);
+                    testing::internal::CaptureStderr();
+                    ASSERT_EQ(witness.setContainer(&otherContainer), AAX_SUCCESS) << what;
+                    testing::internal::GetCapturedStderr();
+                    ASSERT_TRUE(poll.runUntil([&] { return childOf(second) != 0; }, 3000)) << what;
+
+                    bool acted = false;
+                    size_t gesturesBeforeClosing = 0;
+                    auto act = [&](const std::string& call) {
+                        if (acted || call.rfind(during, 0) != 0)
+                            return;
+                        acted = true;
+                        gesturesBeforeClosing = gestures().size();
+                        if (close)
+                            editor->setContainer(nullptr);
+                        if (release)
+                            editor->releaseOnly();
+                    };
+                    container.downAnswer = 1; // the host leaves the press to the fader
+                    container.onMouseDown = [&] { act("down"); };
+                    instance.controller.onGesture = act;
+                    // One input event at a time, each handled before the next (it
+                    // may call the host), and none once the editor has gone.
+                    auto step = [&](const std::function<void()>& send) {
+                        if (acted)
+                            return;
+                        const size_t before = container.mouseCalls.size() + gestures().size();
+                        send();
+                        poll.runUntil(
+                            [&] { return acted || container.mouseCalls.size() + gestures().size() > before; }, 60);
+                    };
+                    if (wheel) {
+                        step([&] {
+                            button(ButtonPress, 4, 0, kDriveX, kDriveY);
+                            button(ButtonRelease, 4, Button4Mask, kDriveX, kDriveY);
+                        });
+                    } else {
+                        step([&] { button(ButtonPress, 1, 0, kDriveX, kDriveY); });
+                        for (int dy : {10, 20})
+                            step([&] { motion(Button1Mask, kDriveX, kDriveY - dy); });
+                        step([&] { button(ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 20); });
+                    }
+                    poll.runUntil([&] { return acted; }, 2000);
+                    container.onMouseDown = nullptr;
+                    instance.controller.onGesture = nullptr;
+                    ASSERT_TRUE(acted) << what << ": no such call";
+                    // (The server may take our query before the plug-in's requests.)
+                    EXPECT_TRUE(poll.runUntil([&] { return childOf(parent) == 0; }, 2000))
+                        << what << ": the editor's window stayed";
+                    const std::vector<std::string> log = gestures();
+                    for (size_t i = gesturesBeforeClosing; i < log.size(); ++i)
+                        EXPECT_EQ(log[i].rfind("release ", 0), 0u)
+                            << what << ": after closing the host heard " << log[i];
+                    EXPECT_EQ(Module::get().services.count(), 0u) << what;
+
+                    EXPECT_GT(drawnShare(second), 0.9) << what << ": the other editor";
+                    const size_t calls = otherContainer.mouseCalls.size();
+                    const size_t touches = gesturesOf(otherInstance).size();
+                    const Window otherEditor = childOf(second);
+                    sendButton(display, otherEditor, ButtonPress, 1, 0, kDriveX, kDriveY);
+                    sendMotion(display, otherEditor, Button1Mask, kDriveX, kDriveY - 30);
+                    sendButton(display, otherEditor, ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 30);
+                    EXPECT_TRUE(poll.runUntil([&] { return otherContainer.mouseCalls.size() > calls; }, 3000))
+                        << what << ": the other editor took no press";
+                    poll.runFor(50);
+                    EXPECT_GT(gesturesOf(otherInstance).size(), touches) << what << ": the other editor";
+
+                    ASSERT_EQ(witness.setContainer(nullptr), AAX_SUCCESS) << what;
+                    editor.reset();
+                    EXPECT_EQ(hostLoop.handlerCount(), 0u) << what;
+                    EXPECT_EQ(poll.getNumHandlers(), 0u) << what;
+                }
+            }
+        }
+    }
+    XDestroyWindow(display, second);
 }
 
 // A loop that refuses the X connection for its own reasons: the host is told,

@@ -414,16 +414,45 @@ TEST(AaxRender, BypassFlagFollowsTheValueAboveZero)
     }
 }
 
-TEST(AaxRender, MetersPublishClampedMagnitudes)
+TEST(AaxRender, MetersPublishTheBlocksRmsClamped)
 {
     Instance instance(MonoToMono);
-    Buffers b(1, 1, 64, 3);
-    b.in[0].back() = -0.5f;
-    instance.render(b.inPtrs.data(), b.outPtrs.data(), 64);
+    std::vector<float> in(64, -0.5f), out(64);
+    float* ins[1] = {in.data()};
+    float* outs[1] = {out.data()};
+    instance.render(ins, outs, 64);
     EXPECT_EQ(instance.normalized("8"), 0.5);
-    b.in[0].back() = -3.0f;
-    instance.render(b.inPtrs.data(), b.outPtrs.data(), 64);
+    in.assign(64, -3.0f);
+    instance.render(ins, outs, 64);
     EXPECT_EQ(instance.normalized("8"), 1.0);
+}
+
+// A -12 dBFS tone whose period divides the block (1500 Hz in 1024 frames at
+// 48 kHz) and one whose period does not (1510 Hz) publish the same input level
+// wherever playback started, and the tone's RMS.
+TEST(AaxRender, SteadyToneMetersAlikeAtEveryStartOffset)
+{
+    const double amplitude = std::pow(10.0, -12.0 / 20.0);
+    const double sineRmsDb = 20.0 * std::log10(amplitude / std::sqrt(2.0));
+    for (const double hz : {1500.0, 1510.0}) {
+        std::vector<double> outLevels;
+        for (const uint64_t offset : {0u, 4u, 8u, 16u}) {
+            Instance instance(StereoToStereo);
+            std::vector<float> in(1024), left(1024), right(1024);
+            float* ins[2] = {in.data(), in.data()};
+            float* outs[2] = {left.data(), right.data()};
+            int64_t n = -static_cast<int64_t>(offset); // the tone starts `offset` frames later
+            for (int b = 0; b < 8; ++b) {
+                for (float& x : in)
+                    x = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(n++) / 48000.0));
+                instance.render(ins, outs, 1024);
+            }
+            EXPECT_NEAR(20.0 * std::log10(instance.normalized("8")), sineRmsDb, 0.1) << hz << " Hz, offset " << offset;
+            outLevels.push_back(20.0 * std::log10(instance.normalized("9")));
+        }
+        for (double level : outLevels)
+            EXPECT_NEAR(level, outLevels[0], 0.1) << hz << " Hz, VU OUT";
+    }
 }
 
 TEST(AaxRender, UnusableBlocksOnlyTakeTheirValues)

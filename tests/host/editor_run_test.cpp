@@ -625,6 +625,35 @@ TEST_F(EditorRun, ScreenshotIsTheEditorsSizeWithTheFaceplateShowing)
     EXPECT_EQ(std::system(("test $(ls -A '" + folder.path + "' | wc -l) -eq 4").c_str()), 0);
 }
 
+// A signal while screenshots are written: the temporary goes, the other
+// actions are skipped, one line says what became of the file, and the status
+// is 128 + the signal. The file, if there, is a whole picture.
+TEST_F(EditorRun, ASignalDuringAScreenshotLeavesNoTemporary)
+{
+    Folder folder;
+    const std::string shot = folder / "shot.png";
+    EditorProcess process(std::vector<std::string>(200, "shot " + shot), true);
+    ASSERT_GT(process.pid, 0);
+    auto temporaries = [&] {
+        return std::system(("ls -A '" + folder.path + "' | grep -q '^\\.shot\\.png\\.tarvik-'").c_str()) == 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!temporaries() && process.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(process.running()) << "the run ended before its first screenshot";
+    EXPECT_EQ(::kill(process.pid, SIGTERM), 0);
+    const auto o = process.finish();
+    EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+    const std::string line = "tarvik-host: interrupted by SIGTERM; " + shot;
+    EXPECT_TRUE(o.err == line + " was written\n" || o.err == line + " is left as it was\n") << o.err;
+    EXPECT_EQ(o.out.find("parameters:"), std::string::npos) << o.out;
+    EXPECT_FALSE(temporaries());
+    struct stat st {};
+    if (::stat(shot.c_str(), &st) == 0) {
+        EXPECT_TRUE(juce::ImageFileFormat::loadFrom(juce::File(shot)).isValid());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Without actions: shown until closed
 

@@ -3,7 +3,9 @@
 // chosen settings hold from the first rendered sample, and the scan table.
 #include "file_render.h"
 #include "host_session.h"
+#include "output_file.h"
 #include "signals.h"
+#include "stop_signals.h"
 #include "wav_io.h"
 #include "spawn_tool.h"
 
@@ -439,7 +441,10 @@ int signalledAfter(const std::function<void()>& steps, int signal, const std::st
         for (int s : {SIGINT, SIGTERM, SIGHUP})
             std::signal(s, SIG_DFL);
         try {
-            removeTemporariesOnSignals();
+            // The child starts with the outputs of its parent's earlier tests
+            // registered: they are not its own.
+            forgetOutputs();
+            handleStopSignals();
             steps();
         } catch (const std::exception& e) {
             [[maybe_unused]] const auto n = ::write(STDERR_FILENO, e.what(), std::strlen(e.what()));
@@ -494,8 +499,7 @@ TEST(HostFiles, ASignalRemovesTheTemporaryAndSaysWhatBecameOfTheTarget)
          [&] {
              std::string temp;
              const auto target = create(temp);
-             if (!replaceWithTemporary(temp, target))
-                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+             replaceWithTemporary(temp, target);
          },
          0, "tarvik-host: interrupted by SIGINT; o.wav was written\n", &fresh},
         {"after a failure removed the temporary", SIGHUP,
@@ -509,8 +513,7 @@ TEST(HostFiles, ASignalRemovesTheTemporaryAndSaysWhatBecameOfTheTarget)
          [&] {
              std::string temp;
              const auto target = create(temp);
-             if (!replaceWithTemporary(temp, target))
-                 throw std::runtime_error(std::string("rename: ") + std::strerror(errno));
+             replaceWithTemporary(temp, target);
              create(temp);
          },
          143, "tarvik-host: interrupted by SIGTERM; o.wav is left as it was\n", &fresh},
@@ -754,6 +757,96 @@ TEST(HostFiles, AnOddChunkBeforeTheDataIsReadWithOrWithoutItsPadByte)
                 }
             }
         }
+    }
+}
+
+// The output is never the input file, by whatever name it is given: the
+// render is refused with one line before anything is read or written.
+TEST(HostFiles, TheInputFileIsNeverTheOutput)
+{
+    Folder folder;
+    WavLayout pcm24;
+    pcm24.code = 1;
+    pcm24.bits = 24;
+    const auto take = wavBytes(pcm24, stereoSamples(4800));
+    spit(folder / "take.wav", take);
+    ASSERT_EQ(::link((folder / "take.wav").c_str(), (folder / "hard.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("take.wav", (folder / "soft.wav").c_str()), 0);
+    const auto before = folder.entries();
+    const std::string inFolder = "cd '" + folder.path + "' &&";
+    const std::string fromParent = "../" + folder.path.substr(folder.path.rfind('/') + 1) + "/take.wav";
+    for (const std::string& args : {std::string("--in take.wav --out take.wav"), std::string("--in take.wav --out ./take.wav"),
+                                    "--in ./take.wav --out " + fromParent, std::string("--in take.wav --out hard.wav"),
+                                    std::string("--in take.wav --out soft.wav"), std::string("--in soft.wav --out take.wav")}) {
+        SCOPED_TRACE(args);
+        const auto run = render(folder, args, inFolder);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find("is the input file"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(slurp(folder / "take.wav"), take);
+        EXPECT_EQ(folder.entries(), before) << "files appeared or went away";
+    }
+}
+
+// Setting the bypass parameter bypasses the plug-in from the first sample, as
+// --bypass does: a 24-bit file comes out bit for bit, even under a preset that
+// changes the sound a lot. Its id and name both reach it; 0 leaves it off.
+TEST(HostFiles, SettingBypassPassesTheInputThroughBitForBit)
+{
+    Folder folder;
+    WavLayout pcm24;
+    pcm24.code = 1;
+    pcm24.bits = 24;
+    std::vector<double> samples;
+    for (double x : stereoSamples(4800))
+        samples.push_back(std::lround(x * 8388608.0) / 8388608.0);
+    spit(folder / "in.wav", wavBytes(pcm24, samples));
+    const auto input = readWav(folder / "in.wav");
+    for (const char* setting : {"--set Bypass=1", "--set 0x20000=1", "--set 131072=1", "--bypass", "--set bypass=0"}) {
+        SCOPED_TRACE(setting);
+        const bool bypassed = std::string(setting) != "--set bypass=0";
+        const auto run = render(folder, "--in '" + (folder / "in.wav") + "' --out '" + (folder / "out.wav")
+                                            + "' --preset DRUM_BUSS " + setting);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("preset:  DRUM_BUSS (bypassed)\n") != std::string::npos, bypassed) << run.out;
+        const auto output = readWav(folder / "out.wav");
+        ASSERT_EQ(output.audio.getNumSamples(), 4800);
+        if (bypassed)
+            EXPECT_EQ(maxDifference(output.audio, 0, input.audio, 0, 4800), 0.0);
+        else
+            EXPECT_GT(maxDifference(output.audio, 0, input.audio, 0, 4800), 0.01);
+    }
+    const auto run = render(folder, "--signal sine --out '" + (folder / "out.wav") + "' --bypass --set Bypass=0");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("contradict"), std::string::npos) << run.err;
+}
+
+// A stereo file rendered with mono input is mixed to mono, and a note says so.
+TEST(HostFiles, AStereoFileIntoAMonoInputIsMixedWithANote)
+{
+    Folder folder;
+    spit(folder / "stereo.wav", wavBytes({}, stereoSamples(480)));
+    WavLayout mono;
+    mono.channels = 1;
+    spit(folder / "mono.wav", wavBytes(mono, std::vector<double>(480, 0.25)));
+    struct Case {
+        const char* input;
+        const char* layout;
+        bool note;
+    };
+    for (const auto& c : {Case{"stereo", "mono", true}, Case{"stereo", "mono-stereo", true},
+                          Case{"stereo", "stereo", false}, Case{"mono", "mono", false}}) {
+        SCOPED_TRACE(std::string(c.input) + " file, " + c.layout + " layout");
+        const auto run = render(folder, "--in '" + (folder / c.input) + ".wav' --out '" + (folder / "out.wav")
+                                            + "' --layout " + c.layout);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const bool noted = run.out.find("note:    the layout takes mono input: the two channels of " + (folder / c.input)
+                                        + ".wav are mixed to one (their mean)\n")
+                           != std::string::npos;
+        EXPECT_EQ(noted, c.note) << run.out;
+        EXPECT_EQ(run.out.find("note:") == run.out.rfind("note:"), true) << "more than one note: " << run.out;
     }
 }
 

@@ -27,18 +27,6 @@ using namespace tarvik::host;
 constexpr std::uint32_t bypassId = 0x20000;
 constexpr std::uint32_t programId = 0x70727374;
 
-// JUCE's runtime for the whole test program, on the main thread.
-class JuceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { scope = std::make_unique<JuceScope>(); }
-    void TearDown() override { scope.reset(); }
-
-private:
-    std::unique_ptr<JuceScope> scope;
-};
-
-const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
-
 std::unique_ptr<HostSession> openBundle()
 {
     return std::make_unique<HostSession>(TARVIK_VST3_BUNDLE);
@@ -188,6 +176,22 @@ TEST(Host, ProgramsAreFoundByIndexProgramNameAndEditorMenuName)
             EXPECT_NE(message.find("KICK_IN or KICK,"), std::string::npos) << message;
             EXPECT_EQ(message.find("BASS_AMP or"), std::string::npos) << message;
         }
+    }
+}
+
+// Parameters, presets and list entries are named alike on the command line:
+// any case, blanks (tabs too), '_' and '-' left out.
+TEST(Host, ParametersAndPresetsAreNamedAlike)
+{
+    auto session = openBundle();
+    auto& lowGain = parameter(*session, 3);
+    auto& menu = parameter(*session, 11);
+    const float drumBussEntry = session->normalizedFor(menu, "DRUM BUSS");
+    for (const std::string separator : {" ", "_", "-", "\t", ""}) {
+        SCOPED_TRACE("'" + separator + "'");
+        EXPECT_EQ(session->findParameter("LOW" + separator + "gain"), &lowGain);
+        EXPECT_EQ(session->findProgram("drum" + separator + "BUSS"), std::optional<int>(4));
+        EXPECT_EQ(session->normalizedFor(menu, "Drum" + separator + "buss"), drumBussEntry);
     }
 }
 

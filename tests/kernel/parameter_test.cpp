@@ -31,7 +31,10 @@ TEST(TaperConstants, MatchReferenceValuesExactly)
     EXPECT_EQ(logScale, 0.9992815477827042);
 }
 
-TEST(ParameterValueText, FormatsAndTruncates)
+// The number rounds to the display precision, a value exactly half-way away
+// from zero, as the plug-in's strings for the host do; a value that rounds to
+// zero shows no sign.
+TEST(ParameterValueText, FormatsAndRounds)
 {
     struct Case {
         ValueKind kind;
@@ -41,17 +44,30 @@ TEST(ParameterValueText, FormatsAndTruncates)
         const char* expected;
     };
     const Case cases[] = {
-        {ValueKind::Double, 2, "dB", 0.999f, "0.99 dB"},
-        {ValueKind::Double, 2, "dB", 2.6789f, "2.67 dB"},
-        {ValueKind::Double, 2, "dB", -2.6789f, "-2.67 dB"},
-        {ValueKind::Int, 2, "dB", 3.9f, "3 dB"},
+        {ValueKind::Double, 2, "dB", 0.999f, "1.00 dB"},
+        {ValueKind::Double, 2, "dB", 2.6789f, "2.68 dB"},
+        {ValueKind::Double, 2, "dB", -2.6789f, "-2.68 dB"},
+        {ValueKind::Double, 2, "Hz", 2242.18f, "2242.18 Hz"}, // the float is 2242.1799...
+        {ValueKind::Double, 2, "dB", 2.309999f, "2.31 dB"},
+        {ValueKind::Double, 2, "dB", 0.125f, "0.13 dB"},     // exactly half-way
+        {ValueKind::Double, 2, "dB", -0.125f, "-0.13 dB"},
+        {ValueKind::Double, 2, "dB", 0.375f, "0.38 dB"},
+        {ValueKind::Double, 2, "dB", -56.625f, "-56.63 dB"},
+        {ValueKind::Double, 2, "dB", 1.005f, "1.00 dB"},     // the float lies below 1.005
+        {ValueKind::Int, 2, "dB", 3.9f, "4 dB"},
+        {ValueKind::Int, 2, "dB", -3.5f, "-4 dB"},
         {ValueKind::Double, 2, "dB", 0.004f, "0.00 dB"},
-        {ValueKind::Double, 2, "dB", 0.01f, "0.00 dB"}, // float 0.0099999998 is below 0.01
+        {ValueKind::Double, 2, "dB", 0.006f, "0.01 dB"},
+        {ValueKind::Double, 2, "dB", 0.01f, "0.01 dB"},
         {ValueKind::Double, 2, "dB", -0.001f, "0.00 dB"},
-        {ValueKind::Float, 0, "dB", 12.7f, "12. dB"},
-        {ValueKind::Double, 0, "dB", 0.5f, "0. dB"},
-        {ValueKind::Double, 0, "dB", -0.5f, "0. dB"},
+        {ValueKind::Double, 2, "dB", -0.005f, "0.00 dB"},    // the float lies above -0.005
+        {ValueKind::Double, 2, "dB", -0.006f, "-0.01 dB"},
+        {ValueKind::Float, 0, "dB", 12.7f, "13. dB"},
+        {ValueKind::Double, 0, "dB", 0.5f, "1. dB"},
+        {ValueKind::Double, 0, "dB", -0.5f, "-1. dB"},
+        {ValueKind::Double, 0, "dB", 0.4f, "0. dB"},
         {ValueKind::Double, 8, "dB", 1.5f, "1.50000000 dB"},
+        {ValueKind::Double, 8, "dB", 0.1f, "0.10000000 dB"}, // digits past the sixth show as zeros
         {ValueKind::Double, 2, "", 1.0f, "1.00 "},
         {ValueKind::Double, 2, "dB", std::numeric_limits<float>::infinity(), "inf"},
         {ValueKind::Double, 2, "dB", -std::numeric_limits<float>::infinity(), "-inf"},
@@ -61,6 +77,23 @@ TEST(ParameterValueText, FormatsAndTruncates)
         p.setValueDirect(c.value);
         EXPECT_EQ(p.valueText(), c.expected) << "value " << c.value << " precision " << c.precision;
     }
+}
+
+TEST(ParameterValueText, TieAwayFromZeroMovesOnlyExactHalves)
+{
+    const double up = std::nextafter(0.125, 1.0);
+    const double down = std::nextafter(-56.625, -100.0);
+    EXPECT_EQ(tieAwayFromZero(0.125, 2), up);
+    EXPECT_EQ(tieAwayFromZero(-56.625, 2), down);
+    EXPECT_EQ(tieAwayFromZero(2.5, 0), std::nextafter(2.5, 3.0));
+    for (const double v : {0.125, 1.005, 2242.18, -2.345, 0.0, 1e300}) {
+        EXPECT_EQ(tieAwayFromZero(v, 3), v) << v;
+    }
+    EXPECT_EQ(tieAwayFromZero(1.005, 2), 1.005); // the double lies below the half
+    EXPECT_EQ(tieAwayFromZero(0.125, -1), 0.125);
+    EXPECT_EQ(tieAwayFromZero(0.125, 23), 0.125);
+    EXPECT_TRUE(std::isnan(tieAwayFromZero(kNaN, 2)));
+    EXPECT_EQ(tieAwayFromZero(kInf, 2), kInf);
 }
 
 TEST(ParameterTapers, LogAntiLogAndVoltOctaveEdges)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -452,23 +453,75 @@ TEST(PluginCoreFrames, FrameWithoutInputStillDeliversMidiAndSmooths)
     EXPECT_EQ(rig.out[0], 0.0f);
 }
 
-TEST(PluginCoreFrames, MetersCarryTheLastFrameOfTheBlock)
+// The meters carry the RMS of the values their variables took in the block's
+// frames (in double, narrowed to float), in the core's own loop and in the
+// frame-by-frame one alike; a one-frame block carries that frame's magnitude.
+TEST(PluginCoreFrames, MetersCarryTheRmsOfTheBlocksFrames)
 {
-    auto core = resetCore(48000.0);
-    BlockRunner block(ChannelFormat::Stereo, ChannelFormat::Stereo, 4);
-    for (uint32_t i = 0; i < 4; ++i) {
-        block.in[0][i] = 0.1f * static_cast<float>(i);
-        block.in[1][i] = -0.05f;
+    for (const bool frameByFrame : {false, true}) {
+        SCOPED_TRACE(frameByFrame ? "frame by frame" : "core's loop");
+        auto core = resetCore(48000.0);
+        core->apiIds.sampleAccurateAutomation = frameByFrame; // the base's frame loop
+        BlockRunner block(ChannelFormat::Stereo, ChannelFormat::Stereo, 4);
+        for (uint32_t i = 0; i < 4; ++i) {
+            block.in[0][i] = 0.1f * static_cast<float>(i);
+            block.in[1][i] = -0.05f;
+        }
+        block.in[0][3] = 0.5f;
+        block.in[1][3] = -0.25f;
+        EXPECT_TRUE(block.run(*core));
+        EXPECT_EQ(block.midi.offsets, (std::vector<uint32_t>{0, 1, 2, 3}));
+        double in = 0.0;
+        double out = 0.0;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const double x = static_cast<float>(0.5 * (static_cast<double>(block.in[0][i]) + block.in[1][i]));
+            const double y = static_cast<float>(0.5 * (static_cast<double>(block.out[0][i]) + block.out[1][i]));
+            in += x * x;
+            out += y * y;
+        }
+        EXPECT_EQ(core->parameterById(controlID::leftVUMeterIn)->getValue(), static_cast<float>(std::sqrt(in / 4.0)));
+        EXPECT_FLOAT_EQ(core->parameterById(controlID::leftVUMeterOut)->getValue(),
+                        static_cast<float>(std::sqrt(out / 4.0)));
+        EXPECT_EQ(block.transport.samplePosition, 4u);
+
+        BlockRunner one(ChannelFormat::Mono, ChannelFormat::Mono, 1);
+        one.in[0][0] = -0.3f;
+        EXPECT_TRUE(one.run(*core));
+        EXPECT_EQ(core->parameterById(controlID::leftVUMeterIn)->getValue(), 0.3f);
+        EXPECT_EQ(core->parameterById(controlID::leftVUMeterOut)->getValue(), std::fabs(one.out[0][0]));
     }
-    block.in[0][3] = 0.5f;
-    block.in[1][3] = -0.25f;
-    EXPECT_TRUE(block.run(*core));
-    EXPECT_EQ(block.midi.offsets, (std::vector<uint32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(core->parameterById(controlID::leftVUMeterIn)->getValue(), 0.125f);
-    // The output meter is the mean of the last frame's two outputs (computed in double).
-    EXPECT_FLOAT_EQ(core->parameterById(controlID::leftVUMeterOut)->getValue(),
-                    0.5f * (block.out[0][3] + block.out[1][3]));
-    EXPECT_EQ(block.transport.samplePosition, 4u);
+}
+
+// A steady tone meters at its level wherever playback started: with a period
+// that divides the block (1500 Hz in 1024 frames at 48 kHz) as with one that
+// does not (1510 Hz). One frame's sample would give a level that depends only
+// on the start.
+TEST(PluginCoreFrames, SteadyToneMetersAlikeAtEveryStartOffset)
+{
+    const double rate = 48000.0;
+    const double amplitude = std::pow(10.0, -12.0 / 20.0);
+    const double sineRmsDb = 20.0 * std::log10(amplitude / std::sqrt(2.0));
+    for (const double hz : {1500.0, 1510.0}) {
+        std::vector<std::array<double, 2>> levels;
+        for (const uint32_t offset : {0u, 4u, 8u, 16u}) {
+            auto core = resetCore(rate);
+            BlockRunner block(ChannelFormat::Stereo, ChannelFormat::Stereo, 1024);
+            int64_t n = -static_cast<int64_t>(offset); // the tone starts `offset` frames later
+            for (int b = 0; b < 8; ++b) {
+                for (uint32_t i = 0; i < 1024; ++i, ++n)
+                    block.in[0][i] = block.in[1][i] =
+                        static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(n) / rate));
+                block.run(*core);
+            }
+            levels.push_back({20.0 * std::log10(core->parameterById(controlID::leftVUMeterIn)->getValue()),
+                              20.0 * std::log10(core->parameterById(controlID::leftVUMeterOut)->getValue())});
+            EXPECT_NEAR(levels.back()[0], sineRmsDb, 0.1) << hz << " Hz, offset " << offset;
+        }
+        for (const auto& l : levels) {
+            EXPECT_NEAR(l[0], levels[0][0], 0.1) << hz << " Hz, VU IN";
+            EXPECT_NEAR(l[1], levels[0][1], 0.1) << hz << " Hz, VU OUT";
+        }
+    }
 }
 
 namespace {

@@ -175,10 +175,34 @@ struct ModelControls {
     }
 };
 
-struct Model {
+// The meters: each frame's value squared and summed in double; a block's end
+// leaves their RMS, narrowed to float (nothing when no frame wrote them).
+struct ModelMeters {
+    float meterIn = 0.0f, meterOut = 0.0f;
+    double sumIn = 0.0, sumOut = 0.0;
+    uint32_t frames = 0;
+    void add(float in, float out)
+    {
+        meterIn = in;
+        meterOut = out;
+        sumIn += static_cast<double>(in) * in;
+        sumOut += static_cast<double>(out) * out;
+        ++frames;
+    }
+    void endBlock()
+    {
+        if (frames > 0) {
+            meterIn = static_cast<float>(std::sqrt(sumIn / frames));
+            meterOut = static_cast<float>(std::sqrt(sumOut / frames));
+        }
+        sumIn = sumOut = 0.0;
+        frames = 0;
+    }
+};
+
+struct Model : ModelMeters {
     ModelControls controls;
     ModelPreamp left, right;
-    float meterIn = 0.0f, meterOut = 0.0f;
 
     void reset(double rate)
     {
@@ -196,26 +220,23 @@ struct Model {
         const double yL = left.process(xL);
         if (!stereo) {
             outL = outR = static_cast<float>(yL);
-            meterIn = inL;
-            meterOut = outL;
+            add(inL, outL);
             return;
         }
         const double xR = inR;
         const double yR = right.process(xR);
         outL = static_cast<float>(yL);
         outR = static_cast<float>(yR);
-        meterIn = static_cast<float>(0.5 * (xL + xR));
-        meterOut = static_cast<float>(0.5 * (yL + yR));
+        add(static_cast<float>(0.5 * (xL + xR)), static_cast<float>(0.5 * (yL + yR)));
     }
 };
 
 // The frame loop around the model: the bound variables take the parameter values
 // at block start, the frame arrays start cleared, every layout the core knows.
-struct BlockModel {
+struct BlockModel : ModelMeters {
     ModelControls controls;
     ModelPreamp left, right;
     float inFrame[2] = {}, outFrame[2] = {};
-    float meterIn = 0.0f, meterOut = 0.0f;
 
     void reset(double rate)
     {
@@ -240,8 +261,7 @@ struct BlockModel {
             } else {
                 return;
             }
-            meterIn = inFrame[0];
-            meterOut = outFrame[0];
+            add(inFrame[0], outFrame[0]);
             return;
         }
         if (formats.inputFormat != ChannelFormat::Stereo || formats.outputFormat != ChannelFormat::Stereo)
@@ -250,8 +270,7 @@ struct BlockModel {
         const double yR = right.process(xR);
         outFrame[0] = static_cast<float>(yL);
         outFrame[1] = static_cast<float>(yR);
-        meterIn = static_cast<float>(0.5 * (xL + xR));
-        meterOut = static_cast<float>(0.5 * (yL + yR));
+        add(static_cast<float>(0.5 * (xL + xR)), static_cast<float>(0.5 * (yL + yR)));
     }
     // A target that arrives in the middle of a block, before the smoothing of frame
     // `at` (as one stored by another thread would); none when `at` is beyond the block.
@@ -275,6 +294,7 @@ struct BlockModel {
             for (uint32_t c = 0; c < buffer.outputChannelCount; ++c)
                 buffer.outputBuffers[c][f] = outFrame[c];
         }
+        endBlock();
     }
 };
 
@@ -362,6 +382,7 @@ TEST(ProcessBufferReference, MatchesPlainModelBitForBitUnderAutomation)
                     ADD_FAILURE() << "first difference at " << rate << " Hz, frame " << done + i << ": model "
                                   << yL << ", " << yR << " core " << outL[i] << ", " << outR[i];
             }
+            model.endBlock();
             const bool sameMeters =
                 std::bit_cast<uint32_t>(core.leftVUMeterIn) == std::bit_cast<uint32_t>(model.meterIn) &&
                 std::bit_cast<uint32_t>(core.leftVUMeterOut) == std::bit_cast<uint32_t>(model.meterOut);

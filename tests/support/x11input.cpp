@@ -62,6 +62,18 @@ void fakeClick (Display* display, int rootX, int rootY, unsigned int button)
 	XFlush (display);
 }
 
+void fakeMotion (Display* display, int rootX, int rootY)
+{
+	XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+	XFlush (display);
+}
+
+void fakeButton (Display* display, unsigned int button, bool down)
+{
+	XTestFakeButtonEvent (display, button, down ? True : False, CurrentTime);
+	XFlush (display);
+}
+
 void fakeKey (Display* display, KeySym sym)
 {
 	const KeyCode code = XKeysymToKeycode (display, sym);

@@ -28,6 +28,10 @@ void sendKeyPress (Display* display, Window window, KeySym sym, unsigned int sta
 // them (as a touchpad tap gives).
 bool hasXTest (Display* display);
 void fakeClick (Display* display, int rootX, int rootY, unsigned int button = 1);
+// A pointer motion to a root pixel, and a press (down) or release of a
+// button where the pointer is; flushed.
+void fakeMotion (Display* display, int rootX, int rootY);
+void fakeButton (Display* display, unsigned int button, bool down);
 // A press and release of the key the server's keyboard map gives the symbol.
 void fakeKey (Display* display, KeySym sym);
 

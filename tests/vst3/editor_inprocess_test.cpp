@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -393,6 +394,67 @@ TEST_F (EditorInProcess, FieldsShowTheValuesTheCoreHoldsAfterPresetsAndHostValue
     open ();
     EXPECT_EQ (fieldText (kLowGain), "-9.97 dB");
     EXPECT_EQ (expectFieldsShowTheCore ("typed -9.97 dB, reopened"), 6);
+}
+
+// A field shows its value rounded to the display precision, exactly as the
+// plug-in's string for the host says it: typed values, presets, host values,
+// values exactly half-way (away from zero) and negative ones.
+TEST_F (EditorInProcess, FieldsShowWhatTheHostStringSays)
+{
+    constexpr int32 kInput = 0;
+    constexpr int32 kLow = 2;
+    constexpr int32 kHigh = 4;
+    constexpr int32 kOutput = 6;
+    auto* menu = controlOf<VSTGUI::COptionMenu> (kPresets);
+    ASSERT_NE (menu, nullptr);
+    auto type = [&] (int32 tag, const char* text) {
+        auto* field = controlOf<VSTGUI::CTextEdit> (tag);
+        ASSERT_NE (field, nullptr);
+        field->commitText (text);
+    };
+    // As hosts that keep normalized values in floats do (-20 dB on Input then
+    // arrives a hair above).
+    auto hostSetsPlain = [&] (int32 tag, double plain) {
+        const float normalized = static_cast<float> (plugin->plainParamToNormalized (tag, plain));
+        ASSERT_EQ (plugin->setParamNormalized (tag, normalized), kResultOk);
+    };
+    auto hostSets = [&] (int32 tag, double normalized) {
+        ASSERT_EQ (plugin->setParamNormalized (tag, normalized), kResultOk);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void ()> act;
+        int32 tag;
+        const char* shown;
+    } cases[] = {
+        {"typed 2242.18", [&] { type (kHigh, "2242.18"); }, kHigh, "2242.18 Hz"},
+        {"KICK", [&] { menu->selectEntry (6); }, kLowGain, "2.31 dB"},
+        {"SNARE TOP", [&] { menu->selectEntry (9); }, kLowGain, "8.17 dB"},
+        {"host Input -20", [&] { hostSetsPlain (kInput, -20.0); }, kInput, "-20.00 dB"},
+        {"host Output -20", [&] { hostSetsPlain (kOutput, -20.0); }, kOutput, "-20.00 dB"},
+        // Exactly half-way (normalized 3/32 is 205.625 Hz, 3/64 is -56.625 dB and
+        // -18.125 dB): the host's printf alone would round these to even.
+        {"host half-way", [&] { hostSets (kLow, 3.0 / 32.0); }, kLow, "205.63 Hz"},
+        {"host half-way, negative", [&] { hostSets (kInput, 3.0 / 64.0); }, kInput, "-56.63 dB"},
+        {"host half-way, negative gain", [&] { hostSets (kLowGain, 3.0 / 64.0); }, kLowGain, "-18.13 dB"},
+        {"typed half-way", [&] { type (kLow, "453.125"); }, kLow, "453.13 Hz"},
+        {"typed half-way, negative", [&] { type (kLowGain, "-13.125"); }, kLowGain, "-13.13 dB"},
+        {"typed negative", [&] { type (kLowGain, "-7.006"); }, kLowGain, "-7.01 dB"},
+        {"typed a hair below zero", [&] { type (kLowGain, "-0.004"); }, kLowGain, "0.00 dB"},
+    };
+    for (const auto& c : cases)
+    {
+        c.act ();
+        EXPECT_EQ (fieldText (c.tag), c.shown) << c.what;
+        String128 host {};
+        ASSERT_EQ (plugin->getParamStringByValue (c.tag, plugin->getParamNormalized (c.tag), host), kResultOk);
+        std::string hostText;
+        for (int i = 0; host[i] != 0; ++i)
+            hostText += static_cast<char> (host[i]);
+        const std::string units = core->parameterById (static_cast<uint32_t> (c.tag))->units;
+        EXPECT_EQ (hostText + " " + units, fieldText (c.tag)) << c.what;
+    }
 }
 
 TEST_F (EditorInProcess, MetersFollowTheControllerOnEveryTick)

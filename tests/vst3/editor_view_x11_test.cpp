@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 // after everything else: Xlib defines None, Bool, Status, ...
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include "x11input.h"
 
 using namespace harness;
@@ -179,74 +181,6 @@ protected:
         if (other) {
             EXPECT_EQ (other->controller->getParamNormalized (3), otherBefore) << what;
         }
-    }
-
-    // Host loops take one handler per descriptor (PollRunLoop, like the
-    // reference host loop), and every view brings an adapter of its own over
-    // the loop: the editors share one registration of the X connection. count
-    // views of one instance or of two (the last view's), opened with each of
-    // them first in turn and closed in every order: each view draws and takes
-    // its events while it is open, the X connection and the wake-up
-    // descriptor stay registered once, and nothing is left after the last.
-    void viewsShareTheLoop (int count, bool twoInstances)
-    {
-        while (static_cast<int> (parents.size ()) < count)
-            makeParent (100 * static_cast<int> (parents.size ()));
-        std::vector<int> closing (count);
-        for (int i = 0; i < count; ++i)
-            closing[i] = i;
-        int run = 0;
-        do
-        {
-            Plugin one;
-            Plugin other;
-            PollRunLoop runLoop;
-            HostFrame frame (&runLoop);
-            std::vector<Plugin*> owners (count, &one);
-            if (twoInstances)
-                owners.back () = &other;
-            std::vector<IPlugView*> views;
-            for (int i = 0; i < count; ++i)
-            {
-                views.push_back (makeView (*owners[i]));
-                views.back ()->setFrame (&frame);
-            }
-            std::string what = std::to_string (count) + (twoInstances ? " views of two instances" : " views of one");
-            what += ", opened from " + std::to_string (run % count) + ", closed";
-            for (int i : closing) {
-                what += ' ';
-                what += std::to_string (i);
-            }
-            auto otherOf = [&] (int i) -> Plugin* { return twoInstances ? (owners[i] == &one ? &other : &one) : nullptr; };
-
-            for (int k = 0; k < count; ++k)
-            {
-                const int i = (run + k) % count;
-                ASSERT_EQ (views[i]->attached (asParent (parents[i]), kPlatformTypeX11EmbedWindowID), kResultOk)
-                    << what << ": view " << i;
-                EXPECT_EQ (runLoop.getNumEventHandlers (), 2u) << what;
-            }
-            for (int i = 0; i < count; ++i)
-                wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i), what + ": view " + std::to_string (i));
-            std::vector<bool> open (count, true);
-            for (int c : closing)
-            {
-                EXPECT_EQ (views[c]->removed (), kResultOk) << what;
-                open[c] = false;
-                const bool any = std::find (open.begin (), open.end (), true) != open.end ();
-                EXPECT_EQ (runLoop.getNumEventHandlers (), any ? 2u : 0u) << what;
-                EXPECT_EQ (runLoop.getNumTimers (), static_cast<size_t> (std::count (open.begin (), open.end (), true)))
-                    << what;
-                for (int i = 0; i < count; ++i)
-                    if (open[i])
-                        wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i),
-                                      what + ": view " + std::to_string (i) + " after closing " + std::to_string (c));
-            }
-            EXPECT_EQ (runLoop.getNumHandlers (), 0u) << what;
-            for (IPlugView* v : views)
-                v->release ();
-            ++run;
-        } while (std::next_permutation (closing.begin (), closing.end ()));
     }
 
     IPlugView* makeView (Plugin& plugin)
@@ -481,21 +415,122 @@ TEST_F (EditorView, TwoViewsAtOnceAndClosingOneLeavesTheOtherTicking)
         v->release ();
 }
 
-TEST_F (EditorView, TwoViewsOfOneOrTwoInstancesDrawAndTakeEventsInEveryOrder)
+// The host's loop, as a host may hand it to each view: another object (and
+// another identity) over the one descriptor table, which takes one handler
+// per descriptor.
+class LoopFace : public Steinberg::Linux::IRunLoop
 {
-    for (bool twoInstances : {false, true})
-        viewsShareTheLoop (2, twoInstances);
+public:
+    explicit LoopFace (PollRunLoop& loop) : loop (loop) {}
+    tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* h, Steinberg::Linux::FileDescriptor fd) override
+    {
+        return loop.registerEventHandler (h, fd);
+    }
+    tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* h) override
+    {
+        return loop.unregisterEventHandler (h);
+    }
+    tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* h, Steinberg::Linux::TimerInterval ms) override
+    {
+        return loop.registerTimer (h, ms);
+    }
+    tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* h) override { return loop.unregisterTimer (h); }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IRunLoop::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1000; }
+    uint32 PLUGIN_API release () override { return 1000; }
+
+private:
+    PollRunLoop& loop;
+};
+
+// Three views open on one host loop at once, each view's editor opened with
+// an adapter of its own: the X connection is registered once (the loop
+// refuses a descriptor twice), each editor draws and takes its events while it
+// is open, also after the one whose loop holds the registration (the first)
+// has closed, and nothing is left after the last. The order matrix is the
+// shared descriptors' own test; here the orders a host meets: the holder
+// closes first or last (each view handing out a loop object of its own, as
+// a host opening a second window of an instance may), and views of two
+// instances on one loop object.
+struct SharedLoopCase
+{
+    const char* name;
+    bool twoInstances;
+    bool loopObjectPerView;
+    std::vector<int> closing;
+};
+
+void PrintTo (const SharedLoopCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F (EditorView, ThreeViewsOfOneInstanceDrawAndTakeEventsInEveryOrder)
+class ViewsOnOneLoop : public EditorView, public ::testing::WithParamInterface<SharedLoopCase>
 {
-    viewsShareTheLoop (3, false);
+};
+
+TEST_P (ViewsOnOneLoop, DrawAndTakeEventsWhateverClosesFirst)
+{
+    const SharedLoopCase& c = GetParam ();
+    constexpr int kCount = 3;
+    while (static_cast<int> (parents.size ()) < kCount)
+        makeParent (100 * static_cast<int> (parents.size ()));
+    Plugin one;
+    Plugin other;
+    PollRunLoop runLoop;
+    std::vector<std::unique_ptr<LoopFace>> faces;
+    std::vector<std::unique_ptr<HostFrame>> frames;
+    std::vector<Plugin*> owners (kCount, &one);
+    if (c.twoInstances)
+        owners.back () = &other;
+    auto otherOf = [&] (int i) -> Plugin* { return c.twoInstances ? (owners[i] == &one ? &other : &one) : nullptr; };
+    std::vector<IPlugView*> views;
+    for (int i = 0; i < kCount; ++i)
+    {
+        faces.push_back (std::make_unique<LoopFace> (runLoop));
+        frames.push_back (std::make_unique<HostFrame> (c.loopObjectPerView ? faces.back ().get ()
+                                                                            : static_cast<Steinberg::Linux::IRunLoop*> (&runLoop)));
+        views.push_back (makeView (*owners[i]));
+        views.back ()->setFrame (frames.back ().get ());
+        ASSERT_EQ (views.back ()->attached (asParent (parents[i]), kPlatformTypeX11EmbedWindowID), kResultOk)
+            << "view " << i;
+        EXPECT_EQ (runLoop.getNumEventHandlers (), 2u) << "view " << i;
+    }
+    for (int i = 0; i < kCount; ++i)
+        wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i), "view " + std::to_string (i));
+    std::vector<bool> open (kCount, true);
+    for (int closing : c.closing)
+    {
+        EXPECT_EQ (views[closing]->removed (), kResultOk);
+        open[closing] = false;
+        const auto left = std::count (open.begin (), open.end (), true);
+        EXPECT_EQ (runLoop.getNumEventHandlers (), left > 0 ? 2u : 0u) << "after closing " << closing;
+        EXPECT_EQ (runLoop.getNumTimers (), static_cast<size_t> (left)) << "after closing " << closing;
+        for (int i = 0; i < kCount; ++i)
+            if (open[i])
+                wheelLowGain (runLoop, parents[i], *owners[i], otherOf (i),
+                              "view " + std::to_string (i) + " after closing " + std::to_string (closing));
+    }
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    for (IPlugView* v : views)
+        v->release ();
 }
 
-TEST_F (EditorView, ThreeViewsOfTwoInstancesDrawAndTakeEventsInEveryOrder)
-{
-    viewsShareTheLoop (3, true);
-}
+INSTANTIATE_TEST_SUITE_P (
+    EditorView, ViewsOnOneLoop,
+    ::testing::Values (SharedLoopCase {"HolderClosesFirst", false, true, {0, 1, 2}},
+                       SharedLoopCase {"HolderClosesLast", false, true, {2, 1, 0}},
+                       SharedLoopCase {"TwoInstancesHolderFirst", true, false, {0, 2, 1}}),
+    [] (const ::testing::TestParamInfo<SharedLoopCase>& info) { return std::string (info.param.name); });
 
 // A loop that refuses the X connection for its own reasons: attached answers
 // so, and the view is not left blank in the host's window.
@@ -557,16 +592,258 @@ TEST_F (EditorView, RestartGoesOutOnTheFramesLoopAndMovesWhenTheViewGoes)
     EXPECT_EQ (plugin.handler.restarts, one);
     EXPECT_EQ (loopB.getNumTimers (), editorTimers);
 
-    // The last view goes: the restart waits for the host's next query.
+    // The last view goes: this host offers no loop and no frame outside its
+    // views, so the restart goes out as its call that removed the view returns.
     plugin.handler.restarts.clear ();
     plugin.controller->setParamNormalized (kPrograms, 0.3);
     EXPECT_EQ (b->removed (), kResultOk);
     EXPECT_EQ (loopB.getNumHandlers (), 0u);
-    EXPECT_TRUE (plugin.handler.restarts.empty ());
+    EXPECT_EQ (plugin.handler.restarts, one);
     plugin.controller->getParamNormalized (1);
     EXPECT_EQ (plugin.handler.restarts, one);
     a->release ();
     b->release ();
+}
+
+// A host that closes or releases the view from inside an edit that the
+// editor reports: the begin, a change or the end of a drag on the Drive
+// fader; a value typed into Low Gain's field and taken with Return, or by
+// the focus going to another window of the host; or one that closes the view
+// on every edit call it hears, the end that the closing itself sends too. The
+// view closes there and then, the host hears nothing more of it but the end
+// of the edit it had open, nothing is left on the loop, and an editor of
+// another instance on the same loop still draws and takes its input. The
+// closing view opens first, so the X connection's registration goes with it
+// and must move to the other's.
+enum class Trigger
+{
+    Drag,
+    Return,
+    FocusLoss
+};
+
+void PrintTo (Trigger trigger, std::ostream* os)
+{
+    *os << (trigger == Trigger::Drag ? "drag" : trigger == Trigger::Return ? "Return" : "focus loss");
+}
+
+class ViewClosedInsideItsOwnEdit : public EditorView, public ::testing::WithParamInterface<Trigger>
+{
+};
+
+TEST_P (ViewClosedInsideItsOwnEdit, ClosesCleanlyAndTheOtherEditorWorksOn)
+{
+    constexpr int kFieldX = 41, kFieldY = 146; // Low Gain's value field
+    constexpr int kDriveX = 313, kDriveY = 440;
+    const Trigger trigger = GetParam ();
+    const Window second = makeParent (100);
+    const Window elsewhere = makeParent (200);
+    Plugin closing;
+    Plugin other;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    int round = 0;
+    for (const char* during : {"begin", "perform", "end", ""})
+    {
+        for (const bool close : {true, false})
+        {
+            for (const bool release : {false, true})
+            {
+                if (!close && !release)
+                    continue;
+                const std::string what = std::string ("inside ") + (*during ? during : "every call") +
+                                         (close ? ", closed" : "") + (release ? ", released" : "");
+                ++round;
+                IPlugView* view = makeView (closing);
+                IPlugView* witness = makeView (other);
+                view->setFrame (&frame);
+                witness->setFrame (&frame);
+                ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk) << what;
+                ASSERT_EQ (witness->attached (asParent (second), kPlatformTypeX11EmbedWindowID), kResultOk) << what;
+                const Window editor = childOf (parent);
+
+                bool acted = false;
+                bool released = false;
+                size_t callsBeforeClosing = 0;
+                closing.handler.onCall = [&] (const std::string& call) {
+                    if (released || call.rfind (during, 0) != 0 || (acted && *during))
+                        return;
+                    if (!acted)
+                        callsBeforeClosing = closing.handler.calls.size ();
+                    acted = true;
+                    if (close)
+                        view->removed (); // may call back in here
+                    if (release && !released)
+                    {
+                        released = true;
+                        view->release ();
+                    }
+                };
+                // One input event at a time, each handled before the next (it
+                // may edit), and none once the editor has gone.
+                auto step = [&] (const std::function<void ()>& send) {
+                    if (acted)
+                        return;
+                    const size_t before = closing.handler.calls.size ();
+                    send ();
+                    runLoop.runUntil ([&] { return acted || closing.handler.calls.size () > before; }, 60);
+                };
+                const size_t edits = closing.handler.calls.size ();
+                if (trigger == Trigger::Drag)
+                {
+                    step ([&] { TarvikTest::sendButton (display, editor, ButtonPress, 1, 0, kDriveX, kDriveY); });
+                    for (int dy : {10, 20})
+                        step ([&] { TarvikTest::sendMotion (display, editor, Button1Mask, kDriveX, kDriveY - dy); });
+                    step ([&] {
+                        TarvikTest::sendButton (display, editor, ButtonRelease, 1, Button1Mask, kDriveX, kDriveY - 20);
+                    });
+                }
+                else
+                {
+                    step ([&] {
+                        TarvikTest::sendButton (display, editor, ButtonPress, 1, 0, kFieldX, kFieldY);
+                        TarvikTest::sendButton (display, editor, ButtonRelease, 1, Button1Mask, kFieldX, kFieldY);
+                    });
+                    ASSERT_EQ (closing.handler.calls.size (), edits) << what << ": opening the field edited";
+                    step ([&] { TarvikTest::sendKeyPress (display, editor, XK_1 + round % 9, 0); });
+                    step ([&] {
+                        if (trigger == Trigger::Return)
+                            TarvikTest::sendKeyPress (display, editor, XK_Return, 0);
+                        else
+                        {
+                            XSetInputFocus (display, elsewhere, RevertToParent, CurrentTime);
+                            XFlush (display);
+                        }
+                    });
+                }
+                runLoop.runUntil ([&] { return acted; }, 2000);
+                closing.handler.onCall = nullptr;
+                ASSERT_TRUE (acted) << what << ": no such edit";
+                // (The server may take our query before the plug-in's requests.)
+                EXPECT_TRUE (runLoop.runUntil ([&] { return children (parent) == 0; }, 2000))
+                    << what << ": the editor's window stayed";
+                for (size_t i = callsBeforeClosing; i < closing.handler.calls.size (); ++i)
+                    EXPECT_EQ (closing.handler.calls[i].rfind ("end ", 0), 0u)
+                        << what << ": after closing the host heard " << closing.handler.calls[i];
+
+                wheelLowGain (runLoop, second, other, &closing, what + ": the other editor");
+                EXPECT_EQ (witness->removed (), kResultOk) << what;
+                witness->release ();
+                if (!release)
+                    view->release ();
+                EXPECT_EQ (runLoop.getNumHandlers (), 0u) << what;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorView, ViewClosedInsideItsOwnEdit,
+                          ::testing::Values (Trigger::Drag, Trigger::Return, Trigger::FocusLoss),
+                          [] (const ::testing::TestParamInfo<Trigger>& info) {
+                              return std::string (info.param == Trigger::Drag     ? "Drag"
+                                                  : info.param == Trigger::Return ? "Return"
+                                                                                  : "FocusLoss");
+                          });
+
+// A host that closes the view on its own while a drag on it is held: the
+// closing ends the drag's edit, and the host lets the view go inside that
+// end, after closing it once more there or not. The view lives until its
+// closing is done.
+TEST_F (EditorView, AHostClosingTheViewMidDragMayLetItGoInsideTheEndItHears)
+{
+    constexpr int kDriveX = 313, kDriveY = 440;
+    Plugin plugin;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    for (const bool closeAgain : {false, true})
+    {
+        IPlugView* view = makeView (plugin);
+        view->setFrame (&frame);
+        ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        const Window editor = childOf (parent);
+        plugin.handler.calls.clear ();
+        TarvikTest::sendButton (display, editor, ButtonPress, 1, 0, kDriveX, kDriveY);
+        TarvikTest::sendMotion (display, editor, Button1Mask, kDriveX, kDriveY - 10);
+        ASSERT_TRUE (runLoop.runUntil (
+            [&] { return !plugin.handler.calls.empty () && plugin.handler.calls.back ().rfind ("perform", 0) == 0; },
+            2000));
+        bool released = false;
+        plugin.handler.onCall = [&] (const std::string& call) {
+            if (released || call.rfind ("end", 0) != 0)
+                return;
+            if (closeAgain)
+                view->removed ();
+            released = true;
+            view->release ();
+        };
+        EXPECT_EQ (view->removed (), kResultOk);
+        plugin.handler.onCall = nullptr;
+        EXPECT_TRUE (released) << "the closing ended no edit";
+        EXPECT_TRUE (runLoop.runUntil ([&] { return children (parent) == 0; }, 2000));
+        EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    }
+}
+
+// The X server goes away while three editors are open, in a host that set
+// its own handlers to survive that (a process-wide I/O error handler that
+// returns, an exit handler on its own connection): the process lives on, the
+// editors' descriptors leave the host's loop (which would spin on them), a
+// line says what happened, the editors stay blank and close cleanly, and an
+// editor opens and draws again on a server that is there.
+TEST_F (EditorView, TheXServerGoingAwayWithThreeEditorsOpenLeavesTheHostRunning)
+{
+    XvfbServer doomed (TarvikTest::XvfbScreen {1024, 768, 24});
+    ASSERT_TRUE (doomed.start ());
+    const std::string sharedName = server->getName ();
+    setenv ("DISPLAY", doomed.getName ().c_str (), 1); // where the plug-in connects
+    Display* own = XOpenDisplay (doomed.getName ().c_str ());
+    ASSERT_NE (own, nullptr);
+    XSetIOErrorExitHandler (own, [] (Display*, void*) {}, nullptr);
+    const XIOErrorHandler previousHandler = XSetIOErrorHandler ([] (Display*) { return 0; });
+
+    Plugin plugin;
+    PollRunLoop runLoop;
+    HostFrame frame (&runLoop);
+    std::vector<IPlugView*> views;
+    std::vector<Window> windows;
+    for (int i = 0; i < 3; ++i)
+    {
+        windows.push_back (XCreateSimpleWindow (own, DefaultRootWindow (own), 50 * i, 0, kWidth, kHeight, 0, 0, 0));
+        XMapWindow (own, windows.back ());
+        XSync (own, False);
+        views.push_back (makeView (plugin));
+        views.back ()->setFrame (&frame);
+        ASSERT_EQ (views.back ()->attached (asParent (windows.back ()), kPlatformTypeX11EmbedWindowID), kResultOk);
+    }
+    runLoop.runFor (200);
+    EXPECT_EQ (runLoop.getNumEventHandlers (), 2u);
+
+    // The editors have a knob to repaint when the server goes.
+    plugin.controller->setParamNormalized (3, plugin.controller->getParamNormalized (3) > 0.5 ? 0.0 : 1.0);
+    testing::internal::CaptureStderr ();
+    doomed.stop ();
+    const bool left = runLoop.runUntil ([&] { return runLoop.getNumEventHandlers () == 0; }, 5000);
+    runLoop.runFor (200); // the editors' timers tick on
+    const std::string said = testing::internal::GetCapturedStderr ();
+    EXPECT_TRUE (left) << "the dead connection stays on the host's loop";
+    EXPECT_NE (said.find ("connection to the X server is lost"), std::string::npos) << said;
+    EXPECT_EQ (runLoop.getNumTimers (), 3u);
+    for (IPlugView* view : views)
+    {
+        EXPECT_EQ (view->removed (), kResultOk);
+        view->release ();
+    }
+    EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    XCloseDisplay (own);
+    XSetIOErrorHandler (previousHandler);
+
+    setenv ("DISPLAY", sharedName.c_str (), 1);
+    IPlugView* again = makeView (plugin);
+    again->setFrame (&frame);
+    ASSERT_EQ (again->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_TRUE (waitForPanel (runLoop, parent));
+    EXPECT_EQ (again->removed (), kResultOk);
+    again->release ();
 }
 
 namespace {
@@ -603,8 +880,9 @@ TEST (ModuleDynamicSection, ExportsTheEntryPointsAndNeedsSystemLibrariesOnly)
     }
     EXPECT_EQ (exported, (std::set<std::string> {"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 
+    // (The dynamic loader itself serves thread-local variables.)
     const std::set<std::string> system {"libX11.so.6", "libcairo.so.2", "libexpat.so.1", "libstdc++.so.6",
-                                        "libm.so.6",   "libgcc_s.so.1", "libc.so.6"};
+                                        "libm.so.6",   "libgcc_s.so.1", "libc.so.6",     "ld-linux-x86-64.so.2"};
     std::set<std::string> needed;
     for (const std::string& line : commandLines ("readelf -d '" + module + "'"))
     {
@@ -618,4 +896,45 @@ TEST (ModuleDynamicSection, ExportsTheEntryPointsAndNeedsSystemLibrariesOnly)
         EXPECT_TRUE (system.count (library) || library.rfind ("libasan.", 0) == 0 ||
                      library.rfind ("libubsan.", 0) == 0 || library.rfind ("libtsan.", 0) == 0)
             << library;
+}
+
+TEST_F (EditorView, AnOpenPresetsListHoldsThePointerUntilTheViewIsRemovedOrReleased)
+{
+    // While the Presets list is open the editor holds the pointer, so that a
+    // click elsewhere only closes the list; a host that removes the view, or
+    // releases it still attached, while the list is open gets it back.
+    auto pointerIsFree = [&] {
+        const int status = XGrabPointer (display, DefaultRootWindow (display), False, ButtonPressMask, GrabModeAsync,
+                                         GrabModeAsync, 0, 0, CurrentTime);
+        XUngrabPointer (display, CurrentTime);
+        XSync (display, False);
+        return status == GrabSuccess;
+    };
+    constexpr int kMenuX = 127 + 110, kMenuY = 179 + 14; // the Presets menu's middle
+    for (const bool removedFirst : {true, false})
+    {
+        SCOPED_TRACE (removedFirst ? "removed, then released" : "released while attached");
+        Plugin plugin;
+        PollRunLoop runLoop;
+        HostFrame frame (&runLoop);
+        IPlugView* view = makeView (plugin);
+        ASSERT_NE (view, nullptr);
+        view->setFrame (&frame);
+        ASSERT_EQ (view->attached (asParent (parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        ASSERT_TRUE (waitForPanel (runLoop, parent));
+        const std::vector<uint32_t> shown = pixels (parent);
+        TarvikTest::fakeClick (display, kMenuX, kMenuY);
+        // The list shows below the menu (another client's grab before ours
+        // would make ours fail: it would be newer than the click).
+        ASSERT_TRUE (runLoop.runUntil (
+            [&] { return differing (shown, pixels (parent), 127, 179 + 29, 220, 100) > 0; }, 3000));
+        EXPECT_FALSE (pointerIsFree ());
+        if (removedFirst)
+        {
+            EXPECT_EQ (view->removed (), kResultOk);
+        }
+        view->release ();
+        EXPECT_TRUE (pointerIsFree ());
+        EXPECT_EQ (runLoop.getNumHandlers (), 0u);
+    }
 }

@@ -80,18 +80,24 @@ tresult PLUGIN_API EventList::getEvent (int32 index, Event& e)
 tresult PLUGIN_API ComponentHandler::beginEdit (ParamID id)
 {
     calls.push_back ("begin " + std::to_string (id));
+    if (onCall)
+        onCall (std::string (calls.back ())); // the hook may log more calls
     return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::performEdit (ParamID id, ParamValue v)
 {
     calls.push_back ("perform " + std::to_string (id) + " " + std::to_string (v));
+    if (onCall)
+        onCall (std::string (calls.back ())); // the hook may log more calls
     return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::endEdit (ParamID id)
 {
     calls.push_back ("end " + std::to_string (id));
+    if (onCall)
+        onCall (std::string (calls.back ())); // the hook may log more calls
     return kResultOk;
 }
 

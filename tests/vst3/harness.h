@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/ivstunits.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,6 +88,9 @@ public:
     HARNESS_UNCOUNTED
     std::vector<std::string> calls;
     std::vector<int32> restarts;
+    /** Called with each edit call as logged ("begin 3"), after logging: a host
+        that acts on the call from inside it. */
+    std::function<void (const std::string&)> onCall;
 };
 
 /** Growable in-memory stream. */

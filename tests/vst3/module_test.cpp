@@ -539,6 +539,44 @@ TEST (Processing, ProcessedBlocksSendMetersAndSilenceFlags)
     }
 }
 
+// A -12 dBFS tone in 1024-frame blocks at 48 kHz publishes its level wherever
+// playback started: 1500 Hz (whose period divides the block) as 1510 Hz.
+TEST (Processing, SteadyToneMetersAlikeAtEveryStartOffset)
+{
+    const double amplitude = std::pow (10.0, -12.0 / 20.0);
+    const double sineRmsDb = 20.0 * std::log10 (amplitude / std::sqrt (2.0));
+    for (const double hz : {1500.0, 1510.0})
+    {
+        std::vector<std::pair<double, double>> levels; // VU IN, VU OUT in dB
+        for (const int offset : {0, 4, 8, 16})
+        {
+            Plugin plugin;
+            plugin.start (48000.0, 1024);
+            int64_t n = -offset; // the tone starts `offset` frames later
+            std::pair<double, double> level;
+            for (int b = 0; b < 8; ++b)
+            {
+                Block block (2, 2, 1024);
+                for (size_t i = 0; i < 1024; ++i, ++n)
+                    block.in[0][i] = block.in[1][i] =
+                        static_cast<float> (amplitude * std::sin (2.0 * M_PI * hz * static_cast<double> (n) / 48000.0));
+                ASSERT_EQ (plugin.processor->process (block.data), kResultOk);
+                ValueQueue* in = block.outChanges.find (7);
+                ValueQueue* out = block.outChanges.find (8);
+                ASSERT_TRUE (in && out && in->points.size () == 1 && out->points.size () == 1);
+                level = {20.0 * std::log10 (in->points[0].second), 20.0 * std::log10 (out->points[0].second)};
+            }
+            EXPECT_NEAR (level.first, sineRmsDb, 0.1) << hz << " Hz, offset " << offset;
+            levels.push_back (level);
+        }
+        for (const auto& level : levels)
+        {
+            EXPECT_NEAR (level.first, levels[0].first, 0.1) << hz << " Hz, VU IN";
+            EXPECT_NEAR (level.second, levels[0].second, 0.1) << hz << " Hz, VU OUT";
+        }
+    }
+}
+
 TEST (Processing, NullChannelsReadAsSilenceAndLongBlocksWork)
 {
     Plugin plugin;

@@ -1,11 +1,17 @@
 // When a program change or a preset from the editor moves the values, the host
-// hears of it through restartComponent, but never from inside its own call.
-// The host here behaves as Ardour 7.3 does: it holds a non-recursive lock
-// around its program change and around its state restore (and queries values
-// inside that lock), takes the same lock in restartComponent to re-read every
-// value, and offers a run loop only where the test says (its component handler,
-// once its window for the editor has been built; or the host context). Where
-// the real host would hang, this one records a re-entrant restart.
+// hears of it through restartComponent. Two kinds of host:
+//
+// - One that behaves as Ardour 7.3 does: it holds a non-recursive lock around
+//   its program change and around its state restore (and queries values inside
+//   that lock), takes the same lock in restartComponent to re-read every value,
+//   its component handler is also its plug frame, and it offers a run loop only
+//   where the test says (its component handler, once its window for the editor
+//   has been built; or the host context). Where the real host would hang, this
+//   one records a re-entrant restart. It must never hear of the change from
+//   inside its own call.
+// - One that behaves as JUCE's hosting does: no loop and no frame without an
+//   editor, no lock, a restart handled at once, and after a program change no
+//   further call at all. It must hear of the change before its call returns.
 #include "vst3connectors.h"
 #include "vst3plugin.h"
 
@@ -141,9 +147,22 @@ struct Locked
     HostLock& lock;
 };
 
-class LockingHost : public LoopOffer<IComponentHandler>
+class LockingHost : public LoopOffer<IComponentHandler>, public IPlugFrame
 {
 public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+        {
+            *obj = static_cast<IPlugFrame*> (this);
+            return kResultOk;
+        }
+        return LoopOffer<IComponentHandler>::queryInterface (iid, obj);
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+    tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override { return kResultOk; }
+
     tresult PLUGIN_API beginEdit (ParamID id) override
     {
         log.push_back ("begin " + std::to_string (id));
@@ -218,6 +237,25 @@ public:
     std::vector<std::string> log;
 };
 
+// The host's normalized values of a factory preset, in the order the hosts
+// here read them: the values, then the editor's "Presets" list.
+std::vector<ParamValue> hostValuesOfPreset (VST3Plugin& plugin, int32 program)
+{
+    const PresetInfo* preset = plugin.core ()->presetAt (static_cast<uint32_t> (program));
+    EXPECT_NE (preset, nullptr);
+    std::vector<ParamValue> values;
+    if (!preset)
+        return values;
+    for (ParamID id : kValueIds)
+        for (const PresetValue& pv : preset->presetParameters)
+            if (pv.controlID == id)
+                values.push_back (plugin.plainParamToNormalized (id, pv.value));
+    const uint32_t entry = PluginCore::listEntryForPresetIndex (static_cast<uint32_t> (program));
+    values.push_back (plugin.plainParamToNormalized (kPresets, static_cast<double> (entry)));
+    EXPECT_EQ (values.size (), kValueIds.size () + 1);
+    return values;
+}
+
 std::vector<uint8_t> savedState (VST3Plugin& plugin)
 {
     IPtr<MemoryStream> stream (new MemoryStream, false);
@@ -282,21 +320,7 @@ protected:
             host.query ();
     }
 
-    // The host's normalized values of a factory preset, in the order the host reads them.
-    std::vector<ParamValue> presetValues (int32 program)
-    {
-        const PresetInfo* preset = core->presetAt (static_cast<uint32_t> (program));
-        EXPECT_NE (preset, nullptr);
-        std::vector<ParamValue> values;
-        for (ParamID id : kValueIds)
-            for (const PresetValue& pv : preset->presetParameters)
-                if (pv.controlID == id)
-                    values.push_back (plugin->plainParamToNormalized (id, pv.value));
-        const uint32_t entry = PluginCore::listEntryForPresetIndex (static_cast<uint32_t> (program));
-        values.push_back (plugin->plainParamToNormalized (kPresets, static_cast<double> (entry)));
-        EXPECT_EQ (values.size (), kValueIds.size () + 1);
-        return values;
-    }
+    std::vector<ParamValue> presetValues (int32 program) { return hostValuesOfPreset (*plugin, program); }
 
     ManualLoop loop;
     HostContext context;
@@ -465,6 +489,85 @@ TEST (RestartWithoutRunLoop, OnlyAHostQueryOnTheRequestingThreadSendsIt)
         EXPECT_EQ (host.restarts.size (), ++expected) << name;
     }
     EXPECT_EQ (host.reentrantRestarts, 0);
+    plugin->setComponentHandler (nullptr);
+    plugin->terminate ();
+}
+
+// A host as JUCE's hosting is: one object is its component handler and its
+// host context; without an editor it offers no run loop and no frame, it takes
+// no lock, and it re-reads every value at once when told of a restart. After a
+// program change it calls nothing more.
+class ImmediateHost : public IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (ParamID, ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        restarts.push_back (flags);
+        readInRestart.clear ();
+        for (ParamID id : kValueIds)
+            readInRestart.push_back (plugin->getParamNormalized (id));
+        readInRestart.push_back (plugin->getParamNormalized (kPresets));
+        programInRestart = plugin->getParamNormalized (presetParameterId);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = static_cast<IComponentHandler*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return 1; }
+    uint32 PLUGIN_API release () override { return 1; }
+
+    void programChange (int32 program)
+    {
+        Parameter* programs = plugin->getParameterObject (presetParameterId);
+        ASSERT_NE (programs, nullptr);
+        EXPECT_EQ (plugin->setParamNormalized (presetParameterId, programs->toNormalized (program)), kResultOk);
+    }
+
+    VST3Plugin* plugin = nullptr;
+    std::vector<int32> restarts;
+    std::vector<ParamValue> readInRestart;
+    ParamValue programInRestart = -1.0;
+};
+
+TEST (RestartInHostWithoutLoopOrFrame, EachProgramChangeRestartsAsTheHostsCallReturns)
+{
+    IPtr<VST3Plugin> plugin (new VST3Plugin, false);
+    ImmediateHost host;
+    host.plugin = plugin;
+    ASSERT_EQ (plugin->initialize (static_cast<IComponentHandler*> (&host)), kResultOk);
+    ASSERT_EQ (plugin->setComponentHandler (&host), kResultOk);
+    Parameter* programs = plugin->getParameterObject (presetParameterId);
+    ASSERT_NE (programs, nullptr);
+
+    for (int32 program : {kDrumBuss, kBassAmp})
+    {
+        host.restarts.clear ();
+        host.programChange (program);
+        // One restart, sent once the program change had done all it does (the
+        // program list's own value was already set): the host read the preset.
+        EXPECT_EQ (host.restarts, (std::vector<int32> {kParamValuesChanged})) << program;
+        EXPECT_EQ (host.readInRestart, hostValuesOfPreset (*plugin, program)) << program;
+        EXPECT_EQ (host.programInRestart, programs->toNormalized (program)) << program;
+        EXPECT_FALSE (plugin->restartRequest ().isPending ());
+        plugin->getParamNormalized (0);
+        EXPECT_EQ (host.restarts.size (), 1u) << program;
+    }
+
+    // A value set by the host moves nothing else and asks for no restart.
+    host.restarts.clear ();
+    EXPECT_EQ (plugin->setParamNormalized (0, 0.5), kResultOk);
+    EXPECT_TRUE (host.restarts.empty ());
+
     plugin->setComponentHandler (nullptr);
     plugin->terminate ();
 }

@@ -1,6 +1,7 @@
-// Descriptors shared by several users, each with a run loop of its own over
-// a host loop that, like the reference host loop, takes one handler per
-// descriptor (ManualRunLoop does).
+// Descriptors shared by several users, each with a run loop object of its
+// own (as each editor view makes its own adapter) over a host loop that, like
+// the reference host loop, takes one handler per descriptor (ManualRunLoop
+// does).
 
 #include "vstgui/runloop.h"
 #include "vstgui/shareddescriptors.h"
@@ -21,8 +22,7 @@ namespace {
 constexpr int kConnection = 10;
 constexpr int kWakeUp = 11;
 
-// The layer's adapter over a host loop, one per user as each editor view
-// makes its own; it goes when its user has gone.
+// The layer's adapter over a host loop; it goes when its user has gone.
 class Adapter : public IRunLoop
 {
 public:
@@ -44,7 +44,6 @@ public:
 		held.erase (it);
 		return host.unregisterEventHandler (handler);
 	}
-	const void* getHostLoop () const override { return &host; }
 
 	ManualRunLoop& host;
 	std::vector<IRunLoopEventHandler*> held;
@@ -77,13 +76,20 @@ std::string orderName (const char* verb, const std::vector<int>& order)
 {
 	std::string name = verb;
 	for (int i : order)
-		name += " " + std::to_string (i);
+	{
+		name += ' ';
+		name += std::to_string (i);
+	}
 	return name;
 }
 
 } // namespace
 
-TEST (SharedDescriptors, OneRegistrationPerHostLoopForTwoOrThreeUsersOpenedAndClosedInEveryOrder)
+// Two or three users, each with an adapter of its own over one host loop,
+// added and removed in every order: the descriptors stay registered once, the
+// holder's adapter holds nothing once its user has gone, and the last user
+// leaves nothing behind.
+TEST (SharedDescriptors, OneRegistrationForTwoOrThreeUsersAddedAndRemovedInEveryOrder)
 {
 	for (int count : {2, 3})
 	{
@@ -109,8 +115,7 @@ TEST (SharedDescriptors, OneRegistrationPerHostLoopForTwoOrThreeUsersOpenedAndCl
 					ASSERT_TRUE (shared.add (&users[i], adapters[i].get ())) << what;
 					expectDriven (host, target, what);
 				}
-				EXPECT_EQ (shared.getNumRegistrations (), 1u) << what;
-				EXPECT_EQ (shared.getRegisteredLoop (&host), adapters[opening[0]].get ()) << what;
+				EXPECT_EQ (shared.getRegisteredLoop (), adapters[opening[0]].get ()) << what;
 
 				for (std::size_t n = 0; n < closing.size (); ++n)
 				{
@@ -123,54 +128,56 @@ TEST (SharedDescriptors, OneRegistrationPerHostLoopForTwoOrThreeUsersOpenedAndCl
 						expectDriven (host, target, what + ": after closing " + std::to_string (i));
 				}
 				EXPECT_EQ (host.getNumEventHandlers (), 0u) << what;
-				EXPECT_EQ (shared.getNumRegistrations (), 0u) << what;
+				EXPECT_EQ (shared.getRegisteredLoop (), nullptr) << what;
 				EXPECT_EQ (shared.getNumUsers (), 0u) << what;
 			} while (std::next_permutation (closing.begin (), closing.end ()));
 		} while (std::next_permutation (opening.begin (), opening.end ()));
 	}
 }
 
-TEST (SharedDescriptors, TwoHostLoopsKeepOneRegistrationEach)
+// Users on two host loops (or two loop objects the layer cannot tell apart):
+// one registration serves both, and it moves across when its loop's users
+// have gone; two users on one adapter keep it there while either is left.
+TEST (SharedDescriptors, OneRegistrationServesUsersOfOtherLoopsAndMovesToThem)
 {
 	ManualRunLoop hostA, hostB;
 	Adapter a1 (hostA), a2 (hostA), b1 (hostB);
 	Target target;
-	int users[3];
+	int users[4];
 	{
 		SharedDescriptors shared ({kConnection, kWakeUp}, &target);
 		ASSERT_TRUE (shared.add (&users[0], &a1));
 		ASSERT_TRUE (shared.add (&users[1], &b1));
-		ASSERT_TRUE (shared.add (&users[2], &a2));
-		EXPECT_EQ (shared.getNumRegistrations (), 2u);
-		expectDriven (hostA, target, "loop A");
-		expectDriven (hostB, target, "loop B");
-		EXPECT_TRUE (a2.held.empty ());
-
-		// The only user on B goes: B is left alone, A keeps its own.
-		EXPECT_TRUE (shared.remove (&users[1]));
+		ASSERT_TRUE (shared.add (&users[2], &a1));
 		EXPECT_EQ (hostB.getNumEventHandlers (), 0u);
-		expectDriven (hostA, target, "loop A after B's user");
+		expectDriven (hostA, target, "loop A serves all");
 
-		// Two users on one adapter (frames opened with one run loop): the
-		// registration stays where it is while either is there.
-		ASSERT_TRUE (shared.add (&users[1], &a1));
 		EXPECT_TRUE (shared.remove (&users[0]));
-		EXPECT_EQ (shared.getRegisteredLoop (&hostA), &a1);
-		expectDriven (hostA, target, "loop A, one adapter left");
+		EXPECT_EQ (shared.getRegisteredLoop (), &a1);
+		EXPECT_TRUE (shared.remove (&users[2]));
+		EXPECT_TRUE (a1.held.empty ());
+		EXPECT_EQ (hostA.getNumEventHandlers (), 0u);
+		expectDriven (hostB, target, "moved to loop B");
+
+		ASSERT_TRUE (shared.add (&users[3], &a2));
+		EXPECT_EQ (shared.getRegisteredLoop (), &b1);
 		// Destroyed with users left: nothing stays registered.
 	}
-	EXPECT_EQ (hostA.getNumEventHandlers (), 0u);
-	EXPECT_TRUE (a1.held.empty ());
+	EXPECT_EQ (hostB.getNumEventHandlers (), 0u);
+	EXPECT_TRUE (b1.held.empty ());
 }
 
-TEST (SharedDescriptors, ARefusedRegistrationFailsTheUserAndLeavesNothing)
+// A refused registration fails the user and leaves nothing. A hand-over that
+// every remaining loop refuses strands the rest, which is told; a user whose
+// loop takes the registration serves them all again.
+TEST (SharedDescriptors, RefusalsFailTheNewUserOrStrandTheRestUntilALoopTakesIt)
 {
 	ManualRunLoop host;
 	Adapter refusing (host), good (host), other (host);
 	refusing.refuse = kWakeUp;
 	Target target;
 	SharedDescriptors shared ({kConnection, kWakeUp}, &target);
-	int users[3];
+	int users[4];
 
 	// The second descriptor is refused: the first one is taken back.
 	EXPECT_FALSE (shared.add (&users[0], &refusing));
@@ -182,16 +189,23 @@ TEST (SharedDescriptors, ARefusedRegistrationFailsTheUserAndLeavesNothing)
 	// A user is added once.
 	ASSERT_TRUE (shared.add (&users[1], &good));
 	EXPECT_FALSE (shared.add (&users[1], &other));
+	EXPECT_FALSE (shared.isStranded ());
 
-	// A take-over the remaining run loop refuses: the registration goes, and
-	// the rest leave quietly.
+	// The holder goes and the remaining loop refuses the hand-over.
 	ASSERT_TRUE (shared.add (&users[0], &refusing));
 	EXPECT_TRUE (shared.remove (&users[1]));
 	EXPECT_TRUE (good.held.empty ());
 	EXPECT_EQ (host.getNumEventHandlers (), 0u);
-	EXPECT_EQ (shared.getNumRegistrations (), 0u);
+	EXPECT_TRUE (shared.isStranded ());
+
+	// A user whose loop takes it.
+	ASSERT_TRUE (shared.add (&users[2], &other));
+	EXPECT_FALSE (shared.isStranded ());
+	expectDriven (host, target, "after the stranded user's rescue");
 	EXPECT_TRUE (shared.remove (&users[0]));
-	EXPECT_EQ (shared.getNumUsers (), 0u);
+	EXPECT_TRUE (shared.remove (&users[2]));
+	EXPECT_EQ (host.getNumEventHandlers (), 0u);
+	EXPECT_FALSE (shared.isStranded ());
 }
 
 TEST (SharedDescriptors, TheLastUserLeavingFromInsideTheCallUnregistersEverything)

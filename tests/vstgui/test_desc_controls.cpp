@@ -288,11 +288,11 @@ std::string marked (const CTextEdit& edit)
 	std::string text = edit.getEditText ();
 	if (edit.hasSelection ())
 	{
-		text.insert (edit.getSelectionEnd (), "]");
-		text.insert (edit.getSelectionStart (), "[");
+		text.insert (edit.getSelectionEnd (), 1, ']');
+		text.insert (edit.getSelectionStart (), 1, '[');
 	}
 	else
-		text.insert (edit.getCaretPosition (), "|");
+		text.insert (edit.getCaretPosition (), 1, '|');
 	return text;
 }
 

@@ -17,9 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // after everything else: Xlib defines None, Bool, Status, ...
@@ -502,12 +509,11 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 	// Both paint from the one connection, registered with the loop once (it
 	// takes one handler per descriptor).
 	EXPECT_EQ (loop.getNumEventHandlers (), 2u); // the connection and the wake-up
-	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 1u);
 	ASSERT_TRUE (loop.runUntil (
 	    [&] { return x11Of (a)->getNumPaintPasses () > 0 && x11Of (b)->getNumPaintPasses () > 0; }, 3000));
 
-	// A frame on another host loop: that loop has a registration of its own,
-	// and either loop drives every frame.
+	// A frame opened with another loop: the one registration serves it too,
+	// and moves to its loop once the frames of the first have closed.
 	PollRunLoop otherLoop;
 	X11HostRunLoop otherAdapter (&otherLoop);
 	auto* other = new CFrame (CRect (0, 0, 30, 30), nullptr);
@@ -515,19 +521,21 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 		ScopedRunLoop current (&otherAdapter);
 		ASSERT_TRUE (other->open (asParent (parentB), kX11EmbedWindowID));
 	}
-	EXPECT_EQ (otherLoop.getNumEventHandlers (), 2u);
-	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
-	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 2u);
-	a->invalid ();
-	ASSERT_TRUE (otherLoop.runUntil ([&] { return x11Of (a)->getDirtyRegion ().isEmpty (); }, 3000));
-	other->forget ();
 	EXPECT_EQ (otherLoop.getNumEventHandlers (), 0u);
-	EXPECT_EQ (X11Display::current ()->getNumLoopRegistrations (), 1u);
-
+	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
+	other->invalid ();
+	ASSERT_TRUE (loop.runUntil ([&] { return x11Of (other)->getDirtyRegion ().isEmpty (); }, 3000));
 	a->forget ();
-	EXPECT_EQ (X11Display::current ()->getNumReferences (), 1);
+	EXPECT_EQ (X11Display::current ()->getNumReferences (), 2);
 	EXPECT_EQ (loop.getNumEventHandlers (), 2u);
 	b->forget ();
+	EXPECT_EQ (loop.getNumEventHandlers (), 0u);
+	EXPECT_EQ (otherLoop.getNumEventHandlers (), 2u);
+	EXPECT_TRUE (x11Of (other)->receivesEvents ());
+	other->invalid ();
+	ASSERT_TRUE (otherLoop.runUntil ([&] { return x11Of (other)->getDirtyRegion ().isEmpty (); }, 3000));
+	other->forget ();
+	EXPECT_EQ (otherLoop.getNumEventHandlers (), 0u);
 	EXPECT_EQ (X11Display::current (), nullptr);
 
 	// A window id that does not exist: the X error is trapped (the process
@@ -552,18 +560,215 @@ TEST_F (X11Embed, FramesShareOneConnectionAndABadParentFallsBackOffscreen)
 	XSync (host, False);
 }
 
+// Errors of connections other than the test's own that reach the handler
+// installed before the shared connection opened: errors the shared
+// connection failed to trap. (Xlib's default handler would end the process.)
+Display* untrappedExempt = nullptr;
+std::atomic<int> untrappedErrors {0};
+
+int countUntrapped (Display* display, XErrorEvent*)
+{
+	if (display != untrappedExempt)
+		++untrappedErrors;
+	return 0;
+}
+
 TEST_F (X11Embed, TheLastFrameClosingAfterTheHostDestroyedItsWindowLeavesTheProcessAlive)
 {
 	// The host destroys its window, and ours and the pictures drawn on it
 	// with it, before it closes the editor: what the closing frame and the
 	// connection's last clean-up then send fails, and must be trapped.
+	untrappedExempt = host;
+	untrappedErrors = 0;
+	const XErrorHandler before = XSetErrorHandler (countUntrapped);
 	const Window parent = makeParent ();
 	auto* frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
 	ASSERT_TRUE (frame->open (asParent (parent), kDefaultNative));
 	ASSERT_TRUE (loop.runUntil ([&] { return x11Of (frame)->getNumPaintPasses () > 0; }, 3000));
 	XDestroyWindow (host, parent);
 	XSync (host, False);
+
+	// The server answers those requests only once the connection is no longer
+	// the shared one, or (when it stays the shared one until it has closed)
+	// after a while: a grab by another client holds our requests back. Without
+	// it the answers may come while the frame closes, and be trapped by luck.
+	std::atomic<bool> grabbed {false};
+	std::thread holder ([&] {
+		Display* other = XOpenDisplay (server->getName ().c_str ());
+		if (other)
+		{
+			XGrabServer (other);
+			XSync (other, False);
+		}
+		grabbed = true;
+		const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (2);
+		while (X11Display::current () && std::chrono::steady_clock::now () < deadline)
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		if (other)
+		{
+			XUngrabServer (other);
+			XCloseDisplay (other);
+		}
+	});
+	while (!grabbed)
+		std::this_thread::yield ();
 	frame->forget ();
+	holder.join ();
+	XSetErrorHandler (before);
+
+	EXPECT_EQ (untrappedErrors.load (), 0);
 	EXPECT_EQ (X11Display::current (), nullptr);
 	EXPECT_EQ (loop.getNumHandlers (), 0u);
+}
+
+// The frame holding the connection's registration closes and the loop of the
+// one left refuses it: that frame gets no events and says so (a line on the
+// standard error stream, receivesEvents), until a frame whose loop takes the
+// registration opens and serves it again.
+TEST_F (X11Embed, AFrameLeftWithoutALoopThatTakesTheConnectionSaysSo)
+{
+	const Window parent = makeParent ();
+	PollRunLoop refusingLoop;
+	X11HostRunLoop refusingAdapter (&refusingLoop);
+	auto* holder = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	auto* left = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	auto* rescuer = new CFrame (CRect (0, 0, 40, 30), nullptr);
+	ASSERT_TRUE (holder->open (asParent (parent), kX11EmbedWindowID));
+	{
+		ScopedRunLoop current (&refusingAdapter);
+		ASSERT_TRUE (left->open (asParent (parent), kX11EmbedWindowID));
+	}
+	EXPECT_TRUE (x11Of (left)->receivesEvents ());
+	refusingLoop.refuseEventHandlers = true;
+
+	testing::internal::CaptureStderr ();
+	holder->forget ();
+	const std::string said = testing::internal::GetCapturedStderr ();
+	EXPECT_NE (said.find ("1 editor(s) get no events"), std::string::npos) << said;
+	EXPECT_FALSE (x11Of (left)->receivesEvents ());
+	EXPECT_EQ (loop.getNumEventHandlers (), 0u);
+	EXPECT_EQ (refusingLoop.getNumEventHandlers (), 0u);
+
+	ASSERT_TRUE (rescuer->open (asParent (parent), kX11EmbedWindowID));
+	EXPECT_TRUE (x11Of (left)->receivesEvents ());
+	left->invalid ();
+	EXPECT_TRUE (loop.runUntil ([&] { return x11Of (left)->getDirtyRegion ().isEmpty (); }, 3000));
+	left->forget ();
+	rescuer->forget ();
+	EXPECT_EQ (loop.getNumHandlers (), 0u);
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+}
+
+namespace {
+
+// The host's error handler, a library's that passes errors on to the one it
+// replaced, and a host's trap that keeps them.
+int hostErrors = 0;
+int libraryErrors = 0;
+XErrorHandler libraryPrevious = nullptr;
+
+int hostHandler (Display*, XErrorEvent*)
+{
+	++hostErrors;
+	return 0;
+}
+
+int passingHandler (Display* display, XErrorEvent* event)
+{
+	++libraryErrors;
+	return libraryPrevious ? libraryPrevious (display, event) : 0;
+}
+
+int trapHandler (Display*, XErrorEvent*)
+{
+	++libraryErrors;
+	return 0;
+}
+
+// One X error on a connection of the host's own, in a child process (a
+// broken chain calls itself for ever): the exit status is 10 x the host
+// handler's calls + the library handlers' calls; -1 when the child hangs or
+// dies.
+int hostErrorInChild (const std::string& displayName)
+{
+	const pid_t child = fork ();
+	if (child == 0)
+	{
+		hostErrors = 0;
+		libraryErrors = 0;
+		Display* own = XOpenDisplay (displayName.c_str ());
+		if (!own)
+			_exit (99);
+		XMapWindow (own, 0x3ffffff0); // no such window
+		XSync (own, False);
+		_exit (10 * hostErrors + libraryErrors);
+	}
+	const auto end = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	int status = 0;
+	while (waitpid (child, &status, WNOHANG) == 0)
+	{
+		if (std::chrono::steady_clock::now () > end)
+		{
+			kill (child, SIGKILL);
+			waitpid (child, &status, 0);
+			return -1;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	}
+	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+} // namespace
+
+// Other code in the process sets error handlers of its own around our
+// connection's close, or over ours for longer; the connection closes and
+// opens again. Errors on the host's own connection then still reach the
+// host's handler once (and a library's handler that passes them on, once),
+// whether our connection is open or closed, and nothing hangs; errors of our
+// connection stay ours.
+TEST_F (X11Embed, ErrorsOfOtherConnectionsReachTheHandlersBeforeOursWhateverWasSetAroundOurClose)
+{
+	struct Case
+	{
+		const char* what;
+		XErrorHandler other; // set before our close
+		bool restoredAfterClose;
+		int libraryCallsOpen, libraryCallsClosed; // per host error
+	};
+	const Case cases[] = {
+	    {"a library passing errors on saves and restores around our close", passingHandler, true, 0, 0},
+	    {"the host traps errors around our close", trapHandler, true, 0, 0},
+	    {"a library passing errors on stays over ours", passingHandler, false, 1, 1},
+	};
+	const Window parent = makeParent ();
+	const XErrorHandler original = XSetErrorHandler (hostHandler);
+	for (const Case& c : cases)
+	{
+		XSetErrorHandler (hostHandler);
+		auto* frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
+		ASSERT_TRUE (frame->open (asParent (parent), kX11EmbedWindowID)) << c.what;
+		const XErrorHandler saved = XSetErrorHandler (c.other);
+		libraryPrevious = saved;
+		frame->forget (); // the last frame: the connection closes
+		ASSERT_EQ (X11Display::current (), nullptr) << c.what;
+		if (c.restoredAfterClose)
+			XSetErrorHandler (saved);
+
+		frame = new CFrame (CRect (0, 0, 40, 30), nullptr);
+		ASSERT_TRUE (frame->open (asParent (parent), kX11EmbedWindowID)) << c.what;
+		// Our own connection's errors stay ours.
+		hostErrors = 0;
+		auto* bad = new CFrame (CRect (0, 0, 40, 30), nullptr);
+		EXPECT_FALSE (bad->open (reinterpret_cast<void*> (uintptr_t {0x3ffffff0}), kX11EmbedWindowID)) << c.what;
+		bad->forget ();
+		EXPECT_EQ (hostErrors, 0) << c.what;
+		EXPECT_EQ (hostErrorInChild (server->getName ()), 10 + c.libraryCallsOpen) << c.what << ", open";
+		frame->forget ();
+		EXPECT_EQ (hostErrorInChild (server->getName ()), 10 + c.libraryCallsClosed) << c.what << ", closed";
+	}
+	XSetErrorHandler (original);
+	libraryPrevious = nullptr;
+	XDestroyWindow (host, parent);
+	XSync (host, False);
 }

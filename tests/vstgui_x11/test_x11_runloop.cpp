@@ -234,14 +234,3 @@ TEST (X11HostRunLoop, RefusedRegistrationAndMissingRunLoop)
 	// Making an adapter installs the X11 backend for the embed type
 	EXPECT_NE (getPlatformFrameFactory (kX11EmbedWindowID), nullptr);
 }
-
-TEST (X11HostRunLoop, AdaptersOverOneHostLoopNameTheSameLoop)
-{
-	RecordingHostRunLoop host, otherHost;
-	X11HostRunLoop first (&host);
-	X11HostRunLoop second (&host);
-	X11HostRunLoop other (&otherHost);
-	EXPECT_EQ (first.getHostLoop (), second.getHostLoop ());
-	EXPECT_EQ (first.getHostLoop (), static_cast<FUnknown*> (&host));
-	EXPECT_NE (first.getHostLoop (), other.getHostLoop ());
-}

@@ -1,8 +1,10 @@
 #include "editor_command.h"
 
 #include "message_loop.h"
+#include "names.h"
 #include "output_file.h"
 #include "signals.h"
+#include "stop_signals.h"
 #include "x_display.h"
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -113,17 +114,6 @@ double parseOptionNumber(const std::string& text, const std::string& what)
 }
 
 }  // namespace
-
-std::string looseName(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '_' || c == '-')
-            continue;
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 unsigned parseModifiers(const std::string& text)
 {
@@ -477,14 +467,14 @@ ControlTarget findControl(const EditorLayout& layout, const std::vector<Paramete
     std::string key = control;
     bool valueField = false;
     const std::string suffix = "/text";
-    if (key.size() > suffix.size() && looseName(key.substr(key.size() - suffix.size())) == "/text") {
+    if (key.size() > suffix.size() && looseKey(key.substr(key.size() - suffix.size())) == "/text") {
         valueField = true;
         key.resize(key.size() - suffix.size());
     }
 
     const ParameterName* parameter = nullptr;
     for (const auto& p : parameters)
-        if (looseName(p.name) == looseName(key) && !looseName(key).empty()) {
+        if (looseKey(p.name) == looseKey(key) && !looseKey(key).empty()) {
             parameter = &p;
             break;
         }
@@ -525,7 +515,7 @@ int findEntry(const std::vector<std::string>& entries, const std::string& key)
         return static_cast<int>(*index);
     }
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (looseName(entries[i]) == looseName(key))
+        if (looseKey(entries[i]) == looseKey(key))
             return static_cast<int>(i);
     throw HostError("no entry '" + key + "' in the list");
 }
@@ -861,12 +851,11 @@ struct Step {
     int program = 0;
 };
 
-// Writes the PNG to a temporary file beside the target, then renames it over
-// the target, so a failure leaves an existing file whole. The target follows
-// the rule of every file the tool writes (see checkOutputTarget).
+// Writes the PNG as every file of the tool is written (see OutputFile): a
+// failure leaves an existing file whole.
 void writePng(const std::string& path, const ScreenImage& pixels)
 {
-    const auto target = checkOutputTarget(path);
+    OutputFile file(path);
     juce::Image image(juce::Image::RGB, std::max(1, pixels.width), std::max(1, pixels.height), true);
     {
         juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
@@ -877,48 +866,9 @@ void writePng(const std::string& path, const ScreenImage& pixels)
     juce::MemoryOutputStream png;
     juce::PNGImageFormat format;
     if (!format.writeImageToStream(image, png))
-        throw HostError("cannot encode the screenshot for " + path);
-
-    std::string temp;
-    const int fd = createTemporary(target, temp);
-    const auto* bytes = static_cast<const char*>(png.getData());
-    std::size_t left = png.getDataSize();
-    bool ok = true;
-    while (left > 0 && ok) {
-        const auto n = ::write(fd, bytes, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok) {
-            bytes += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    // mkstemp made the file private: it takes the permissions of the file it
-    // replaces, or the usual permissions of a new file.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 0777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ok = ok && ::fchmod(fd, mode) == 0;
-    const int savedErrno = errno;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    // The target is checked again just before the rename.
-    if (ok && ::lstat(target.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        removeTemporary(temp);
-        throw HostError("cannot write " + path + ": it exists and is not a regular file");
-    }
-    if (!ok || !replaceWithTemporary(temp, target)) {
-        const int e = ok ? errno : savedErrno;
-        removeTemporary(temp);
-        throw HostError("cannot write " + path + ": " + std::strerror(e != 0 ? e : EIO));
-    }
+        file.fail("cannot encode the screenshot");
+    file.writeAt(0, png.getData(), png.getDataSize());
+    file.commit();
 }
 
 class EditorRun {
@@ -976,24 +926,35 @@ public:
         return steps;
     }
 
-    void run(const std::vector<Step>& steps, XDisplay& x, EventLog& log)
+    // Answers false when a stop signal cut the actions short.
+    bool run(const std::vector<Step>& steps, XDisplay& x, EventLog& log)
     {
         AudioEngine engine(session, options.sampleRate, options.blockSize);
-        open(x);
-        log.flush();
-        if (steps.empty()) {
-            // Shown until its window is closed or a signal comes, processing
-            // silence as a host's stopped transport does.
-            engine.play("silence");
-            messages.runUntilStopped();
-        }
-        for (const auto& step : steps) {
-            perform(step, x, engine);
+        bool complete = true;
+        {
+            // While the editor is up a signal stops the message loop, and the
+            // run ends here; once it closes, a signal ends the process.
+            const StopOnSignals stopOnSignals(messages);
+            open(x);
             log.flush();
+            if (steps.empty()) {
+                // Shown until its window is closed or a signal comes,
+                // processing silence as a host's stopped transport does.
+                engine.play("silence");
+                messages.runUntilStopped();
+            }
+            for (const auto& step : steps) {
+                if (messages.stopRequested())
+                    break;
+                perform(step, x, engine);
+                log.flush();
+            }
+            complete = steps.empty() || !messages.stopRequested();
         }
         window.reset();  // the host closes the editor
         engine.stop();   // the engine runs until the editor has closed
         log.flush();
+        return complete;
     }
 
 private:
@@ -1240,6 +1201,15 @@ private:
     std::map<std::string, ScreenImage> grabs;
 };
 
+// A run of actions stopped by a signal: the line a render prints, and 128 +
+// the signal (files written before it stay; one under way is not written).
+int interrupted()
+{
+    const int signal = receivedStopSignal();
+    std::fputs(interruptionLine(signal, abandonOutputs()).c_str(), stderr);
+    return 128 + signal;
+}
+
 int runEditor(const EditorOptions& options)
 {
     const char* display = std::getenv("DISPLAY");
@@ -1247,10 +1217,8 @@ int runEditor(const EditorOptions& options)
         throw HostError("no $DISPLAY: the editor needs an X display (try xvfb-run -a)");
 
     // Without actions the editor stays until it is closed; a signal closes it
-    // as well, and the run ends as usual.
+    // as well, and the run ends as usual. With actions a signal skips the rest.
     MessageLoop messages;
-    if (options.actions.empty())
-        messages.stopOnSignals();
 
     HostSession session(options.bundle);
     const auto layout = EditorLayout::load(options.uidesc.empty() ? defaultUidescPath() : options.uidesc);
@@ -1266,7 +1234,8 @@ int runEditor(const EditorOptions& options)
 
     XDisplay x(display);
     EventLog log(session);
-    run.run(steps, x, log);
+    if (!run.run(steps, x, log))
+        return interrupted();
     // Unbalanced gestures are a finding about the plug-in, reported in the
     // table's last line; the run itself succeeded.
     log.printSummary();
@@ -1284,6 +1253,9 @@ int runEditorCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "tarvik-host: %s\n", e.what());
         return exitUsage;
     } catch (const std::exception& e) {
+        // A file refused because a signal came while it was written.
+        if (receivedStopSignal() != 0)
+            return interrupted();
         std::fprintf(stderr, "tarvik-host: %s\n", e.what());
         return exitFailure;
     }

@@ -79,10 +79,6 @@ struct EditorOptions {
 // The words after "editor"; throws CommandLineError.
 EditorOptions parseCommandLine(const std::vector<std::string>& args);
 
-// Lower case without blanks, '_' and '-': how controls, entries and
-// parameters are named on the command line.
-std::string looseName(const std::string& text);
-
 struct Rect {
     int x = 0;
     int y = 0;

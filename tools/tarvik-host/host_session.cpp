@@ -1,5 +1,7 @@
 #include "host_session.h"
 
+#include "names.h"
+
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -16,19 +18,6 @@ namespace tarvik::host {
 namespace {
 
 std::string str(const juce::String& s) { return s.toStdString(); }
-
-// Lower case, with spaces, '_' and '-' dropped: "Low Gain", "low_gain" and
-// "LOWGAIN" name the same thing.
-std::string looseKey(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == ' ' || c == '_' || c == '-')
-            continue;
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 std::optional<double> parseNumber(const std::string& text)
 {

@@ -184,7 +184,7 @@ public:
 
     ScanInfo scan();
 
-    // Parameter by VST3 id or by name (case, spaces, '_' and '-' ignored).
+    // Parameter by VST3 id or by name (compared by looseKey).
     juce::AudioProcessorParameter* findParameter(const std::string& key);
     // Normalized value for a value in the parameter's own units (or a list
     // entry's text); throws HostError for text the plug-in does not take or a

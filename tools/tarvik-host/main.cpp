@@ -6,7 +6,10 @@
 #include "host_session.h"
 #include "output_file.h"
 #include "signals.h"
+#include "stop_signals.h"
 #include "wav_io.h"
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -46,7 +49,7 @@ const char* const helpText =
     "           window is closed or SIGINT (Ctrl-C), SIGTERM or SIGHUP comes\n"
     "\n"
     "render options:\n"
-    "  --out FILE            output WAV file (required)\n"
+    "  --out FILE            output WAV file (required; never the input file)\n"
     "  --in FILE             input WAV file (mono or stereo), or\n"
     "  --signal NAME         a built-in signal (default sine):\n"
     "%SIGNALS%"
@@ -54,13 +57,15 @@ const char* const helpText =
     "  --block N             block size, 1 to 65536 (default 256)\n"
     "  --layout L            mono | mono-stereo | stereo | stereo-mono (default\n"
     "                        stereo); a layout the plug-in refuses falls back to\n"
-    "                        one it accepts, with a note\n"
+    "                        one it accepts, with a note. A stereo input into a\n"
+    "                        mono one is mixed to mono (with a note)\n"
     "  --preset NAME|INDEX   load a factory program first: its index, its name in the\n"
     "                        program list or in the editor's Presets menu (see\n"
     "                        scan), in any case, space and _ alike; DEFAULT: none\n"
     "  --set ID=VALUE        set a parameter (id or name) to a value in its units,\n"
-    "                        or a list entry; repeatable. Not Presets: a host-side\n"
-    "                        value of it loads nothing (use --preset)\n"
+    "                        or a list entry; repeatable. Bypass=1 is --bypass.\n"
+    "                        Not Presets: a host-side value of it loads nothing\n"
+    "                        (use --preset)\n"
     "  --automate ID:FROM:TO move a parameter linearly over the render; repeatable\n"
     "                        (not Presets)\n"
     "  --bypass              render with the plug-in's bypass on\n"
@@ -99,9 +104,11 @@ const char* const helpText =
     "  -h, --help            this text\n"
     "\n"
     "exit status: 0 success, 1 failure (one line on stderr), 2 bad command line;\n"
-    "a render stopped by SIGINT, SIGTERM or SIGHUP: 128 + the signal number (0\n"
-    "when the signal came after OUT was written; an editor without --do closes on\n"
-    "them and exits 0)\n";
+    "SIGINT, SIGTERM or SIGHUP: a render ends with 128 + the signal number (0 when\n"
+    "it came after OUT was written); an editor with --do skips the rest of its\n"
+    "actions and ends with 128 + the signal; an editor without --do closes and\n"
+    "exits 0. Files not yet in place are removed. A second signal ends a run\n"
+    "that is slow to stop\n";
 
 void printHelp()
 {
@@ -296,6 +303,17 @@ int runRender(const std::string& bundle, Arguments& args)
     if (rate && !(*rate >= 1000.0 && *rate <= 768000.0))
         throw UsageError("rate must be 1000 to 768000 Hz");
 
+    // The render never replaces its input: the same file by any name (another
+    // spelling, a hard or a symbolic link) is refused before anything is read.
+    if (!inPath.empty()) {
+        struct stat in {};
+        struct stat out {};
+        if (::stat(inPath.c_str(), &in) == 0 && ::stat(outPath.c_str(), &out) == 0 && in.st_dev == out.st_dev
+            && in.st_ino == out.st_ino)
+            throw UsageError("--out " + outPath + " is the input file " + inPath
+                             + ": the render would replace it; write to another file");
+    }
+
     // Files first: a bad output target or input is reported before the plug-in
     // is loaded. The output is written beside the target under a temporary name
     // and replaces it only when complete.
@@ -336,7 +354,6 @@ int runRender(const std::string& bundle, Arguments& args)
     options.sampleRate = sampleRate;
     options.blockSize = block;
     options.layout = layout;
-    options.bypass = bypass;
     if (!preset.empty())
         options.program = session.findProgram(preset);
     // A host-side value of the editor's "Presets" menu moves only its label
@@ -347,11 +364,26 @@ int runRender(const std::string& bundle, Arguments& args)
                              + ": setting it from a host moves only the editor menu's label and loads no preset;"
                                " use --preset NAME");
     };
+    std::optional<bool> bypassSet;
+    std::string bypassKey;
     for (const auto& [key, value] : sets) {
         auto* p = session.findParameter(key);
         refuseMenu(p, "--set");
-        options.sets.emplace_back(p, session.normalizedFor(*p, value));
+        const float normalized = session.normalizedFor(*p, value);
+        // The bypass is the host's switch, as --bypass turns it: on from the
+        // first sample above 0.5, as the plug-in reads it.
+        if (p == session.plugin().getBypassParameter()) {
+            bypassSet = normalized > 0.5f;
+            bypassKey = key;
+        } else
+            options.sets.emplace_back(p, normalized);
     }
+    if (bypassSet) {
+        if (bypass && !*bypassSet)
+            throw UsageError("--bypass and --set " + bypassKey + "=0 contradict each other");
+        bypass = *bypassSet;
+    }
+    options.bypass = bypass;
     for (const auto& a : automations) {
         auto* p = session.findParameter(a[0]);
         refuseMenu(p, "--automate");
@@ -369,6 +401,9 @@ int runRender(const std::string& bundle, Arguments& args)
     const auto ch = channelsOf(result.layout);
     if (!result.layoutNote.empty())
         std::printf("note:    %s\n", result.layoutNote.c_str());
+    if (inputChannels == 2 && ch.inputs == 1)
+        std::printf("note:    the layout takes mono input: the two channels of %s are mixed to one (their mean)\n",
+                    inputName.c_str());
     std::printf("preset:  %s%s\n",
                 options.program ? session.plugin().getProgramName(*options.program).toRawUTF8() : "DEFAULT",
                 bypass ? " (bypassed)" : "");
@@ -437,10 +472,10 @@ int main(int argc, char** argv)
     // temporary output file is removed and the error reported.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        // An interrupted render removes its unfinished output. Set up first,
-        // before JUCE or the plug-in start threads of their own.
-        if (argc > 1 && std::string(argv[1]) == "render")
-            removeTemporariesOnSignals();
+        // An interrupted render or editor removes its unfinished output. Set
+        // up first, before JUCE or the plug-in start threads of their own.
+        if (argc > 1 && (std::string(argv[1]) == "render" || std::string(argv[1]) == "editor"))
+            handleStopSignals();
         const JuceScope juce;
         return run(argc, argv);
     } catch (const UsageError& e) {

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,20 +20,6 @@
 namespace tarvik::host::editor {
 
 namespace {
-
-// The write end of the running loop's pipe, for the signal handler.
-std::atomic<int> signalPipe{-1};
-
-void onStopSignal(int)
-{
-    const int saved = errno;
-    const int fd = signalPipe.load();
-    if (fd >= 0) {
-        const char byte = 's';
-        [[maybe_unused]] const auto n = ::write(fd, &byte, 1);
-    }
-    errno = saved;
-}
 
 int millisecondsLeft(std::chrono::steady_clock::time_point end)
 {
@@ -55,9 +40,6 @@ MessageLoop::MessageLoop()
 
 MessageLoop::~MessageLoop()
 {
-    int expected = wakeWrite;
-    signalPipe.compare_exchange_strong(expected, -1);
-    // The handlers stay; they find no pipe and do nothing.
     ::close(wakeRead);
     ::close(wakeWrite);
 }
@@ -67,28 +49,6 @@ void MessageLoop::requestStop() noexcept
     stopped.store(true);
     const char byte = 's';
     [[maybe_unused]] const auto n = ::write(wakeWrite, &byte, 1);
-}
-
-void MessageLoop::stopOnSignals()
-{
-    signalPipe.store(wakeWrite);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (::sigaction(s, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        // The second signal of a kind takes its usual course (ends the process).
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        ::sigaction(s, &action, nullptr);
-    }
-    // Threads that block these signals leave them to one that takes them.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&set, s);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 bool MessageLoop::runFor(int milliseconds)
@@ -134,7 +94,7 @@ void MessageLoop::serve(int timeoutMs)
         fds.push_back({fd, POLLIN, 0});
     const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), xQueued ? 0 : timeoutMs);
     if (ready < 0)
-        return;  // EINTR: a signal, whose byte is in the pipe
+        return;  // EINTR
     if (fds[0].revents != 0) {
         char bytes[64];
         while (::read(wakeRead, bytes, sizeof bytes) > 0) {

@@ -6,11 +6,13 @@
 // plug-in's timers and painting cost, and nothing of its own.
 #pragma once
 
+#include "stop_signals.h"
+
 #include <atomic>
 
 namespace tarvik::host::editor {
 
-class MessageLoop {
+class MessageLoop : public Stoppable {
 public:
     // Call on JUCE's message thread; throws HostError when the pipe cannot be made.
     MessageLoop();
@@ -24,15 +26,9 @@ public:
     // Serves events until a stop is requested.
     void runUntilStopped();
 
-    // From any thread.
-    void requestStop() noexcept;
-    bool stopRequested() const noexcept { return stopped.load(); }
-
-    // From now on SIGINT, SIGTERM and SIGHUP request a stop; a second signal
-    // of the same kind then ends the process as it would have. A signal
-    // ignored when this is called (as under nohup) stays ignored. The
-    // handlers stay in place for the rest of the process.
-    void stopOnSignals();
+    // From any thread (a stop signal's among them, see StopOnSignals).
+    void requestStop() noexcept override;
+    bool stopRequested() const noexcept override { return stopped.load(); }
 
 private:
     // One wait of at most timeoutMs (-1: no limit), then the callbacks of

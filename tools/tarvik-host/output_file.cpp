@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tarvik::host {
@@ -39,13 +37,13 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Every output since the start, in the order their temporaries were created:
-// the target as the user gave it, the temporary's folder (a descriptor, kept
-// until the temporary is renamed or removed) and name, and what became of it.
-// Creating, renaming and removing a temporary, and the clean-up on a signal,
-// each hold the lock, so a signal finds every temporary that exists and knows
-// whether its rename is done. Never destroyed: a signal may come while static
-// objects are torn down.
+// Every output since the start (or since forgetOutputs), in the order their
+// temporaries were created: the target as the user gave it, the temporary's
+// folder (a descriptor, kept until the temporary is renamed or removed) and
+// name, and what became of it. Creating, renaming and removing a temporary,
+// and abandoning them all on a signal, each hold the lock, so a signal finds
+// every temporary that exists and knows whether its rename is done. Never
+// destroyed: a signal may come while static objects are torn down.
 enum class Outcome { Pending, Written, LeftAlone };
 
 struct Output {
@@ -59,6 +57,7 @@ struct Output {
 struct Registry {
     std::mutex mutex;
     std::vector<Output> outputs;
+    bool abandoned = false;  // a stop signal came: nothing is created or renamed any more
 
     Output* find(const std::string& tempPath)
     {
@@ -66,6 +65,32 @@ struct Registry {
             if (o.tempPath == tempPath)
                 return &o;
         return nullptr;
+    }
+
+    // Under the lock.
+    void removePending()
+    {
+        for (auto& output : outputs) {
+            if (output.outcome != Outcome::Pending)
+                continue;
+            ::unlinkat(output.folder, output.name.c_str(), 0);
+            ::close(output.folder);
+            output.folder = -1;
+            output.outcome = Outcome::LeftAlone;
+        }
+        abandoned = true;
+    }
+
+    OutputsReport report() const
+    {
+        OutputsReport r;
+        r.allWritten = !outputs.empty();
+        for (const auto& output : outputs) {
+            const bool written = output.outcome == Outcome::Written;
+            r.text += "; " + output.given + (written ? " was written" : " is left as it was");
+            r.allWritten = r.allWritten && written;
+        }
+        return r;
     }
 };
 
@@ -178,21 +203,22 @@ std::string temporaryTemplate(const OutputTarget& target)
 int createTemporary(const OutputTarget& target, std::string& tempPath)
 {
     const std::string pattern = temporaryTemplate(target);
-    auto fail = [&](int error) {
-        throw HostError("cannot write " + target.given + ": cannot create a file in " + target.folder + ": "
-                        + errorText(error));
+    auto fail = [&](const std::string& reason) {
+        throw HostError("cannot write " + target.given + ": " + reason);
     };
     auto& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.abandoned)
+        fail("interrupted");
     const int folder = ::open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        fail(errno);
+        fail("cannot create a file in " + target.folder + ": " + errorText(errno));
     std::string name;
     const int fd = createIn(folder, pattern, name);
     if (fd < 0) {
         const int error = errno;
         ::close(folder);
-        fail(error);
+        fail("cannot create a file in " + target.folder + ": " + errorText(error));
     }
     try {
         // A target written again is reported by its latest attempt.
@@ -213,22 +239,30 @@ int createTemporary(const OutputTarget& target, std::string& tempPath)
     return fd;
 }
 
-bool replaceWithTemporary(const std::string& tempPath, const OutputTarget& target)
+void replaceWithTemporary(const std::string& tempPath, const OutputTarget& target)
 {
+    auto fail = [&](const std::string& reason) {
+        throw HostError("cannot write " + target.given + ": " + reason);
+    };
     auto& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.abandoned)
+        fail("interrupted");
     auto* output = r.find(tempPath);
-    if (output == nullptr || output->outcome != Outcome::Pending) {
-        errno = ENOENT;
-        return false;
-    }
-    // The target lies in the temporary's folder (see checkOutputTarget).
-    if (::renameat(output->folder, output->name.c_str(), output->folder, nameOf(target.path).c_str()) != 0)
-        return false;
+    if (output == nullptr || output->outcome != Outcome::Pending)
+        fail("internal: no such temporary file");
+    // The target lies in the temporary's folder (see checkOutputTarget). It
+    // was a regular file or absent when checked; whatever else took its place
+    // since then stays.
+    const auto name = nameOf(target.path);
+    struct stat st {};
+    if (::fstatat(output->folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        fail("it exists and is not a regular file");
+    if (::renameat(output->folder, output->name.c_str(), output->folder, name.c_str()) != 0)
+        fail(errorText(errno));
     ::close(output->folder);
     output->folder = -1;
     output->outcome = Outcome::Written;
-    return true;
 }
 
 void removeTemporary(const std::string& tempPath)
@@ -244,44 +278,119 @@ void removeTemporary(const std::string& tempPath)
     output->outcome = Outcome::LeftAlone;
 }
 
-void removeTemporariesOnSignals()
+OutputsReport abandonOutputs()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    bool any = false;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (::sigaction(s, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        sigaddset(&set, s);
-        any = true;
-    }
-    if (!any)
+    auto& r = registry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    r.removePending();
+    return r.report();
+}
+
+void abandonOutputsAndExit(int signal)
+{
+    auto& r = registry();
+    r.mutex.lock();  // kept to the end: nothing is created or renamed any more
+    r.removePending();
+    const auto report = r.report();
+    const auto line = interruptionLine(signal, report);
+    [[maybe_unused]] const auto printed = ::write(STDERR_FILENO, line.data(), line.size());
+    // Once every output is in place the work was done: the signal came too
+    // late to stop it, and a script may keep what it asked for.
+    ::_exit(report.allWritten ? 0 : 128 + signal);
+}
+
+std::string interruptionLine(int signal, const OutputsReport& report)
+{
+    return std::string("tarvik-host: interrupted by ") + signalName(signal) + report.text + "\n";
+}
+
+void forgetOutputs()
+{
+    auto& r = registry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    for (const auto& output : r.outputs)
+        if (output.folder >= 0)
+            ::close(output.folder);
+    r.outputs.clear();
+    r.abandoned = false;
+}
+
+// ---------------------------------------------------------------------------
+
+OutputFile::OutputFile(const std::string& path) : checked(checkOutputTarget(path))
+{
+    fd = createTemporary(checked, tempPath);
+}
+
+OutputFile::~OutputFile()
+{
+    if (committed)
         return;
-    // Threads started from here on inherit the mask, so the signals reach the
-    // waiting thread alone, which is free to take the lock.
-    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set] {
-        int signal = 0;
-        while (::sigwait(&set, &signal) != 0) {
-        }
-        auto& r = registry();
-        r.mutex.lock();  // kept: nothing is created or renamed any more
-        std::string line = std::string("tarvik-host: interrupted by ") + signalName(signal);
-        bool allWritten = !r.outputs.empty();
-        for (const auto& output : r.outputs) {
-            if (output.outcome == Outcome::Pending)
-                ::unlinkat(output.folder, output.name.c_str(), 0);
-            const bool written = output.outcome == Outcome::Written;
-            line += "; " + output.given + (written ? " was written" : " is left as it was");
-            allWritten = allWritten && written;
-        }
-        line += "\n";
-        [[maybe_unused]] const auto printed = ::write(STDERR_FILENO, line.data(), line.size());
-        // Once every output is in place the work was done: the signal came too
-        // late to stop it, and a script may keep what it asked for.
-        ::_exit(allWritten ? 0 : 128 + signal);
-    }).detach();
+    if (fd >= 0)
+        ::close(fd);
+    removeTemporary(tempPath);
+}
+
+void OutputFile::fail(const std::string& reason)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (!tempPath.empty()) {
+        removeTemporary(tempPath);
+        tempPath.clear();
+    }
+    throw HostError("cannot write " + checked.given + ": " + reason);
+}
+
+void OutputFile::writeAt(std::uint64_t offset, const void* data, std::size_t size)
+{
+    if (fd < 0)
+        throw HostError("internal: " + checked.given + " written after it was closed");
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const auto n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errorText(errno) : "write error");
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+void OutputFile::commit()
+{
+    if (fd < 0 || committed)
+        throw HostError("internal: " + checked.given + " committed twice");
+    // The temporary was made private: it takes the owner (where allowed) and
+    // the permissions of the file it replaces, or the usual permissions of a
+    // new file.
+    mode_t mode = static_cast<mode_t>(checked.mode);
+    if (checked.exists) {
+        if (::fchown(fd, static_cast<uid_t>(checked.user), static_cast<gid_t>(checked.group)) != 0)
+            mode &= 0777;  // no set-id bits on a file of another owner
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        fail(errorText(errno));
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        fail(errorText(errno));
+    try {
+        replaceWithTemporary(tempPath, checked);
+    } catch (const HostError&) {
+        removeTemporary(tempPath);
+        tempPath.clear();
+        throw;
+    }
+    committed = true;
 }
 
 }  // namespace tarvik::host

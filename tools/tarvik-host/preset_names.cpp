@@ -1,6 +1,7 @@
 #include "preset_names.h"
 
 #include "host_session.h"
+#include "names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,29 +10,13 @@ namespace tarvik::host {
 
 namespace {
 
-bool isSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == '_' || c == '-';
-}
-
-// Lower case, separators dropped: "Drum Buss", "drum_buss" and "DRUMBUSS" are
-// one name.
-std::string looseKey(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        if (!isSeparator(c))
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The words of a name, lower case, split at separators.
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> list;
     std::string word;
     for (char c : text + ' ') {
-        if (isSeparator(c)) {
+        if (isNameSeparator(c)) {
             if (!word.empty())
                 list.push_back(word);
             word.clear();

@@ -269,39 +269,7 @@ WavData readWav(const std::string& path)
 //==============================================================================
 // Writing
 
-WavWriter::WavWriter(const std::string& path) : target(checkOutputTarget(path))
-{
-    const int fd = createTemporary(target, tempPath);
-    file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        fail(errorText(error));
-    }
-}
-
-WavWriter::~WavWriter()
-{
-    if (committed)
-        return;
-    if (file != nullptr)
-        std::fclose(file);
-    if (!tempPath.empty())
-        removeTemporary(tempPath);
-}
-
-void WavWriter::fail(const std::string& reason)
-{
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (!tempPath.empty()) {
-        removeTemporary(tempPath);
-        tempPath.clear();
-    }
-    throw HostError("cannot write " + target.given + ": " + reason);
-}
+WavWriter::WavWriter(const std::string& path) : file(path) {}
 
 std::int64_t WavWriter::maxFrames(int channels)
 {
@@ -310,18 +278,19 @@ std::int64_t WavWriter::maxFrames(int channels)
 
 void WavWriter::begin(int channelCount, double rate, std::int64_t frames)
 {
-    if (file == nullptr || channels != 0)
+    if (channels != 0)
         throw HostError("internal: WAV writer used out of order");
     if (channelCount < 1 || channelCount > 64)
-        fail("unsupported channel count " + std::to_string(channelCount));
+        file.fail("unsupported channel count " + std::to_string(channelCount));
     if (!(rate >= 1.0 && rate <= 4294967295.0))
-        fail("unsupported sample rate");
+        file.fail("unsupported sample rate");
     if (frames > maxFrames(channelCount))
-        fail(std::to_string(frames) + " frames of " + std::to_string(channelCount) + " channel"
-             + (channelCount == 1 ? "" : "s") + " are more than a WAV file holds (4 GiB of data)");
+        file.fail(std::to_string(frames) + " frames of " + std::to_string(channelCount) + " channel"
+                  + (channelCount == 1 ? "" : "s") + " are more than a WAV file holds (4 GiB of data)");
     channels = channelCount;
     sampleRate = rate;
     writeHeader();
+    dataOffset = riffOverhead + 8;
 }
 
 void WavWriter::writeHeader()
@@ -346,58 +315,33 @@ void WavWriter::writeHeader()
     put32(h, static_cast<std::uint32_t>(framesWritten));
     putTag(h, "data");
     put32(h, dataBytes);
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file) != h.size())
-        fail(errorText(errno));
+    file.writeAt(0, h.data(), h.size());
 }
 
 void WavWriter::write(const juce::AudioBuffer<float>& block, int n)
 {
-    if (file == nullptr || channels == 0 || n < 0 || block.getNumChannels() < channels || block.getNumSamples() < n)
+    if (channels == 0 || n < 0 || block.getNumChannels() < channels || block.getNumSamples() < n)
         throw HostError("internal: WAV writer used out of order");
     if (framesWritten + n > maxFrames(channels))
-        fail("more than a WAV file holds (4 GiB of data)");
+        file.fail("more than a WAV file holds (4 GiB of data)");
     interleaved.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
     for (int c = 0; c < channels; ++c) {
         const float* in = block.getReadPointer(c);
         for (int i = 0; i < n; ++i)
             interleaved[static_cast<std::size_t>(i * channels + c)] = in[i];
     }
-    errno = 0;
-    if (std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), file) != interleaved.size())
-        fail(errno != 0 ? errorText(errno) : "write error");
+    const auto bytes = interleaved.size() * sizeof(float);
+    file.writeAt(dataOffset, interleaved.data(), bytes);
+    dataOffset += bytes;
     framesWritten += n;
 }
 
 void WavWriter::commit()
 {
-    if (file == nullptr || channels == 0)
+    if (channels == 0)
         throw HostError("internal: WAV writer used out of order");
-    errno = 0;
-    if (std::fflush(file) != 0)
-        fail(errorText(errno));
     writeHeader();
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)
-        fail(errorText(errno));
-    // The new file takes the old one's owner (where allowed) and permissions, or
-    // the usual permissions of a new file.
-    mode_t mode = static_cast<mode_t>(target.mode);
-    if (target.exists) {
-        if (::fchown(::fileno(file), static_cast<uid_t>(target.user), static_cast<gid_t>(target.group)) != 0)
-            mode &= 0777;  // no set-id bits on a file of another owner
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(::fileno(file), mode) != 0)
-        fail(errorText(errno));
-    const int closed = std::fclose(file);
-    file = nullptr;
-    if (closed != 0)
-        fail(errorText(errno));
-    if (!replaceWithTemporary(tempPath, target))
-        fail(errorText(errno));
-    committed = true;
+    file.commit();
 }
 
 }  // namespace tarvik::host

@@ -63,13 +63,9 @@ private:
 
 class WavWriter {
 public:
-    // Checks the target (see checkOutputTarget) and creates the temporary file
-    // beside it; throws HostError ("cannot write PATH: ...").
+    // Checks the target and creates the temporary file beside it (see
+    // OutputFile); throws HostError ("cannot write PATH: ...").
     explicit WavWriter(const std::string& path);
-    // Removes the temporary file unless commit() succeeded.
-    ~WavWriter();
-    WavWriter(const WavWriter&) = delete;
-    WavWriter& operator=(const WavWriter&) = delete;
 
     // The most frames of the given channel count a WAV file can hold.
     static std::int64_t maxFrames(int channels);
@@ -79,22 +75,17 @@ public:
     void begin(int channels, double sampleRate, std::int64_t frames);
     // Appends the first n samples of channels 0 .. channels-1.
     void write(const juce::AudioBuffer<float>& block, int n);
-    // Completes the header, flushes, closes and renames over the target.
+    // Completes the header and puts the file in place of the target.
     void commit();
 
-    const std::string& temporaryPath() const { return tempPath; }
-
 private:
-    [[noreturn]] void fail(const std::string& reason);
     void writeHeader();
 
-    OutputTarget target;
-    std::string tempPath;
-    std::FILE* file = nullptr;
-    bool committed = false;
+    OutputFile file;
     int channels = 0;
     double sampleRate = 0.0;
     std::int64_t framesWritten = 0;
+    std::uint64_t dataOffset = 0;  // where the next samples go
     std::vector<float> interleaved;
 };
 

@@ -63,6 +63,14 @@ public:
 	// Nothing in the frame takes keys any more: the keyboard focus goes back
 	// to where takeFocus found it.
 	virtual void releaseFocus () {}
+	// While a modal view (an open list) is open, every pointer event of the
+	// screen goes to the frame: a click elsewhere closes the list and reaches
+	// nothing else. False when the window system refuses (someone else holds
+	// the pointer); the list works as before then, within the frame.
+	virtual bool grabPointer () { return false; }
+	// Ends the grab: at once, or with the release of a click still held, so
+	// that the click which closed the list does not arrive half elsewhere.
+	virtual void releasePointer () {}
 };
 
 // Makes a backend for a parent window of the given (already mapped) type.

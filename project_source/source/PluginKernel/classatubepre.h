@@ -38,8 +38,9 @@ public:
     // infinity) for every later sample until it is reset. A few dozen operations,
     // no branch: meant for once a block, not once a sample.
     bool stateIsFinite() const {
-        return triodes[0].stateIsFinite() & triodes[1].stateIsFinite() & triodes[2].stateIsFinite() &
-               triodes[3].stateIsFinite() & shelvingFilter.stateIsFinite();
+        // '&' of ints, not '&&': every part is looked at, without a branch.
+        return (int{triodes[0].stateIsFinite()} & int{triodes[1].stateIsFinite()} & int{triodes[2].stateIsFinite()} &
+                int{triodes[3].stateIsFinite()} & int{shelvingFilter.stateIsFinite()}) != 0;
     }
     inline double processSample(double x) override;
     bool supportsFrameProcessing() override { return false; }

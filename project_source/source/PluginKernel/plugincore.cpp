@@ -223,10 +223,11 @@ inline double boundValue(const double& variable)
 
 bool hasNaN(const TubePreSettings& s)
 {
-    // A pair is unordered when either value is a NaN: one comparison for two values.
-    return std::isunordered(s.inputLevel_dB, s.saturation) | std::isunordered(s.skew, s.outputLevel_dB) |
-           std::isunordered(s.lowShelf_fc, s.lowShelfBoostCut_dB) |
-           std::isunordered(s.highShelf_fc, s.highShelfBoostCut_dB);
+    // A pair is unordered when either value is a NaN: one comparison for two
+    // values, and '|' of ints to look at all four without a branch.
+    return (int{std::isunordered(s.inputLevel_dB, s.saturation)} | int{std::isunordered(s.skew, s.outputLevel_dB)} |
+            int{std::isunordered(s.lowShelf_fc, s.lowShelfBoostCut_dB)} |
+            int{std::isunordered(s.highShelf_fc, s.highShelfBoostCut_dB)}) != 0;
 }
 
 } // namespace
@@ -316,6 +317,7 @@ bool PluginCore::processFrame(FrameContext& frame)
         frame.outputFrame[1] = static_cast<float>(yR);
         leftVUMeterIn = static_cast<float>(0.5 * (xL + xR));
         leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+        meterSums.add(leftVUMeterIn, leftVUMeterOut);
         return true;
     }
 
@@ -332,6 +334,7 @@ bool PluginCore::processFrame(FrameContext& frame)
         }
         leftVUMeterIn = frame.inputFrame[0];
         leftVUMeterOut = frame.outputFrame[0];
+        meterSums.add(leftVUMeterIn, leftVUMeterOut);
         return true;
     }
     return false;
@@ -476,14 +479,18 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                     lastIn[1] = inR;
                     lastOutL = yL;
                     lastOutR = yR;
+                    meterSums.add(static_cast<float>(0.5 * (static_cast<double>(inL) + inR)),
+                                  static_cast<float>(0.5 * (yL + yR)));
                 } else {
                     const float inL = inBuffers[0][i];
                     const double yL = leftPreamp.processSample(inL);
-                    outBuffers[0][i] = static_cast<float>(yL);
+                    const float outL = static_cast<float>(yL);
+                    outBuffers[0][i] = outL;
                     if (outputs == 2)
-                        outBuffers[1][i] = static_cast<float>(yL);
+                        outBuffers[1][i] = outL;
                     lastIn[0] = inL;
                     lastOutL = yL;
+                    meterSums.add(inL, outL);
                 }
                 advanceTransport();
             }
@@ -584,6 +591,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 outputFrameData[1] = static_cast<float>(yR);
                 leftVUMeterIn = static_cast<float>(0.5 * (static_cast<double>(inL) + inR));
                 leftVUMeterOut = static_cast<float>(0.5 * (yL + yR));
+                meterSums.add(leftVUMeterIn, leftVUMeterOut);
             } else {
                 const float inL = inBuffers[0][i];
                 designNext(-1);
@@ -599,6 +607,7 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 }
                 leftVUMeterIn = inL;
                 leftVUMeterOut = outL;
+                meterSums.add(inL, outL);
             }
             advanceTransport();
             ++i;
@@ -651,11 +660,22 @@ bool PluginCore::resetProcessing(ResetSettings& settings)
 bool PluginCore::beginBuffer(BufferContext&)
 {
     writeAllBoundVariables();
+    meterSums = MeterSums{};
     return true;
+}
+
+void PluginCore::publishMeterRms()
+{
+    if (meterSums.frames == 0)
+        return;
+    const double frames = meterSums.frames;
+    leftVUMeterIn = static_cast<float>(std::sqrt(meterSums.in / frames));
+    leftVUMeterOut = static_cast<float>(std::sqrt(meterSums.out / frames));
 }
 
 bool PluginCore::endBuffer(BufferContext&)
 {
+    publishMeterRms();
     readOutputParameters();
     resetPreampsNotFinite();
     return true;

@@ -43,9 +43,11 @@ public:
     // Does nothing (false). Final and inline, so that the per-frame smoothing pass
     // costs no call for it.
     bool onParameterUpdated(uint32_t, double, UpdateFlags&) final { return false; }
+    // Writes the bound variables and starts the block's meter sums.
     bool beginBuffer(BufferContext& buffer) override;
     // Publishes the meters, then resets each preamp whose state is no longer
-    // finite (see resetPreampsNotFinite).
+    // finite (see resetPreampsNotFinite). Each meter carries the RMS of the
+    // values its variable took in the block's frames (see meterSums).
     bool endBuffer(BufferContext& buffer) override;
     // Stores the rate, resets both preamps and retunes the smoothers. A rate that
     // is not finite or not above 0 is refused (false) and changes nothing.
@@ -99,10 +101,33 @@ public:
     double highShelfBoostCut_dB = 0.0;
     double outputLevel_dB = 0.0;
     int32_t loadPreset = 0;
-    float leftVUMeterIn = 0.0f;  // last frame's input sample (stereo: mean of both)
-    float leftVUMeterOut = 0.0f; // last frame's output sample (stereo: mean of both)
+    // Each frame writes its input and output sample (stereo: the mean of both);
+    // the end of a block leaves in each the RMS of the values the block's frames
+    // wrote, which the meter parameter then takes.
+    float leftVUMeterIn = 0.0f;
+    float leftVUMeterOut = 0.0f;
 
 private:
+    // The squares of the meter variables' values in the block's frames so far,
+    // in double, and the number of frames that wrote them. A meter that showed
+    // one frame's sample would freeze on a tone whose period divides the block
+    // at a level set by where playback started; the block's RMS does not.
+    struct MeterSums {
+        double in = 0.0;
+        double out = 0.0;
+        uint32_t frames = 0;
+        inline void add(float meterIn, float meterOut)
+        {
+            in += static_cast<double>(meterIn) * meterIn;
+            out += static_cast<double>(meterOut) * meterOut;
+            ++frames;
+        }
+    };
+    MeterSums meterSums;
+    // The meter variables := the RMS of the block's values (unchanged when no
+    // frame wrote them).
+    void publishMeterRms();
+
     // Smoothed parameters watched while the controls stand still: the target each
     // was at rest for.
     static constexpr uint32_t maxWatched = 16;

@@ -186,12 +186,18 @@ void PluginGUI::releaseOpenState()
         idleTimer->stop();
 
     // The pointers go first: views leaving the dying frame report to this
-    // editor, which must not reach the frame any more.
+    // editor, which must not reach the frame any more. The frame closes now,
+    // even while it handles an event (it holds itself until that is done):
+    // its window and its registrations with the run loop go while the loop
+    // the shell made current still exists.
     CFrame* old = guiFrame;
     guiFrame = nullptr;
     frame = nullptr;
     if (old)
+    {
+        old->close();
         old->forget();
+    }
 }
 
 //------------------------------------------------------------------------

@@ -371,7 +371,9 @@ void PluginGUI::reportPadAxis(CControl* pad, int32 axisTag, float normalized)
 
 void PluginGUI::handleControlChange(CControl* control)
 {
-    if (!control)
+    // A closed editor reports nothing: a control may still finish an event
+    // during which the host closed the editor.
+    if (!control || !frame)
         return;
     const int32 tag = control->getTag();
     if (guiConnector && guiConnector->interceptControlChange(tag, control->getValueNormalized()))

@@ -1,7 +1,9 @@
 #include "pluginparameter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -172,6 +174,21 @@ double PluginParameter::normalizedFromActual(double v) const
     return 0.0;
 }
 
+double tieAwayFromZero(double value, int32_t decimals)
+{
+    if (decimals < 0 || decimals > 22 || !std::isfinite(value))
+        return value;
+    double scale = 1.0;
+    for (int32_t i = 0; i < decimals; ++i)
+        scale *= 10.0; // exact up to 10^22
+    const double scaled = value * scale;
+    const bool exact = std::fma(value, scale, -scaled) == 0.0;
+    if (!exact || scaled - std::floor(scaled) != 0.5)
+        return value;
+    return std::nextafter(value, value < 0.0 ? -std::numeric_limits<double>::infinity()
+                                             : std::numeric_limits<double>::infinity());
+}
+
 std::string PluginParameter::valueText() const
 {
     const float v = getValue();
@@ -182,27 +199,40 @@ std::string PluginParameter::valueText() const
         return stringList[static_cast<size_t>(index)];
     }
 
-    const double threshold = std::pow(10.0, -static_cast<double>(static_cast<uint32_t>(precision)));
-    std::ostringstream stream;
-    stream << std::fixed;
-    if (std::fabs(static_cast<double>(v)) < threshold)
-        stream << 0.0;
-    else
-        stream << v;
-    std::string text = stream.str();
-    if (text == "inf" || text == "-inf")
-        return text;
-
-    size_t point = text.find('.');
-    if (point == std::string::npos) {
-        point = text.size();
+    std::string text;
+    if (std::isfinite(v)) {
+        // Rounded to the display precision, as the hosts' value strings are. Digits
+        // past the sixth decimal show as zeros; Int shows no point.
+        const bool isInt = valueKind == ValueKind::Int;
+        const int32_t decimals = isInt ? 0 : std::clamp<int32_t>(precision, 0, 6);
+        char digits[64];
+        const auto written = std::to_chars(digits, digits + sizeof(digits),
+                                           tieAwayFromZero(static_cast<double>(v), decimals),
+                                           std::chars_format::fixed, decimals);
+        text.assign(digits, written.ptr);
+        // A value that rounds to zero shows no sign.
+        if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+            text.erase(0, 1);
+        if (!isInt) {
+            if (decimals == 0)
+                text += '.';
+            if (precision > decimals)
+                text.append(static_cast<size_t>(std::min<int32_t>(precision, 38) - decimals), '0');
+        }
+    } else {
+        std::ostringstream stream;
+        stream << std::fixed << v;
+        text = stream.str();
+        if (text == "inf" || text == "-inf")
+            return text;
+        // NaN: its text, a point and the precision's zeros.
         text += ".00000000";
+        text.append(32, '0');
+        const size_t point = text.find('.');
+        const int64_t keep = valueKind == ValueKind::Int ? static_cast<int64_t>(point)
+                                                         : static_cast<int64_t>(point) + precision + 1;
+        text.resize(static_cast<size_t>(std::clamp<int64_t>(keep, 0, static_cast<int64_t>(text.size()))));
     }
-    text.append(32, '0');
-    // Truncate (never round) to the display precision; Int shows no point.
-    const int64_t keep = valueKind == ValueKind::Int ? static_cast<int64_t>(point)
-                                                     : static_cast<int64_t>(point) + precision + 1;
-    text.resize(static_cast<size_t>(std::clamp<int64_t>(keep, 0, static_cast<int64_t>(text.size()))));
     if (showUnits) {
         text += ' ';
         text += units;

@@ -76,6 +76,15 @@ inline Int saturatingCast(double x)
     return static_cast<Int>(x);
 }
 
+// Value texts round to the nearest number with the given decimals, and a value
+// exactly half-way between two of them away from zero. printf and to_chars
+// round to nearest but take such a value to the even neighbour; handed the
+// result of this function instead, they round it away from zero: a value
+// exactly half-way (the product with 10^decimals is exact and ends in .5)
+// becomes the next double away from zero, any other value stays as it is.
+// Exact for decimals 0 to 22; others are returned unchanged.
+double tieAwayFromZero(double value, int32_t decimals);
+
 // Opaque 64-bit value kept per parameter under its id.
 struct ExtraAttribute {
     uint64_t value = 0;
@@ -111,6 +120,9 @@ public:
     // Normalized form of the current value, or of any actual value, by the taper.
     double normalizedValue() const;
     double normalizedFromActual(double actual) const;
+    // Display text of the current value: a list's entry, or the number rounded
+    // to `precision` decimals (half away from zero; digits past the sixth
+    // show as zeros; Int shows none) with a blank and the units.
     std::string valueText() const;
 
     std::string stringAt(uint32_t index) const;

@@ -44,7 +44,9 @@ public:
     // Resets both filters; the settings stay as they are.
     bool resetState(double sampleRate) override;
     // Whether the state of both filters is finite, the switched-off one's included.
-    bool stateIsFinite() const { return highPassFilter.stateIsFinite() & lowShelfFilter.stateIsFinite(); }
+    bool stateIsFinite() const {
+        return (int{highPassFilter.stateIsFinite()} & int{lowShelfFilter.stateIsFinite()}) != 0;  // no branch
+    }
     TARVIK_ALWAYS_INLINE double processSample(double x) override;
     bool supportsFrameProcessing() override { return false; }
 

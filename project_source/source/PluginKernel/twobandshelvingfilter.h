@@ -22,7 +22,9 @@ public:
     // Resets the low band, then the high band.
     bool resetState(double sampleRate) override;
     // Whether the state of both bands is finite.
-    bool stateIsFinite() const { return lowShelfFilter.stateIsFinite() & highShelfFilter.stateIsFinite(); }
+    bool stateIsFinite() const {
+        return (int{lowShelfFilter.stateIsFinite()} & int{highShelfFilter.stateIsFinite()}) != 0;  // no branch
+    }
     // The low band, then the high band.
     TARVIK_ALWAYS_INLINE double processSample(double x) override {
         return highShelfFilter.processSample(lowShelfFilter.processSample(x));

@@ -23,8 +23,6 @@ public:
     bool unregisterTimer(VSTGUI::IRunLoopTimerHandler* handler) override;
     bool registerEventHandler(int fd, VSTGUI::IRunLoopEventHandler* handler) override;
     bool unregisterEventHandler(VSTGUI::IRunLoopEventHandler* handler) override;
-    // Every adapter over one host loop answers that loop.
-    const void* getHostLoop() const override { return host; }
 
     AAX_IRunLoop* hostRunLoop() const { return host; }
     size_t timerCount() const { return timers.size(); }

@@ -172,7 +172,10 @@ void AAXPluginGUI::closeEditor()
     pluginGui = nullptr;
     old->setWindowFrame(nullptr);
     old->viewContainer = nullptr;
-    old->forget();
+    // Closed from inside an event of the editor (a call it made to the host
+    // while it handles a press or a wheel step): the editor goes once that
+    // event has been handled, as the code handling it still runs on it.
+    VSTGUI::afterFrameEvents([old] { old->forget(); });
     // The frame and the timer have left the host's loop; the adapter goes after them.
     runLoop.reset();
 }

@@ -115,10 +115,37 @@ tresult PLUGIN_API PluginEditor::attached (void* parent, FIDString type)
     return kResultOk;
 }
 
+uint32 PLUGIN_API PluginEditor::release ()
+{
+    if (getRefCount () != 1 || !VSTGUI::isHandlingFrameEvent ())
+        return CPluginView::release ();
+    if (isAttached ())
+        removed ();
+    VSTGUI::afterFrameEvents ([this] { CPluginView::release (); });
+    return 0;
+}
+
 tresult PLUGIN_API PluginEditor::removed ()
 {
     if (!isAttached ())
         return kResultFalse;
+    // Closing calls the host (the end of an open edit), which may let the
+    // view go meanwhile: it lives until this call is done.
+    struct Hold
+    {
+        // Not from the destructor, which closes a view nobody holds.
+        explicit Hold (PluginEditor& v) : view (v.getRefCount () > 0 ? &v : nullptr)
+        {
+            if (view)
+                view->addRef ();
+        }
+        ~Hold ()
+        {
+            if (view)
+                view->release ();
+        }
+        PluginEditor* view;
+    } hold (*this);
     RestartRequest::Call call (controller ? &controller->restartRequest () : nullptr);
     // A restart waiting on this view's loop moves before the loop goes.
     if (controller)

@@ -44,6 +44,9 @@ public:
     tresult PLUGIN_API onWheel (float distance) SMTG_OVERRIDE;
     tresult PLUGIN_API onKeyDown (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
     tresult PLUGIN_API onKeyUp (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+    // The editor's keyboard hooks of the same names stay as PluginGUI has them.
+    using VSTGUI::PluginGUI::onKeyDown;
+    using VSTGUI::PluginGUI::onKeyUp;
     tresult PLUGIN_API getSize (ViewRect* size) SMTG_OVERRIDE;
     tresult PLUGIN_API onSize (ViewRect* newSize) SMTG_OVERRIDE;
     tresult PLUGIN_API onFocus (TBool state) SMTG_OVERRIDE;
@@ -72,7 +75,12 @@ public:
     IPlugFrame* getHostFrame () const { return hostFrame; }
 
     OBJ_METHODS (PluginEditor, CPluginView)
-    REFCOUNT_METHODS (CPluginView)
+    uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return CPluginView::addRef (); }
+    /** The last release closes the view. Made while the editor's layer handles
+        an event (a host that lets the view go from inside an edit the editor
+        reports), it destroys the view once that event has been handled: the
+        code handling it still runs on the view. */
+    uint32 PLUGIN_API release () SMTG_OVERRIDE;
 
 private:
     std::map<uint32, VST3UpdateHandler*> updateHandlers;

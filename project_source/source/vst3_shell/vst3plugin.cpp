@@ -290,7 +290,7 @@ tresult VST3Plugin::initializePlugin (FUnknown* context)
                     case Taper::Log: vp = numericParameter<LogParameter> (*kp, title, units); break;
                     case Taper::AntiLog: vp = numericParameter<AntiLogParameter> (*kp, title, units); break;
                     case Taper::VoltOctave: vp = numericParameter<VoltOctaveParameter> (*kp, title, units); break;
-                    default: vp = numericParameter<RangeParameter> (*kp, title, units); break;
+                    default: vp = numericParameter<LinearParameter> (*kp, title, units); break;
                 }
                 vp->setPrecision (precision);
                 break;

@@ -97,7 +97,7 @@ public:
         normalized value clamped to 0..1. */
     void applyPushedValue (ParamID id, double actual);
     /** Tells the host (when it gave a component handler) that parameter values
-        changed: later, from a call of its own, never from inside the current one. */
+        changed, by the first delivery path it offers (see RestartRequest). */
     void notifyHostValuesChanged ();
     /** The pending restart and the scopes of calls into the plug-in. */
     RestartRequest& restartRequest () { return restarts; }

@@ -5,6 +5,7 @@
 
 #include "vstgui/platform/x11/x11runloop.h"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 namespace Steinberg {
@@ -29,8 +30,13 @@ RestartRequest::Call::Call (RestartRequest* request_) : request (request_)
 
 RestartRequest::Call::~Call ()
 {
-    if (request)
-        request->activeCalls.fetch_sub (1, std::memory_order_acq_rel);
+    if (!request)
+        return;
+    // Path 3: the host's outermost call is the last chance on its thread. What
+    // the host calls from inside the restart stays nested in this call.
+    if (outermost && request->delivery () == Delivery::endOfHostCall)
+        request->sendFromCall (true);
+    request->activeCalls.fetch_sub (1, std::memory_order_acq_rel);
 }
 
 RestartRequest::Query::Query (RestartRequest* request_) : Call (request_)
@@ -38,11 +44,23 @@ RestartRequest::Query::Query (RestartRequest* request_) : Call (request_)
     // With a timer armed the loop sends it; a call from inside another one (the
     // editor's, the shell's own, or the host's from within a call of ours) or
     // from another thread leaves it for a later query.
-    if (!request || !outermost || !request->isPending () || request->isTimerArmed ())
+    if (request)
+        request->sendFromCall (outermost);
+}
+
+void RestartRequest::sendFromCall (bool outermost)
+{
+    if (!outermost || !isPending () || isTimerArmed ())
         return;
-    if (request->requestThread.load (std::memory_order_acquire) != std::this_thread::get_id ())
+    if (requestThread.load (std::memory_order_acquire) != std::this_thread::get_id ())
         return;
-    request->send ();
+    try
+    {
+        send ();
+    }
+    catch (...)
+    {
+    }
 }
 
 //------------------------------------------------------------------------
@@ -60,7 +78,7 @@ void RestartRequest::request ()
         return;
     requestThread.store (std::this_thread::get_id (), std::memory_order_release);
     pending.store (true, std::memory_order_release);
-    arm (nullptr);
+    chooseDelivery (nullptr);
 }
 
 void RestartRequest::drop ()
@@ -81,7 +99,33 @@ void RestartRequest::viewLeaving (const PluginEditor* view)
         return;
     disarm ();
     if (isPending ())
-        arm (view);
+        chooseDelivery (view);
+}
+
+void RestartRequest::chooseDelivery (const PluginEditor* leaving)
+{
+    if (armLoopTimer (leaving))
+        path.store (Delivery::loopTimer, std::memory_order_release);
+    else if (hostOffersPlugFrame ())
+        path.store (Delivery::hostQuery, std::memory_order_release);
+    else
+        path.store (Delivery::endOfHostCall, std::memory_order_release);
+}
+
+bool RestartRequest::hostOffersPlugFrame () const
+{
+    for (FUnknown* host : {static_cast<FUnknown*> (plugin.getComponentHandler ()), plugin.getHostContext ()})
+    {
+        if (!host)
+            continue;
+        IPlugFrame* frame = nullptr;
+        if (host->queryInterface (IPlugFrame::iid, reinterpret_cast<void**> (&frame)) == kResultOk && frame)
+        {
+            frame->release ();
+            return true;
+        }
+    }
+    return false;
 }
 
 std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEditor* leaving,
@@ -103,7 +147,7 @@ std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEd
     return nullptr;
 }
 
-bool RestartRequest::arm (const PluginEditor* leaving) noexcept
+bool RestartRequest::armLoopTimer (const PluginEditor* leaving) noexcept
 {
     if (timerLoop)
         return true;
@@ -120,7 +164,7 @@ bool RestartRequest::arm (const PluginEditor* leaving) noexcept
     }
     catch (...)
     {
-        // No loop to be had (out of memory): the host's next query sends it.
+        // No loop to be had (out of memory): another path sends it.
         return false;
     }
 }

@@ -1,20 +1,32 @@
 // Telling the host that parameter values changed (a program change, a preset
-// pushed from the editor) without ever calling the host back from inside the
-// call that caused it. A host may hold a lock around its program change and
-// take it again in restartComponent, so the restart is only marked pending
-// there and sent later, from a call of its own:
+// pushed from the editor). A host may hold a lock around its program change
+// and take it again in restartComponent (Ardour does), so the restart is only
+// marked pending where the values change, and goes out by the first of these
+// delivery paths that the host offers when the request is made:
 //
-// - when the host offers a Linux run loop (its component handler, the host
-//   context given to initialize, or the plug frame of an attached view, asked
-//   in that order), a one-shot timer sends it from the loop;
-// - otherwise the host's next query into the controller sends it first, when
-//   that query is the host's own (not nested in another call into the plug-in,
-//   not made by the editor or the shell themselves) and comes on the thread
-//   that made the request.
+// 1. Loop timer. The host offers a Linux run loop (its component handler, the
+//    host context given to initialize, or the plug frame of an attached view,
+//    asked in that order): a one-shot timer sends it from the loop.
+// 2. Host query. No loop, but the component handler or the host context is a
+//    plug frame: the host serves the plug-in's UI through it and its loop
+//    comes there once it has one (Ardour's handler is its frame, and gets its
+//    loop with the first editor window). Such a host reads values back with
+//    queries of its own, and its next query into the controller sends the
+//    restart first, when that query is the host's own (not nested in another
+//    call into the plug-in, not made by the editor or the shell themselves)
+//    and comes on the thread that made the request.
+// 3. End of the host's call. Neither: the host calls the plug-in on its UI
+//    thread only through its own calls, and may make none after a program
+//    change (JUCE-based hosts offer a loop only through an open editor's
+//    frame, and their message thread queries nothing more). The restart goes
+//    out as the host's outermost call into the plug-in on the requesting
+//    thread returns (and at any host query before that, as in 2).
 //
 // Requests made before the restart goes out give one restart. A state restore
 // drops a pending restart (the host re-reads the values itself); a change of
-// component handler and terminate cancel it and unregister the timer.
+// component handler and terminate cancel it and unregister the timer. An
+// attached view that goes takes a timer on its frame's loop with it: the
+// delivery path is chosen anew.
 #pragma once
 
 #include "vstgui/runloop.h"
@@ -44,8 +56,9 @@ public:
     RestartRequest& operator= (const RestartRequest&) = delete;
 
     /** A call into the plug-in (from the host, or from the editor on the host's
-        loop), for as long as it runs. Calls nested in it never send a restart.
-        A null request makes an empty scope. */
+        loop), for as long as it runs. Calls nested in it never send a restart;
+        on delivery path 3 the outermost one sends it as it ends. A null request
+        makes an empty scope. */
     class Call
     {
     public:
@@ -70,6 +83,14 @@ public:
         explicit Query (RestartRequest* request);
     };
 
+    /** The delivery paths, in the order they are tried. */
+    enum class Delivery
+    {
+        loopTimer,
+        hostQuery,
+        endOfHostCall,
+    };
+
     /** Values changed under the host: a restart goes out later. */
     void request ();
     /** A state restore: a pending restart is not sent. */
@@ -77,15 +98,23 @@ public:
     /** A new component handler or terminate: nothing pending, no timer left. */
     void cancel ();
     /** An attached view is going: a timer on its frame's loop moves to another
-        loop, or the restart waits for the host's next query. */
+        loop, or the restart takes another delivery path. */
     void viewLeaving (const PluginEditor* view);
 
     bool isPending () const { return pending.load (std::memory_order_acquire); }
     bool isTimerArmed () const { return armed.load (std::memory_order_acquire); }
+    /** The path a pending restart takes (the last one chosen). */
+    Delivery delivery () const { return path.load (std::memory_order_acquire); }
 
 private:
-    bool arm (const PluginEditor* leaving) noexcept;
+    /** Picks the first path the host offers (arming the timer for path 1). */
+    void chooseDelivery (const PluginEditor* leaving);
+    bool armLoopTimer (const PluginEditor* leaving) noexcept;
+    bool hostOffersPlugFrame () const;
     void disarm ();
+    /** Sends a pending restart from an outermost call on the requesting
+        thread, unless the loop timer will. */
+    void sendFromCall (bool outermost);
     void send ();
     void onTimer () override;
     std::unique_ptr<VSTGUI::X11HostRunLoop> findLoop (const PluginEditor* leaving,
@@ -94,6 +123,7 @@ private:
     VST3Plugin& plugin;
     std::atomic<bool> pending {false};
     std::atomic<bool> armed {false};
+    std::atomic<Delivery> path {Delivery::hostQuery};
     std::atomic<std::thread::id> requestThread {};
     std::atomic<int> activeCalls {0};
     // Touched on the UI thread only. The adapter holds the host's loop while

@@ -127,8 +127,8 @@ ParamValue CurvedTaperParameter::plainAt (double t) const
 void CurvedTaperParameter::toString (ParamValue normalized, String128 string) const
 {
     char text[128];
-    std::snprintf (text, sizeof (text), "%.*f", static_cast<int> (std::clamp (precision, 0, 32)),
-                   toPlain (normalized));
+    const int decimals = static_cast<int> (std::clamp (precision, 0, 32));
+    std::snprintf (text, sizeof (text), "%.*f", decimals, tieAwayFromZero (toPlain (normalized), decimals));
     widenToString128 (string, text);
 }
 
@@ -228,6 +228,18 @@ ParamValue VoltOctaveParameter::toPlain (ParamValue normalized) const
     const float v = static_cast<float> (std::pow (2.0, static_cast<double> (static_cast<float> (normalized)) * octaves) * lo);
     const float t = static_cast<float> ((v - lo) / static_cast<double> (static_cast<float> (hi - lo)));
     return plainAt (t);
+}
+
+//--- LinearParameter
+
+void LinearParameter::toString (ParamValue normalized, String128 string) const
+{
+    if (info.stepCount > 1)
+    {
+        RangeParameter::toString (normalized, string);
+        return;
+    }
+    Parameter::toString (tieAwayFromZero (toPlain (normalized), precision), string);
 }
 
 //--- PeakParameter

@@ -14,7 +14,7 @@ namespace Zelvo {
 class CurvedTaperParameter : public Parameter
 {
 public:
-    /** The plain value formatted with the display precision. */
+    /** The plain value rounded to the display precision (half away from zero). */
     void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
     /** True only when the text holds a number; it is clamped to the range and converted. */
     bool fromString (const TChar* string, ParamValue& valueNormalized) const SMTG_OVERRIDE;
@@ -75,6 +75,16 @@ public:
     ParamValue toNormalized (ParamValue plainValue) const SMTG_OVERRIDE;
 
     OBJ_METHODS (VoltOctaveParameter, Parameter)
+};
+
+/** The SDK's linear range parameter whose value text rounds a value exactly
+    half-way between two texts away from zero, as the editor's does. */
+class LinearParameter : public RangeParameter
+{
+public:
+    using RangeParameter::RangeParameter;
+    void toString (ParamValue valueNormalized, String128 string) const SMTG_OVERRIDE;
+    OBJ_METHODS (LinearParameter, RangeParameter)
 };
 
 /** Read-only output value: normalized and plain are the same; shown as a level. */

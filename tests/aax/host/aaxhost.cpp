@@ -112,30 +112,42 @@ int32_t Controller::PostPacket(uint32_t field, const void* data, uint32_t size)
     return AAX_SUCCESS;
 }
 
+void Controller::log(std::string entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        gestures.push_back(entry);
+    }
+    if (onGesture)
+        onGesture(entry);
+}
+
 int32_t Controller::RequestParameterNormalizedValue(const char* identifier, double normalized)
 {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    gestures.push_back(std::string("request ") + identifier);
-    for (auto& slot : requests)
-        if (slot.first == identifier) {
-            slot.second = normalized;
-            return AAX_SUCCESS;
-        }
-    requests.emplace_back(identifier, normalized);
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        bool found = false;
+        for (auto& slot : requests)
+            if (slot.first == identifier) {
+                slot.second = normalized;
+                found = true;
+            }
+        if (!found)
+            requests.emplace_back(identifier, normalized);
+    }
+    log(std::string("request ") + identifier);
     return AAX_SUCCESS;
 }
 
 int32_t Controller::TouchParameter(const char* identifier)
 {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    gestures.push_back(std::string("touch ") + identifier);
+    log(std::string("touch ") + identifier);
     return AAX_SUCCESS;
 }
 
 int32_t Controller::ReleaseParameter(const char* identifier)
 {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    gestures.push_back(std::string("release ") + identifier);
+    log(std::string("release ") + identifier);
     return AAX_SUCCESS;
 }
 
@@ -405,7 +417,10 @@ int32_t ViewContainer::SetViewSize(const AAX_Point& size)
 int32_t ViewContainer::HandleParameterMouseDown(const char* identifier, uint32_t flags)
 {
     mouseCalls.push_back("down " + std::string(identifier ? identifier : "<null>") + " " + std::to_string(flags));
-    return downAnswer;
+    const int32_t answer = downAnswer;
+    if (onMouseDown)
+        onMouseDown();
+    return answer;
 }
 
 int32_t ViewContainer::HandleParameterMouseDrag(const char* identifier, uint32_t flags)

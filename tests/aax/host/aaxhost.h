@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -88,6 +89,12 @@ public:
     std::mutex requestMutex;
     std::vector<std::pair<std::string, double>> requests;
     std::vector<std::string> gestures; // "touch <id>", "release <id>", "request <id>"
+    // Called with each gesture entry as logged, outside the lock: a host that
+    // acts on the call from inside it.
+    std::function<void(const std::string&)> onGesture;
+
+private:
+    void log(std::string entry);
 };
 
 class MidiNode final : public AAX_IMIDINode {
@@ -251,6 +258,8 @@ public:
     int32_t dragAnswer = 1;
     std::vector<std::string> mouseCalls; // "down <id> <flags>", "drag <id> <flags>"
     std::vector<AAX_Point> sizeRequests;
+    // Called inside each parameter mouse-down, before it answers.
+    std::function<void()> onMouseDown;
 };
 
 // The GUI object of an instance, made through proc id 1 and initialised with

@@ -13,16 +13,29 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace VSTGUI {
 namespace {
 
 X11Display* sharedDisplay = nullptr;
 
-// Error handling is process-wide in Xlib. Ours records the errors of the
-// shared connection (Xlib's default would end the host process) and passes
-// everything else to the handler that was there before.
-XErrorHandler previousErrorHandler = nullptr;
+// Error handling is process-wide in Xlib, and other code in the process (the
+// host, another plug-in's editor) sets handlers of its own: around ours (it
+// saves the handler, sets its own and puts the saved one back) or over ours
+// for longer. Ours records the errors of the shared connection (Xlib's
+// default would end the host process) and passes every other error on to
+// the handlers installed before it, newest first: a handler that took ours
+// for its own previous and calls it gets the one before it in turn, so a
+// chain through ours ends at the handler Xlib had first and never loops.
+// Ours is never its own previous. Closing puts the previous handler back
+// only while ours is on top (and no longer counts it as below ours, unless it
+// is the first); otherwise ours stays in the chain of the one on top and
+// goes on passing errors down.
+constexpr int kMaxPreviousHandlers = 8;
+XErrorHandler previousHandlers[kMaxPreviousHandlers] = {}; // oldest first
+int numPreviousHandlers = 0;
+thread_local int forwardingDepth = 0; // errors come on their connection's thread
 unsigned long lastErrorSerial = 0;
 bool anyError = false;
 
@@ -34,9 +47,44 @@ int onXError (Display* display, XErrorEvent* event)
 		lastErrorSerial = std::max (lastErrorSerial, event->serial);
 		return 0;
 	}
-	if (previousErrorHandler)
-		return previousErrorHandler (display, event);
-	return 0;
+	// Called again for the same error by a handler it went to: the one
+	// before that handler gets it; past the first, it ends here.
+	if (forwardingDepth >= numPreviousHandlers)
+		return 0;
+	const XErrorHandler next = previousHandlers[numPreviousHandlers - 1 - forwardingDepth];
+	++forwardingDepth;
+	const int result = next (display, event);
+	--forwardingDepth;
+	return result;
+}
+
+void installErrorHandler ()
+{
+	const XErrorHandler replaced = XSetErrorHandler (onXError);
+	if (replaced == onXError ||
+	    (numPreviousHandlers > 0 && previousHandlers[numPreviousHandlers - 1] == replaced))
+		return;
+	if (numPreviousHandlers == kMaxPreviousHandlers)
+		--numPreviousHandlers; // the newest makes way; the first stays
+	previousHandlers[numPreviousHandlers++] = replaced;
+}
+
+void uninstallErrorHandler ()
+{
+	if (numPreviousHandlers == 0)
+		return;
+	const XErrorHandler top = XSetErrorHandler (previousHandlers[numPreviousHandlers - 1]);
+	if (top != onXError)
+		XSetErrorHandler (top);
+	else if (numPreviousHandlers > 1)
+		--numPreviousHandlers;
+}
+
+// The connection broke (the X server went away): Xlib calls this last,
+// instead of ending the host process.
+void onIOErrorExit (Display* /*display*/, void* connection)
+{
+	static_cast<X11Display*> (connection)->connectionLost ();
 }
 
 } // namespace
@@ -80,7 +128,8 @@ void X11Display::release ()
 
 X11Display::X11Display (Display* d) : display (d)
 {
-	previousErrorHandler = XSetErrorHandler (onXError);
+	installErrorHandler ();
+	XSetIOErrorExitHandler (display, onIOErrorExit, this);
 	anyError = false;
 	lastErrorSerial = 0;
 	wakeUpFd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -102,11 +151,15 @@ X11Display::~X11Display ()
 		cairo_device_destroy (cairoDevice);
 	}
 	XCloseDisplay (display);
-	// Put the previous handler back, unless someone replaced ours meanwhile.
-	XErrorHandler installed = XSetErrorHandler (previousErrorHandler);
-	if (installed != onXError)
-		XSetErrorHandler (installed);
-	previousErrorHandler = nullptr;
+	uninstallErrorHandler ();
+}
+
+void X11Display::connectionLost ()
+{
+	// The descriptors would stay readable for ever: they leave the run loops.
+	if (loopRegistrations)
+		loopRegistrations->clear ();
+	std::fprintf (stderr, "X11 editor: the connection to the X server is lost; the open editors stay blank\n");
 }
 
 int X11Display::getFileDescriptor () const
@@ -161,13 +214,22 @@ bool X11Display::addFrame (X11PlatformFrame* frame, IRunLoop* loop)
 void X11Display::removeFrame (X11PlatformFrame* frame)
 {
 	frames.erase (std::remove (frames.begin (), frames.end (), frame), frames.end ());
-	if (loopRegistrations)
-		loopRegistrations->remove (frame);
+	if (!loopRegistrations || !loopRegistrations->remove (frame) || !loopRegistrations->isStranded ())
+		return;
+	std::fprintf (stderr,
+	              "X11 editor: the run loops of the open editors refuse the X connection; %zu editor(s) get no "
+	              "events until another editor opens\n",
+	              loopRegistrations->getNumUsers ());
 }
 
-std::size_t X11Display::getNumLoopRegistrations () const
+bool X11Display::receivesEvents () const
 {
-	return loopRegistrations ? loopRegistrations->getNumRegistrations () : 0;
+	return loopRegistrations && loopRegistrations->getRegisteredLoop ();
+}
+
+IRunLoop* X11Display::getRegisteredLoop () const
+{
+	return loopRegistrations ? loopRegistrations->getRegisteredLoop () : nullptr;
 }
 
 X11PlatformFrame* X11Display::findFrame (unsigned long window) const

@@ -4,10 +4,11 @@
 // the first acquire opens it (on $DISPLAY), the last release closes it.
 // Everything runs on the UI thread.
 //
-// The connection's descriptor and its wake-up descriptor are registered with
-// each host run loop once, whatever the number of frames on it (host loops
-// refuse a descriptor twice): see SharedDescriptors. Whichever registration
-// the host calls dispatches the events of every frame.
+// The connection's descriptor and its wake-up descriptor are registered
+// once, through the run loop of one frame, whatever the number of frames and
+// the loops they came with (a host loop refuses a descriptor twice, and
+// several loop objects may stand for one host loop): see SharedDescriptors.
+// Its dispatch serves every frame.
 
 #include "vstgui/platform/x11/x11events.h"
 #include "vstgui/runloop.h"
@@ -46,17 +47,21 @@ public:
 	// finished before the connection closes, so that its caches go with it.
 	void setCairoDevice (cairo_device_t* device);
 
-	// The frame takes part in dispatches from now on; its events come through
-	// loop, the run loop it opened with (which must outlive its removal). The
-	// connection's descriptors are registered with loop unless another frame
-	// on the same host loop registered them. False (and the frame is not
-	// added) when loop refuses them.
+	// The frame takes part in dispatches from now on; loop is the run loop it
+	// opened with (which must outlive its removal). The connection's
+	// descriptors are registered with loop when no frame's loop holds them.
+	// False (and the frame is not added) when loop refuses them.
 	bool addFrame (X11PlatformFrame* frame, IRunLoop* loop);
-	// The registration of the frame's host loop moves to another frame's run
-	// loop when it was made through this frame's, or goes with the last frame.
+	// When the registration was made through the frame's run loop, it moves
+	// to another frame's, or goes with the last frame. When the loops of all
+	// the others refuse it, they get no events (until a frame whose loop
+	// takes it opens): a line on the standard error stream says so, and
+	// receivesEvents answers false.
 	void removeFrame (X11PlatformFrame* frame);
-	// For tests: host loops the descriptors are registered with.
-	std::size_t getNumLoopRegistrations () const;
+	// The open frames get events: a run loop holds the registration.
+	bool receivesEvents () const;
+	// For tests: the run loop that holds the registration, or null.
+	IRunLoop* getRegisteredLoop () const;
 	// The open frame whose window this is, or null.
 	X11PlatformFrame* findFrame (unsigned long window) const;
 
@@ -72,9 +77,16 @@ public:
 	// requestDispatch when events wait in Xlib's queue (outside a dispatch).
 	void checkQueue ();
 
+	// The connection broke (the server went away); Xlib would end the process
+	// after this. Its descriptors leave the run loops, so no dispatch runs any
+	// more (Xlib takes only a few more requests on a broken connection), the
+	// open frames stay blank until they close, and frames that open fail. A
+	// line on the standard error stream says so.
+	void connectionLost ();
+
 	// Collects the X errors of this connection (instead of Xlib's default,
 	// which ends the process) while it exists; errors of other connections
-	// go to the handler that was installed before.
+	// go down the handlers that were installed before ours.
 	class ErrorTrap
 	{
 	public:

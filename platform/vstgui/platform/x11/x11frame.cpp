@@ -93,8 +93,8 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 	backBuffer = PlatformGraphics::createBitmap (width, height);
 	dirty.setAll (width, height);
 
-	// One registration of the connection per host loop, shared with the
-	// other frames on it; a loop that refuses it fails the open.
+	// One registration of the connection, shared with the other frames; when
+	// it is made here, a loop that refuses it fails the open.
 	if (!display->addFrame (this, getCurrentRunLoop ()))
 		return false;
 	requestPaint ();
@@ -103,6 +103,7 @@ bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 
 X11PlatformFrame::~X11PlatformFrame ()
 {
+	ungrabPointer ();
 	display->removeFrame (this);
 	if (windowSurface)
 		cairo_surface_destroy (windowSurface);
@@ -234,6 +235,11 @@ bool X11PlatformFrame::getCurrentMouseButtons (CButtonState& buttons) const
 	return true;
 }
 
+bool X11PlatformFrame::receivesEvents () const
+{
+	return display->receivesEvents ();
+}
+
 void X11PlatformFrame::takeFocus ()
 {
 	keyboardFocus.take ();
@@ -242,6 +248,55 @@ void X11PlatformFrame::takeFocus ()
 void X11PlatformFrame::releaseFocus ()
 {
 	keyboardFocus.release ();
+}
+
+void X11PlatformFrame::noteEventTime (unsigned long time)
+{
+	// Sent events may carry no time (CurrentTime): the last real one stays.
+	if (time != CurrentTime)
+		eventTime = time;
+}
+
+bool X11PlatformFrame::grabPointer ()
+{
+	if (pointerGrab != PointerGrab::none)
+	{
+		pointerGrab = PointerGrab::held;
+		return true;
+	}
+	constexpr unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+	X11Display::ErrorTrap trap (*display);
+	const int status = XGrabPointer (display->get (), window, False, mask, GrabModeAsync, GrabModeAsync, None, None,
+	                                 eventTime);
+	if (status == GrabSuccess && !trap.failed ())
+		pointerGrab = PointerGrab::held;
+	display->checkQueue ();
+	return pointerGrab == PointerGrab::held;
+}
+
+void X11PlatformFrame::releasePointer ()
+{
+	if (pointerGrab != PointerGrab::held)
+		return;
+	// A press that closes the list (a click elsewhere, a choice) still holds
+	// its button: its release must come to us too, not to the window under
+	// the pointer. X tells whether a button is down; when its release is
+	// already on its way, it comes to us anyway.
+	int x, y;
+	unsigned int mask = 0;
+	if (queryPointer (x, y, mask) && (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0)
+		pointerGrab = PointerGrab::untilRelease;
+	else
+		ungrabPointer ();
+}
+
+void X11PlatformFrame::ungrabPointer ()
+{
+	if (pointerGrab == PointerGrab::none)
+		return;
+	pointerGrab = PointerGrab::none;
+	XUngrabPointer (display->get (), eventTime);
+	XFlush (display->get ());
 }
 
 void X11PlatformFrame::reportFocusLost ()
@@ -280,6 +335,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case ButtonPress:
 		{
 			const auto& e = event.xbutton;
+			noteEventTime (e.time);
 			CPoint where = eventPoint (e.x, e.y);
 			const int32 modifiers = X11::modifiersFromState (e.state, masks);
 			CMouseWheelAxis axis;
@@ -301,6 +357,11 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case ButtonRelease:
 		{
 			const auto& e = event.xbutton;
+			noteEventTime (e.time);
+			// The state holds the buttons down before this release.
+			if (pointerGrab == PointerGrab::untilRelease &&
+			    (X11::heldButtonsFromState (e.state) & ~X11::buttonFromXButton (e.button)) == 0)
+				ungrabPointer ();
 			const int32 button = X11::buttonFromXButton (e.button);
 			if (button == 0)
 				break; // wheel buttons: the press did it
@@ -333,6 +394,7 @@ void X11PlatformFrame::handleEvent (XEvent& event)
 		case KeyPress:
 		case KeyRelease:
 		{
+			noteEventTime (event.xkey.time);
 			char text[16];
 			KeySym keySym = NoSymbol;
 			XLookupString (&event.xkey, text, sizeof (text), &keySym, nullptr);

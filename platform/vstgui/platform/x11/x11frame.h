@@ -13,13 +13,13 @@
 //
 // Events: every frame of the process shares one X connection
 // (X11Display). The connection's descriptor and its wake-up descriptor are
-// registered once per host loop, through the run loop that is current when
-// the first frame on that host loop opens (a run loop must outlive the
-// frames opened with it); when that frame closes, another frame's run loop
-// takes the registration over. Whichever handler runs drains all pending
-// events, hands them to their frames, then paints every dirty frame and
-// flushes. A frame that becomes dirty outside that path signals the wake-up
-// descriptor, so the paint follows promptly.
+// registered once, through the run loop that is current when the first frame
+// opens (a run loop must outlive the frames opened with it); when the frames
+// opened with it have closed, another frame's run loop takes the
+// registration over. Whichever handler runs drains all pending events, hands
+// them to their frames, then paints every dirty frame and flushes. A frame
+// that becomes dirty outside that path signals the wake-up descriptor, so
+// the paint follows promptly.
 
 #include "vstgui/platform/backbuffer.h"
 #include "vstgui/platform/x11/x11keyboardfocus.h"
@@ -59,6 +59,10 @@ public:
 	// where it came from afterwards (see X11KeyboardFocus).
 	void takeFocus () override;
 	void releaseFocus () override;
+	// An active grab of the pointer for our window (no owner events: presses
+	// on other windows of ours, other frames included, come here too).
+	bool grabPointer () override;
+	void releasePointer () override;
 
 	unsigned long getWindow () const { return window; }
 	unsigned long getParentWindow () const { return parentWindow; }
@@ -70,6 +74,15 @@ public:
 	// Pixels drawn and shown by all paint passes so far.
 	uint64 getPixelsPainted () const { return pixelsPainted; }
 	const X11KeyboardFocus& getKeyboardFocus () const { return keyboardFocus; }
+	// The server time of the last press, release or key event of this window
+	// (0, X's CurrentTime, before the first): the time of every focus request
+	// and grab the frame makes.
+	unsigned long getEventTime () const { return eventTime; }
+
+	// False when no run loop takes the X connection any more (the loops of
+	// the open frames refused it when the frame holding it closed): the frame
+	// gets no events and does not paint.
+	bool receivesEvents () const;
 
 	// Used by X11Display.
 	void handleEvent (XEvent& event);
@@ -91,6 +104,8 @@ private:
 	// The pointer in window coordinates and the button and modifier mask;
 	// false when the pointer is on another screen.
 	bool queryPointer (int& x, int& y, unsigned int& mask) const;
+	void noteEventTime (unsigned long time);
+	void ungrabPointer ();
 
 	IPlatformFrameCallback* frame;
 	X11Display* display;
@@ -102,6 +117,16 @@ private:
 	cairo_surface_t* windowSurface {nullptr};
 	BackBuffer::DirtyRegion dirty;
 	int32 extraButtons {0}; // kButton4 / kButton5 while held
+	unsigned long eventTime {0};
+	// held: while a list is open; untilRelease: the list closed while a
+	// button was down, the grab ends with the button's release.
+	enum class PointerGrab
+	{
+		none,
+		held,
+		untilRelease
+	};
+	PointerGrab pointerGrab {PointerGrab::none};
 	uint32 paintPasses {0};
 	uint64 pixelsPainted {0};
 	X11KeyboardFocus keyboardFocus;

@@ -5,8 +5,6 @@
 
 #include <X11/Xlib.h>
 
-#include <vector>
-
 namespace VSTGUI {
 namespace {
 
@@ -14,9 +12,12 @@ namespace {
 // deep; a broken answer must not loop).
 constexpr int kMaxDepth = 64;
 
+constexpr unsigned int kHeldButtonsMask = Button1Mask | Button2Mask | Button3Mask;
+
 // The parent of window, 0 at the root or when the window is gone.
-Window parentOf (Display* d, Window window, Window& root)
+Window parentOf (Display* d, Window window)
 {
+	Window root = 0;
 	Window parent = 0;
 	Window* children = nullptr;
 	unsigned int count = 0;
@@ -25,19 +26,6 @@ Window parentOf (Display* d, Window window, Window& root)
 	if (children)
 		XFree (children);
 	return parent == root ? 0 : parent;
-}
-
-// window and its ancestors below the root, innermost first.
-std::vector<Window> ancestry (Display* d, Window window)
-{
-	std::vector<Window> chain;
-	Window root = 0;
-	for (int depth = 0; window != 0 && depth < kMaxDepth; ++depth)
-	{
-		chain.push_back (window);
-		window = parentOf (d, window, root);
-	}
-	return chain;
 }
 
 bool isWindowId (unsigned long window)
@@ -50,6 +38,13 @@ bool isWindowId (unsigned long window)
 X11KeyboardFocus::X11KeyboardFocus (X11Display& d, X11PlatformFrame& f)
 : display (d), frame (f), runLoop (getCurrentRunLoop ()), pressWait (*this)
 {
+	char* names[] = {const_cast<char*> ("WM_PROTOCOLS"), const_cast<char*> ("WM_TAKE_FOCUS"),
+	                 const_cast<char*> ("WM_STATE")};
+	Atom atoms[3] = {0, 0, 0};
+	XInternAtoms (display.get (), names, 3, False, atoms);
+	protocolsAtom = atoms[0];
+	takeFocusAtom = atoms[1];
+	wmStateAtom = atoms[2];
 }
 
 X11KeyboardFocus::~X11KeyboardFocus ()
@@ -68,7 +63,7 @@ unsigned long X11KeyboardFocus::inputFocus () const
 void X11KeyboardFocus::setInputFocus (unsigned long target)
 {
 	// Errors (a window that went away meanwhile) are the connection's quiet ones.
-	XSetInputFocus (display.get (), target, RevertToParent, CurrentTime);
+	XSetInputFocus (display.get (), target, RevertToParent, frame.getEventTime ());
 	XFlush (display.get ());
 }
 
@@ -77,9 +72,13 @@ unsigned long X11KeyboardFocus::returnWindowFor (unsigned long focus) const
 	if (!isWindowId (focus) || focus == frame.getWindow ())
 		return 0;
 	// Another of our frames had it for a field of its own, which closes now:
-	// the focus goes back to where that one got it from.
+	// the focus goes back to where that one got it from, when it lies in our
+	// top-level window too (else to ours).
 	if (auto* other = display.findFrame (focus))
-		return other->getKeyboardFocus ().getReturnWindow ();
+	{
+		const auto& otherFocus = other->getKeyboardFocus ();
+		return otherFocus.getTopLevelWindow () == topLevel ? otherFocus.getReturnWindow () : 0;
+	}
 	return focus;
 }
 
@@ -89,6 +88,7 @@ void X11KeyboardFocus::take ()
 	if (!wanted)
 	{
 		wanted = true;
+		topLevel = findTopLevelWindow ();
 		returnWindow = returnWindowFor (focus);
 	}
 	if (focus != frame.getWindow ())
@@ -101,18 +101,24 @@ void X11KeyboardFocus::release ()
 	stopWaitingForPress ();
 	if (!wanted)
 		return;
-	wanted = false;
 	if (inputFocus () == frame.getWindow ())
 	{
-		const unsigned long target = isViewable (returnWindow) ? returnWindow : topLevelWindow ();
+		const unsigned long target = isViewable (returnWindow) ? returnWindow : topLevel;
 		if (target != 0)
 		{
 			setInputFocus (target);
 			offerFocus (target);
 		}
 	}
-	returnWindow = 0;
+	dropFocusState ();
 	display.checkQueue ();
+}
+
+void X11KeyboardFocus::dropFocusState ()
+{
+	wanted = false;
+	returnWindow = 0;
+	topLevel = 0;
 }
 
 void X11KeyboardFocus::offerFocus (unsigned long target)
@@ -122,8 +128,6 @@ void X11KeyboardFocus::offerFocus (unsigned long target)
 	// puts the focus where it handles keys (often a window of its own inside).
 	Display* d = display.get ();
 	X11Display::ErrorTrap trap (display);
-	const Atom protocolsAtom = XInternAtom (d, "WM_PROTOCOLS", False);
-	const Atom takeFocusAtom = XInternAtom (d, "WM_TAKE_FOCUS", False);
 	Atom* protocols = nullptr;
 	int count = 0;
 	bool takesFocus = false;
@@ -141,7 +145,7 @@ void X11KeyboardFocus::offerFocus (unsigned long target)
 	event.xclient.message_type = protocolsAtom;
 	event.xclient.format = 32;
 	event.xclient.data.l[0] = static_cast<long> (takeFocusAtom);
-	event.xclient.data.l[1] = CurrentTime;
+	event.xclient.data.l[1] = static_cast<long> (frame.getEventTime ());
 	XSendEvent (d, target, False, NoEventMask, &event);
 	XFlush (d);
 }
@@ -156,94 +160,75 @@ bool X11KeyboardFocus::isViewable (unsigned long target) const
 	return ok && !trap.failed () && attributes.map_state == IsViewable;
 }
 
-unsigned long X11KeyboardFocus::topLevelWindow () const
+unsigned long X11KeyboardFocus::findTopLevelWindow () const
 {
 	Display* d = display.get ();
 	X11Display::ErrorTrap trap (display);
-	const auto chain = ancestry (d, frame.getParentWindow ());
-	if (chain.empty ())
-		return 0;
-	const Atom wmState = XInternAtom (d, "WM_STATE", False);
+	Window outermost = 0;
 	Window managed = 0;
-	for (Window window : chain)
+	Window window = frame.getParentWindow ();
+	for (int depth = 0; window != 0 && depth < kMaxDepth; ++depth)
 	{
 		Atom type = 0;
 		int format = 0;
 		unsigned long count = 0, after = 0;
 		unsigned char* data = nullptr;
-		if (XGetWindowProperty (d, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
-		                        &data) == Success &&
+		if (XGetWindowProperty (d, window, wmStateAtom, 0, 0, False, AnyPropertyType, &type, &format, &count,
+		                        &after, &data) == Success &&
 		    type != None)
 			managed = window;
 		if (data)
 			XFree (data);
+		outermost = window;
+		window = parentOf (d, window);
 	}
 	if (trap.failed ())
 		return 0;
-	return managed != 0 ? managed : chain.back ();
+	return managed != 0 ? managed : outermost;
 }
 
-bool X11KeyboardFocus::sharesTopLevel (unsigned long other) const
+bool X11KeyboardFocus::retake (unsigned long focus)
 {
-	if (!isWindowId (other))
+	// Without the time of an event of ours (sent events carry none) the
+	// request could not lose to a newer one: no retake then.
+	if (frame.getEventTime () == CurrentTime)
 		return false;
-	Display* d = display.get ();
-	X11Display::ErrorTrap trap (display);
-	const auto ours = ancestry (d, frame.getWindow ());
-	const auto theirs = ancestry (d, other);
-	if (trap.failed () || ours.empty () || theirs.empty ())
-		return false;
-	// Two windows under the same child of the root lie in one top-level window.
-	return ours.back () == theirs.back ();
-}
-
-bool X11KeyboardFocus::pointerInside () const
-{
-	Window root = 0, child = 0;
-	int rootX = 0, rootY = 0, x = 0, y = 0;
-	unsigned int mask = 0;
-	if (!XQueryPointer (display.get (), frame.getWindow (), &root, &child, &rootX, &rootY, &x, &y, &mask))
-		return false;
-	return x >= 0 && y >= 0 && x < frame.getWidth () && y < frame.getHeight ();
-}
-
-bool X11KeyboardFocus::inClick () const
-{
-	return buttonHeld || std::chrono::steady_clock::now () - releaseTime < kClickSettleTime;
-}
-
-void X11KeyboardFocus::retake ()
-{
+	setInputFocus (frame.getWindow ());
+	if (inputFocus () != frame.getWindow ())
+		return false; // a newer request holds it
 	// The host's window that the click focused is where the focus goes back
 	// to later.
-	if (const unsigned long back = returnWindowFor (inputFocus ()))
+	if (const unsigned long back = returnWindowFor (focus))
 		returnWindow = back;
-	setInputFocus (frame.getWindow ());
+	return true;
 }
 
 void X11KeyboardFocus::buttonPressed ()
 {
-	buttonHeld = true;
+	pressSeen = true;
+	releaseTime = {}; // a new click: the last one's settle time is over
 	retakes = 0;
 	if (waitingForPress)
 	{
 		// The loss of focus just before was this press's doing.
 		stopWaitingForPress ();
-		if (wanted && inputFocus () != frame.getWindow ())
-			retake ();
+		const unsigned long focus = inputFocus ();
+		if (wanted && focus != frame.getWindow ())
+			retake (focus);
 	}
 }
 
 void X11KeyboardFocus::buttonReleased ()
 {
-	if (!buttonHeld)
+	if (!pressSeen)
 		return;
-	buttonHeld = false;
+	pressSeen = false;
 	releaseTime = std::chrono::steady_clock::now ();
-	// Taken again now, at a later server time than the press: an answer to
-	// the press that still comes with the press's timestamp no longer wins.
-	if (wanted && inputFocus () != frame.getWindow ())
-		retake ();
+	// Taken again at the release's later time, also when it is ours: an
+	// answer to the press that comes with the press's time, however late,
+	// loses to it.
+	if (wanted)
+		retake (inputFocus ());
 }
 
 bool X11KeyboardFocus::focusLost ()
@@ -253,30 +238,31 @@ bool X11KeyboardFocus::focusLost ()
 	const unsigned long focus = inputFocus ();
 	if (focus == frame.getWindow ())
 		return false; // out of date: ours again already
-	if (pointerInside () && sharesTopLevel (focus))
+	Window root = 0, child = 0;
+	int rootX = 0, rootY = 0, x = -1, y = -1;
+	unsigned int buttons = 0;
+	if (!XQueryPointer (display.get (), frame.getWindow (), &root, &child, &rootX, &rootY, &x, &y, &buttons))
+		x = y = -1; // on another screen
+	const bool pressHeld = pressSeen && (buttons & kHeldButtonsMask) != 0;
+	const bool settling = std::chrono::steady_clock::now () - releaseTime < kClickSettleTime;
+	const bool pointerInside = x >= 0 && y >= 0 && x < frame.getWidth () && y < frame.getHeight ();
+	if ((pressHeld || settling) && retakes < kMaxRetakesPerClick)
 	{
-		if (inClick ())
-		{
-			if (retakes < kMaxRetakesPerClick)
-			{
-				++retakes;
-				retake ();
-				return false;
-			}
-		}
-		else
-		{
-			// A window manager focuses the host's window before it lets the
-			// press through to us: wait a moment for that press.
-			if (!waitingForPress)
-				waitingForPress = runLoop && runLoop->registerTimer (kPressWaitMs, &pressWait);
-			if (waitingForPress)
-				return false;
-		}
+		++retakes;
+		if (retake (focus))
+			return false;
+	}
+	if (!pressHeld && pointerInside)
+	{
+		// A window manager focuses the host's window before it lets the press
+		// through to us: wait a moment for that press.
+		if (!waitingForPress)
+			waitingForPress = runLoop && runLoop->registerTimer (kPressWaitMs, &pressWait);
+		if (waitingForPress)
+			return false;
 	}
 	stopWaitingForPress ();
-	wanted = false;
-	returnWindow = 0;
+	dropFocusState ();
 	return true;
 }
 
@@ -295,8 +281,7 @@ void X11KeyboardFocus::pressWaitOver ()
 	display.checkQueue (); // the round trip may have queued events
 	if (!lost)
 		return;
-	wanted = false;
-	returnWindow = 0;
+	dropFocusState ();
 	// Last: the frame may close, and this object go with it.
 	frame.reportFocusLost ();
 }

@@ -2,26 +2,43 @@
 
 // The keyboard focus of one embedded frame window. The window holds the X
 // input focus only while something in the frame takes keys (an open text
-// field, an open list); afterwards the focus goes back to the window that
-// held it before, when that window still exists and is viewable, or else to
-// the top-level window that contains the frame. A top-level window that
-// takes part in the focus protocol is also sent WM_TAKE_FOCUS then, as a
-// window manager does: its toolkit handles keys only once it has put the
-// focus on a window of its own (and the window that held the focus before
-// is often the top-level window itself, where the window manager put it on
-// the press that opened the field).
+// field, an open list); afterwards the focus goes back to where it was.
 //
-// A click that opens a field often moves the focus itself: a click-to-focus
-// window manager focuses the host's top-level window on the press (before it
-// lets the press through to us), and the host may answer by focusing a
-// window of its own, with the press's timestamp. When our own focus change
-// falls into the same server millisecond as the press, that answer still
-// wins, however late it comes. So a loss of focus that a click in our window
-// caused does not count, and the focus is taken again: one that arrives
-// between the press and a moment after the release, or one that a press
-// follows within a moment, while the pointer is in our window and the focus
-// went to a window inside the same top-level window. The release takes the
-// focus again as well when it is elsewhere.
+// Every focus request, and the WM_TAKE_FOCUS offered to a top-level window,
+// carries the server time of the frame's last press, release or key event,
+// so the X server orders them against everyone else's: a later move by the
+// host or the window manager wins, and an answer to our own press, which
+// carries that press's time, loses to our request made at the release.
+// Only ties (requests with the same time: the later one wins) need the
+// rules below; "in a click" means a press of ours that X still reports held,
+// or less than kClickSettleTime since its release.
+//
+//   event                  | state                             | action
+//   -----------------------+-----------------------------------+------------------------------------------
+//   take                   | not wanted yet                    | wanted; find the top-level window; return
+//                          |                                   | window := the focus, or, when that is
+//                          |                                   | another of our frames in the same
+//                          |                                   | top-level window, that frame's return
+//                          |                                   | window
+//                          | always                            | focus to our window
+//   release                | wanted, focus ours                | focus to the return window (when gone or
+//                          |                                   | unmapped: the top-level window, offered
+//                          |                                   | WM_TAKE_FOCUS when it takes part in it)
+//   press of ours          | waiting for a press               | take again
+//   release of ours        | wanted                            | take again, also when ours (the time of
+//                          |                                   | the release beats answers to the press)
+//   focus lost (FocusOut)  | not wanted                        | lost
+//                          | focus ours again                  | nothing
+//                          | in a click, retakes left          | take again (done, unless X keeps the
+//                          |                                   | focus elsewhere: a newer request)
+//                          | no press held, pointer in our     | wait kPressWaitMs for a press of ours,
+//                          | window                            | which takes again; none comes: lost
+//                          | otherwise                         | lost
+//
+// The rows of an event apply in order; one whose action does not settle it
+// falls to the next. A take again needs the time of an event of ours (sent
+// events carry none); one that X grants makes the window the focus went to
+// the return window.
 
 #include "vstgui/base.h"
 #include "vstgui/runloop.h"
@@ -46,25 +63,32 @@ public:
 	void take ();
 	// Nothing takes keys any more: the focus goes back (when it is ours).
 	void release ();
-	// Where release sends the focus first (0: the top-level window).
+	// While something takes keys: where release sends the focus first (0: the
+	// top-level window), and the top-level window that contains ours.
 	unsigned long getReturnWindow () const { return returnWindow; }
+	unsigned long getTopLevelWindow () const { return topLevel; }
 
 	// A button (not the wheel) went down or up in our window.
 	void buttonPressed ();
 	void buttonReleased ();
 	// Our window lost the focus (not to a grab, nor inside it). True when the
-	// frame must treat it as lost now; false when it is out of date, the
-	// click's own doing (the focus is taken again then), or waits for a
-	// press (when none comes, the frame hears of the loss from
-	// X11PlatformFrame::reportFocusLost).
+	// frame must treat it as lost now; false when it is out of date, taken
+	// again, or waits for a press (when none comes, the frame hears of the
+	// loss from X11PlatformFrame::reportFocusLost).
 	bool focusLost ();
 
-	// The time after a click's release within which a loss of focus still
-	// counts as the click's.
+	// A tap's press and release can share one server millisecond, so an
+	// answer to the press ties with our request at the release; a busy host
+	// answers within half a second (a double click's time).
 	static constexpr std::chrono::milliseconds kClickSettleTime {500};
-	// The time a loss of focus waits for a press of ours that caused it.
+	// A click-to-focus window manager focuses the top-level window before it
+	// lets the press through to us: a round trip to it and back, far below
+	// 150 ms on a loaded desktop, and a real loss shows no later than a
+	// user could tell.
 	static constexpr uint64_t kPressWaitMs {150};
-	// At most so many takes again per click: a host that insists wins.
+	// A press is answered at most three times (window manager, the toolkit's
+	// WM_TAKE_FOCUS answer, the host's own focus window), plus one to spare:
+	// a host that moves the focus more often insists, and wins.
 	static constexpr int32 kMaxRetakesPerClick {4};
 
 private:
@@ -75,16 +99,15 @@ private:
 	// The window to give the focus back to later, for a window that has it now.
 	unsigned long returnWindowFor (unsigned long focus) const;
 	bool isViewable (unsigned long target) const;
-	// The host's top-level window that contains ours: the outermost ancestor
-	// a window manager manages (WM_STATE), else the child of the root.
-	unsigned long topLevelWindow () const;
-	// other lies in the top-level window that contains ours.
-	bool sharesTopLevel (unsigned long other) const;
-	bool pointerInside () const;
-	bool inClick () const;
-	void retake ();
+	// The outermost ancestor of ours that a window manager manages (WM_STATE),
+	// else the child of the root.
+	unsigned long findTopLevelWindow () const;
+	// Takes the focus again from focus, the window that has it; true when X
+	// gave it to us.
+	bool retake (unsigned long focus);
 	void stopWaitingForPress ();
 	void pressWaitOver ();
+	void dropFocusState ();
 
 	struct PressWait : IRunLoopTimerHandler
 	{
@@ -97,10 +120,16 @@ private:
 	X11PlatformFrame& frame;
 	IRunLoop* runLoop;
 	PressWait pressWait;
+	unsigned long protocolsAtom {0};
+	unsigned long takeFocusAtom {0};
+	unsigned long wmStateAtom {0};
 	bool waitingForPress {false};
 	bool wanted {false};
 	unsigned long returnWindow {0};
-	bool buttonHeld {false};
+	unsigned long topLevel {0};
+	// A press of ours whose release we have not seen (it may never come when
+	// someone else holds the pointer: X tells whether a button is still down).
+	bool pressSeen {false};
 	std::chrono::steady_clock::time_point releaseTime {};
 	int32 retakes {0};
 };

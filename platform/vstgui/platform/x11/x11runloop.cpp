@@ -105,17 +105,9 @@ public:
 };
 
 //------------------------------------------------------------------------
-X11HostRunLoop::X11HostRunLoop (Linux::IRunLoop* hostRunLoop) : host (hostRunLoop), identity (hostRunLoop)
+X11HostRunLoop::X11HostRunLoop (Linux::IRunLoop* hostRunLoop) : host (hostRunLoop)
 {
 	host->addRef ();
-	// A host may hand out its loop through more than one interface pointer;
-	// its FUnknown is the one every query answers alike.
-	FUnknown* unknown = nullptr;
-	if (host->queryInterface (FUnknown::iid, reinterpret_cast<void**> (&unknown)) == kResultOk && unknown)
-	{
-		identity = unknown;
-		unknown->release ();
-	}
 	registerX11PlatformFrameFactory ();
 }
 

@@ -40,9 +40,6 @@ public:
 	bool unregisterTimer (IRunLoopTimerHandler* handler) override;
 	bool registerEventHandler (int fd, IRunLoopEventHandler* handler) override;
 	bool unregisterEventHandler (IRunLoopEventHandler* handler) override;
-	// The host loop's identity (its FUnknown), the same for every adapter
-	// over it.
-	const void* getHostLoop () const override { return identity; }
 
 	Steinberg::Linux::IRunLoop* getHostRunLoop () const { return host; }
 	std::size_t getNumTimers () const { return timers.size (); }
@@ -53,7 +50,6 @@ public:
 
 private:
 	Steinberg::Linux::IRunLoop* host;
-	const void* identity;
 	std::vector<TimerWrapper*> timers;        // one reference each
 	std::vector<EventWrapper*> eventHandlers; // one reference each
 };
