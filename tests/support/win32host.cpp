@@ -8,8 +8,12 @@
 namespace TarvikTest {
 namespace {
 
+int hostPresses = 0;
+
 LRESULT CALLBACK hostProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+	if (message == WM_LBUTTONDOWN)
+		++hostPresses;
 	if (message == WM_ERASEBKGND)
 	{
 		RECT r;
@@ -134,6 +138,11 @@ void HostWindow::activate ()
 	SetActiveWindow (window);
 	if (hostField)
 		SetFocus (hostField);
+}
+
+int HostWindow::presses () const
+{
+	return hostPresses;
 }
 
 //------------------------------------------------------------------------

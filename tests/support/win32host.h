@@ -39,6 +39,9 @@ public:
 	void destroy ();
 	// Brings the window to the front and gives its text field the focus.
 	void activate ();
+	// Presses of the left button on the host window itself (not its
+	// children) so far.
+	int presses () const;
 
 private:
 	HWND window {nullptr};

@@ -396,6 +396,32 @@ TEST_F (Win32Embed, TheListTakesTheKeyboardWhileOpen)
 	EXPECT_TRUE (closedWithFocusOn (host->field (), [&] { return !menu->isPopupOpen (); }));
 	EXPECT_EQ (menu->getCurrentIndex (), 1);
 	EXPECT_EQ (listener.changes, 1);
+	EXPECT_EQ (GetCapture (), nullptr);
+	pumpFor (600);
+
+	// While it is open the list holds the mouse: a click on the host's
+	// window only closes it, with no change, and the mouse is free again.
+	frame->setSize (kWidth - 40, kHeight);
+	click (child, 60, 60);
+	ASSERT_TRUE (pumpUntil ([&] { return menu->isPopupOpen (); }, 2000));
+	EXPECT_EQ (GetCapture (), child);
+	const int hostPresses = host->presses ();
+	click (host->get (), kWidth - 20, 40);
+	EXPECT_TRUE (closedWithFocusOn (host->field (), [&] { return !menu->isPopupOpen (); }));
+	EXPECT_EQ (host->presses (), hostPresses);
+	EXPECT_EQ (menu->getCurrentIndex (), 1);
+	EXPECT_EQ (GetCapture (), nullptr);
+	click (host->get (), kWidth - 20, 40);
+	EXPECT_EQ (host->presses (), hostPresses + 1);
+
+	// Opened without a click (the capture comes from the list alone).
+	pumpFor (600);
+	ASSERT_TRUE (menu->popup ());
+	EXPECT_EQ (GetCapture (), child);
+	click (host->get (), kWidth - 20, 40);
+	EXPECT_TRUE (pumpUntil ([&] { return !menu->isPopupOpen (); }, 2000));
+	EXPECT_EQ (host->presses (), hostPresses + 1);
+	EXPECT_EQ (GetCapture (), nullptr);
 }
 
 TEST_F (Win32Embed, TheHostMayDestroyItsWindowFirst)

@@ -281,6 +281,28 @@ void Win32PlatformFrame::releaseFocus ()
 		setFocusTo (target);
 }
 
+bool Win32PlatformFrame::grabPointer ()
+{
+	if (!window)
+		return false;
+	pointerGrabbed = true;
+	if (GetCapture () != window)
+		SetCapture (window);
+	return GetCapture () == window;
+}
+
+void Win32PlatformFrame::releasePointer ()
+{
+	if (!pointerGrabbed)
+		return;
+	pointerGrabbed = false;
+	// A press that closes the list still holds its button: the capture ends
+	// with its release, which so comes here too.
+	const auto down = [] (int vk) { return (GetKeyState (vk) & 0x8000) != 0; };
+	if (window && GetCapture () == window && !down (VK_LBUTTON) && !down (VK_RBUTTON) && !down (VK_MBUTTON))
+		ReleaseCapture ();
+}
+
 //------------------------------------------------------------------------
 LRESULT CALLBACK Win32PlatformFrame::windowProc (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -367,8 +389,8 @@ bool Win32PlatformFrame::handle (UINT message, WPARAM wParam, LPARAM lParam, LRE
 				button = kRButton;
 			else if (message == WM_XBUTTONUP)
 				button = GET_XBUTTON_WPARAM (wParam) == XBUTTON2 ? kButton5 : kButton4;
-			// wParam holds the buttons still down
-			if (Win32::heldButtonsOf (GET_KEYSTATE_WPARAM (wParam)) == 0 && GetCapture () == window)
+			// wParam holds the buttons still down; an open list keeps the capture
+			if (Win32::heldButtonsOf (GET_KEYSTATE_WPARAM (wParam)) == 0 && !pointerGrabbed && GetCapture () == window)
 				ReleaseCapture ();
 			CPoint where = pointOf (lParam);
 			result = message == WM_XBUTTONUP ? TRUE : 0;
@@ -387,6 +409,11 @@ bool Win32PlatformFrame::handle (UINT message, WPARAM wParam, LPARAM lParam, LRE
 			frame->platformOnMouseMoved (where, state);
 			return true;
 		}
+		case WM_CAPTURECHANGED:
+			// Another window took the mouse: the list works on within the frame.
+			if (reinterpret_cast<HWND> (lParam) != window)
+				pointerGrabbed = false;
+			return true;
 		case WM_MOUSELEAVE:
 		{
 			trackingLeave = false;

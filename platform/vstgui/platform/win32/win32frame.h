@@ -13,7 +13,8 @@
 // buffer, and no view draws again for it.
 //
 // Input: the mouse is captured from a press until the last button is
-// released; a double click arrives as a press with kDoubleClick; the wheel
+// released, and while a list is open (until the release of the click that
+// closed it, when a button is down then); a double click arrives as a press with kDoubleClick; the wheel
 // over the window goes to the frame (elsewhere, and when the frame does not
 // take it, to the parent). Keys: function keys from WM_KEYDOWN, text from
 // WM_CHAR. The window holds the keyboard focus only while something in the
@@ -60,6 +61,12 @@ public:
 	bool getCurrentMouseButtons (CButtonState& buttons) const override;
 	void takeFocus () override;
 	void releaseFocus () override;
+	// The mouse capture while a list is open: the presses on the host's
+	// other windows come to the frame (Windows gives a capture the presses
+	// over windows of the same thread; over another program's windows only
+	// while a button is down).
+	bool grabPointer () override;
+	void releasePointer () override;
 
 	HWND getWindow () const { return window; }
 	HWND getParentWindow () const { return parentWindow; }
@@ -107,6 +114,7 @@ private:
 	bool movingFocus {false};
 	HWND returnWindow {nullptr};
 	bool trackingLeave {false};
+	bool pointerGrabbed {false};
 	Win32::CharacterJoiner characters;
 	// Set while the object lives; a message handler that called into the
 	// frame checks it before it touches anything of this object again.
