@@ -26,15 +26,22 @@ function(tarvik_add_gtest target)
   tarvik_own_target(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+  if(CMAKE_CROSSCOMPILING)
+    # Listed when the tests run (through the emulator), not when they are built.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES ${ARG_PROPERTIES})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+  endif()
 endfunction()
 
 # Links files into a target as named resources, found at run time through the GUI
-# layer's case-insensitive registry (VSTGUI::findEmbeddedResource). The bytes are
-# pulled in with the assembler's .incbin, so large files cost no compile time.
+# layer's case-insensitive lookup (VSTGUI::findEmbeddedResource).
 #   tarvik_embed_resources(<target> NAME <resource name> FILE <path> [NAME ... FILE ...])
-# The target must link the GUI layer's core library, which defines
-# VSTGUI::registerEmbeddedResource(const char*, const void*, std::size_t).
+# Linux: the bytes are pulled in with the assembler's .incbin, so large files
+# cost no compile time, and registered at start-up; the target must link the GUI
+# layer's core library, which defines VSTGUI::registerEmbeddedResource(const
+# char*, const void*, std::size_t). Windows: each file becomes a module resource
+# of type "DATA" under its name in capitals, language 1033 (US English).
 function(tarvik_embed_resources target)
   set(names)
   set(files)
@@ -60,6 +67,10 @@ function(tarvik_embed_resources target)
 
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
   file(MAKE_DIRECTORY ${out_dir})
+  if(WIN32)
+    tarvik_embed_windows_resources(${target} ${out_dir} "${names}" "${files}")
+    return()
+  endif()
   set(cpp "// Generated: registers the resources linked into ${target}.\n#include <cstddef>\n")
   string(APPEND cpp "namespace VSTGUI { void registerEmbeddedResource(const char*, const void*, std::size_t); }\n")
   set(reg "")
@@ -91,4 +102,28 @@ function(tarvik_embed_resources target)
   file(WRITE ${cpp_file}.in "${cpp}")
   configure_file(${cpp_file}.in ${cpp_file} COPYONLY)
   target_sources(${target} PRIVATE ${cpp_file})
+endfunction()
+
+# The Windows form of tarvik_embed_resources: one resource script per target.
+function(tarvik_embed_windows_resources target out_dir names files)
+  set(rc "// Generated: the resources linked into ${target}.\nLANGUAGE 9, 1\n")
+  set(depends)
+  list(LENGTH names count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    list(GET names ${i} name)
+    list(GET files ${i} path)
+    get_filename_component(path "${path}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    string(TOUPPER "${name}" upper)
+    if(NOT upper MATCHES "^[A-Z0-9_.-]+$")
+      message(FATAL_ERROR "tarvik_embed_resources: '${name}' is not a plain resource name")
+    endif()
+    string(APPEND rc "${upper} DATA \"${path}\"\n")
+    list(APPEND depends "${path}")
+  endforeach()
+  set(rc_file ${out_dir}/${target}_resources.rc)
+  file(WRITE ${rc_file}.in "${rc}")
+  configure_file(${rc_file}.in ${rc_file} COPYONLY)
+  set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${depends}")
+  target_sources(${target} PRIVATE ${rc_file})
 endfunction()

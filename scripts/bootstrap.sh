@@ -3,6 +3,8 @@
 # Idempotent: apt-get runs only when something is missing, through sudo unless
 # run as root. Waits (APT_LOCK_WAIT seconds, default 900) for another package
 # tool that holds the package locks.
+#   --windows  also what the Windows cross build and its tests under wine need
+#   --ardour   also Ardour 7.3 and what its GUI needs under Xvfb (the Ardour stage)
 set -euo pipefail
 
 PACKAGES=(
@@ -29,6 +31,18 @@ PACKAGES=(
   xvfb
   xauth
 )
+
+for arg in "$@"; do
+  case "$arg" in
+    # The Windows build: mingw-w64 (posix threads), GoogleTest's sources to
+    # compile for it, and wine to run its tests.
+    --windows) PACKAGES+=(g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64) ;;
+    # Ardour 7.3 (its headless session runner too), a window manager and xdotool
+    # to drive its GUI on Xvfb.
+    --ardour) PACKAGES+=(ardour openbox xdotool) ;;
+    *) echo "bootstrap.sh: unknown option '$arg'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,8 +5,9 @@
 # one thread while the stand-in host sends batches, idles and restores chunks on
 # another; the custom views' block queue carries a million elements from one
 # thread to another; eight threads get the built module's factory and create
-# instances at once, and the module's objects are destroyed clean at exit. Any
-# report fails the stage.
+# instances at once, and the module's objects are destroyed clean at exit; eight
+# threads of fresh processes load and enter the module at once. Any report fails
+# the stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -12,7 +12,7 @@
 #               build-asan/) under AddressSanitizer and UndefinedBehaviorSanitizer
 #   and each scripts/test-*.sh:
 # Environment: JOBS (jobs at once; default: every core), BUILD_DIR, ASAN_DIR,
-# and the stages' own (TSAN_DIR, FUZZ_DIR, FUZZ_SECONDS).
+# and the stages' own (TSAN_DIR, FUZZ_DIR, FUZZ_SECONDS, WIN_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -7,7 +7,7 @@
 //       channel-sample, controls still and all seven smoothed controls moving.
 //   (m) the same on mono blocks (mono in, mono out), controls still and moving.
 //   (c) the floor, both channels of a frame in one loop iteration.
-//   (d) the library calls of a frame's designs while every control glides, alone.
+//   (d) the function calls of a frame's designs while every control glides, alone.
 // Every benchmark runs several times (interleaved) and the fastest run of each
 // counts: after the runs the table gives the ratios (to (c), and for (m) also to
 // (a)) with their targets, and marks a figure over its target.
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "classatubepre.h"
+#include "kernelmath.h"
 #include "plugincore.h"
 #include "pluginstructures.h"
 
@@ -241,11 +242,11 @@ void BM_Floor(benchmark::State& state) {
 BENCHMARK(BM_Floor);
 
 // (d) What a frame with every control gliding cannot do without, informational:
-// the library calls of its designs alone, two level gains (pow), and for each
-// shelving band the gain factor (pow) and the half-angle tangent (tan), with
-// arguments that move every frame as gliding controls move them. ns per frame: a
-// mono frame is one channel-sample, so (m') cannot come below this figure plus
-// whatever of the preamp work (a) does not overlap with it.
+// the function calls of its designs alone, two level gains (10^x), and for each
+// shelving band the gain factor (10^x) and the half-angle tangent (tan), the
+// kernel's own, with arguments that move every frame as gliding controls move
+// them. ns per frame: a mono frame is one channel-sample, so (m') cannot come
+// below this figure plus whatever of the preamp work (a) does not overlap with it.
 void BM_DesignCalls(benchmark::State& state) {
     std::vector<double> out(kFrames);
     float in = -6.0f, outLevel = -3.0f, lowGain = -12.0f, highGain = 12.0f;
@@ -259,9 +260,10 @@ void BM_DesignCalls(benchmark::State& state) {
             highGain -= 0.02f;
             lowFc += 1.0f;
             highFc += 2.0f;
-            const double sum = std::pow(10.0, 0.05 * in) + std::pow(10.0, 0.05 * outLevel) +
-                               std::pow(10.0, lowGain * 0.05) + std::pow(10.0, highGain * 0.05) +
-                               std::tan(2.0 * pi * lowFc / kRate / 2.0) + std::tan(2.0 * pi * highFc / kRate / 2.0);
+            const double sum = KernelMath::exp10(0.05 * in) + KernelMath::exp10(0.05 * outLevel) +
+                               KernelMath::exp10(lowGain * 0.05) + KernelMath::exp10(highGain * 0.05) +
+                               KernelMath::tan(2.0 * pi * lowFc / kRate / 2.0) +
+                               KernelMath::tan(2.0 * pi * highFc / kRate / 2.0);
             out[i] = sum;
         }
         if (in > 6.0f) {
@@ -355,7 +357,7 @@ public:
             {"BM_CoreMoving", "(b') PluginCore::processBuffer, controls moving", 2.2, 0.0},
             {"BM_CoreMonoStill", "(m)  PluginCore::processBuffer mono, controls still", 0.0, 1.15},
             {"BM_CoreMonoMoving", "(m') PluginCore::processBuffer mono, controls moving", 3.0, 0.0},
-            {"BM_DesignCalls", "(d)  a gliding frame's 4 pow() and 2 tan() alone, per frame", 0.0, 0.0},
+            {"BM_DesignCalls", "(d)  a gliding frame's 4 exp10() and 2 tan() alone, per frame", 0.0, 0.0},
         };
         int over = 0;
         for (const auto& row : rows) {

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace VSTGUI {
 namespace {
 
@@ -35,6 +39,39 @@ Entry* findEntry (const char* name)
 
 void* moduleHandle = nullptr;
 
+#ifdef _WIN32
+// The module whose resources are meant: the handle the module entry gave, or
+// else the module that holds this code (a program that links the layer).
+HMODULE resourceModule ()
+{
+	if (moduleHandle)
+		return static_cast<HMODULE> (moduleHandle);
+	HMODULE self = nullptr;
+	GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+	                    reinterpret_cast<LPCWSTR> (&resourceModule), &self);
+	return self;
+}
+
+// A resource of type "DATA" of the module; Windows compares names ignoring case.
+bool findModuleResource (const char* name, const void*& data, std::size_t& size)
+{
+	const int units = MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+	if (units <= 1)
+		return false;
+	std::wstring wide (static_cast<size_t> (units), L'\0');
+	MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data (), units);
+	HMODULE module = resourceModule ();
+	HRSRC info = module ? FindResourceW (module, wide.c_str (), L"DATA") : nullptr;
+	HGLOBAL loaded = info ? LoadResource (module, info) : nullptr;
+	const void* bytes = loaded ? LockResource (loaded) : nullptr;
+	if (!bytes)
+		return false;
+	data = bytes;
+	size = SizeofResource (module, info);
+	return true;
+}
+#endif
+
 } // namespace
 
 void registerEmbeddedResource (const char* name, const void* data, std::size_t size)
@@ -58,6 +95,10 @@ bool findEmbeddedResource (const char* name, const void*& data, std::size_t& siz
 		size = e->size;
 		return true;
 	}
+#ifdef _WIN32
+	if (name && findModuleResource (name, data, size))
+		return true;
+#endif
 	return false;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// Resources linked into the binary. Build code registers each blob under a
-// name at start-up (tarvik_embed_resources in CMake); the layer finds it by
-// name, ignoring case, as a module resource. Nothing is ever read from the
-// file system.
+// Resources linked into the binary (tarvik_embed_resources in CMake), found by
+// name, ignoring case. Linux: build code registers each blob under its name at
+// start-up. Windows: they are module resources of type "DATA", looked up with
+// FindResource/LoadResource on the module handle (setModuleHandle; without one,
+// the module that holds the layer); blobs registered at run time come first.
+// Nothing is ever read from the file system.
 
 #include "vstgui/base.h"
 
@@ -64,8 +66,8 @@ private:
 	std::string name;
 };
 
-// Module handle: resources are linked in, so nothing needs it; kept so the
-// module entry has somewhere to hand it.
+// Module handle: the module whose resources are found (Windows: its HINSTANCE;
+// Linux finds them through the registry and keeps it only for the record).
 void setModuleHandle (void* handle);
 void* getModuleHandle ();
 

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <elf.h>
-#include <link.h>
+#include "moduleexports.h"
 
 #include <algorithm>
 #include <xmmintrin.h>
@@ -35,29 +34,6 @@ uint32_t fourCC(const char* c)
 {
     return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
            uint32_t(uint8_t(c[3]));
-}
-
-// The names of the module's dynamic symbol table that it defines.
-std::set<std::string> definedDynamicSymbols(const char* path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::set<std::string> names;
-    if (bytes.size() < sizeof(Elf64_Ehdr))
-        return names;
-    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
-    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + header->e_shoff);
-    for (int i = 0; i < header->e_shnum; ++i) {
-        if (sections[i].sh_type != SHT_DYNSYM)
-            continue;
-        const Elf64_Shdr& strings = sections[sections[i].sh_link];
-        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(bytes.data() + sections[i].sh_offset);
-        const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
-        for (size_t k = 1; k < count; ++k)
-            if (symbols[k].st_shndx != SHN_UNDEF)
-                names.insert(bytes.data() + strings.sh_offset + symbols[k].st_name);
-    }
-    return names;
 }
 
 TEST(AaxRegistration, OneEffectThreeComponentsAndTheSevenExports)
@@ -131,7 +107,7 @@ TEST(AaxRegistration, OneEffectThreeComponentsAndTheSevenExports)
     EXPECT_EQ(e.procIds[1], 1);
     EXPECT_EQ(e.propertyMaps, 4); // one per component and the unused 306 map
 
-    const std::set<std::string> exported = definedDynamicSymbols(TARVIK_AAX_MODULE);
+    const std::set<std::string> exported = tarviktest::moduleExports(TARVIK_AAX_MODULE);
     EXPECT_EQ(exported, (std::set<std::string>{"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
                                                "ACFCanUnloadNow", "ACFStartup", "ACFShutdown",
                                                "ACFGetSDKVersion"}));

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -597,10 +601,20 @@ TEST(AaxModuleFolder, FolderArithmeticAndLookup)
     moduleFolderFromPath(longPath.c_str(), 4, out);
     EXPECT_EQ(std::string(out), longPath.substr(0, 259));
 
+#ifdef _WIN32
+    // A loaded system module, by its file name; the folder has no trailing backslash.
+    std::unique_ptr<char[]> kernel(getModuleFolder("kernel32.dll"));
+    ASSERT_NE(kernel, nullptr);
+    char system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    EXPECT_EQ(_stricmp(kernel.get(), system), 0) << kernel.get() << " vs " << system;
+    EXPECT_EQ(getModuleFolder("no-such-module.dll"), nullptr);
+#else
     std::unique_ptr<char[]> libc(getModuleFolder("libc.so.6"));
     ASSERT_NE(libc, nullptr);
     EXPECT_STREQ(libc.get(), "/lib/x86_64-linux-gnu");
     EXPECT_EQ(getModuleFolder("no-such-module.so"), nullptr);
+#endif
 }
 
 // ---------------------------------------------------------------------------

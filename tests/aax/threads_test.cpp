@@ -53,6 +53,7 @@ TEST(AaxThreads, HostSideAndRenderRunTogether)
     EXPECT_EQ(Module::get().services.count(), 0u);
 }
 
+#ifndef TARVIK_NO_EDITOR
 TEST(AaxThreads, TheEditorTicksAndFollowsTheHostWhileBlocksAreRendered)
 {
     Instance instance(StereoToStereo);
@@ -82,3 +83,4 @@ TEST(AaxThreads, TheEditorTicksAndFollowsTheHostWhileBlocksAreRendered)
     EXPECT_EQ(loop.timerCount(), 0u);
     EXPECT_EQ(Module::get().services.count(), 0u);
 }
+#endif

@@ -19,7 +19,7 @@
 # Needs Ardour 7.3 (ardour7-lua, ardour), and for gui Xvfb, openbox and xdotool.
 # Runs in a private temporary HOME; nothing of the caller's Ardour setup is
 # touched. Prints one PASS/FAIL line per case; exit status 1 when any failed.
-# Not part of CI (Ardour is not among the packages CI installs).
+# CI runs it in its Ardour stage (scripts/test-ardour.sh).
 set -u
 set -o pipefail
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audiofilter.h"
+#include "kernelmath.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(AudioFilter, FirstOrderReferenceCoefficients) {
     EXPECT_EQ(hp.coefficients[Biquad::b1], -0.8769764629927569);
 
     const AudioFilter shelf = makeFilter(design(FilterType::FirstOrderLowShelf, 1000.0, 0.707, 6.0), 48000.0);
-    EXPECT_EQ(shelf.coefficients[Biquad::c0], std::pow(10.0, 0.05 * 6.0) - 1.0);
+    EXPECT_EQ(shelf.coefficients[Biquad::c0], KernelMath::exp10(0.05 * 6.0) - 1.0);
     EXPECT_EQ(shelf.coefficients[Biquad::c0], 0.9952623149688797);
     EXPECT_EQ(shelf.coefficients[Biquad::d0], 1.0);
 
@@ -105,7 +106,7 @@ TEST(AudioFilter, DesignsHaveTheirIntendedResponse) {
         double magnitude;
         double tolerance;
     };
-    const double fc = 1000.0, nyq = 24000.0, mu = std::pow(10.0, 0.05 * 6.0), half = std::sqrt(0.5);
+    const double fc = 1000.0, nyq = 24000.0, mu = KernelMath::exp10(0.05 * 6.0), half = std::sqrt(0.5);
     const double exact = 1e-9, loose = 2e-2;
     using T = FilterType;
     const Case cases[] = {
@@ -134,7 +135,7 @@ TEST(AudioFilter, DesignsHaveTheirIntendedResponse) {
         {T::ButterworthBandStop, 2.0, 0, 0, 1, exact},
         {T::ResonantLowPass, 0.707, 0, 0, 1, exact},
         // q 4 peaks by P = 20 log10(q^2 / sqrt(q^2 - 1/4)) dB; half of it is taken off everywhere.
-        {T::ResonantLowPass, 4.0, 0, 0, std::pow(10.0, -0.025 * 20.0 * std::log10(16.0 / std::sqrt(15.75))), exact},
+        {T::ResonantLowPass, 4.0, 0, 0, KernelMath::exp10(-0.025 * 20.0 * std::log10(16.0 / std::sqrt(15.75))), exact},
         {T::ResonantLowPassUncompensated, 4.0, 0, 0, 1, exact},
         {T::FirstOrderLowShelf, 0.707, 6, 0, mu, exact},
         {T::FirstOrderLowShelf, 0.707, 6, nyq, 1, exact},

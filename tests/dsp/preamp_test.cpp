@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classatubepre.h"
+#include "kernelmath.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST(Waveshaper, ZeroDriveSilencesExponential) {
 }
 
 TEST(Waveshaper, AsymmetricSidesAndEndpoints) {
-    auto expo = [](double x, double k) { return (1.0 - std::exp(-std::fabs(k * x))) / (1.0 - std::exp(-k)); };
+    auto expo = [](double x, double k) {
+        return (1.0 - KernelMath::exp(-std::fabs(k * x))) / (1.0 - KernelMath::exp(-k));
+    };
     // skew 0.5: positive side driven with k' = 3, negative side with k' = 1; -0.5 swaps them.
     EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, 0.4, 1.0, 0.5), expo(0.4, 3.0));
     EXPECT_EQ(TriodeClassA::shape(Kind::AsymmetricExponential, -0.4, 1.0, 0.5), -expo(-0.4, 1.0));
@@ -149,7 +152,7 @@ TEST(ClassATubePre, LevelGainsComputedOnChangeOnly) {
     s.outputLevel_dB = -6.0;
     p.setSettings(s);
     EXPECT_EQ(p.inputGain, 1.9952623149688797);
-    EXPECT_EQ(p.outputGain, std::pow(10.0, 0.05 * -6.0));
+    EXPECT_EQ(p.outputGain, KernelMath::exp10(0.05 * -6.0));
     p.inputGain = 7.0; // a recomputation would overwrite this
     p.setSettings(s);
     EXPECT_EQ(p.inputGain, 7.0);
@@ -161,7 +164,7 @@ TEST(ClassATubePre, LevelGainsComputedOnChangeOnly) {
     EXPECT_EQ(p.inputGain, 7.0);
     s.inputLevel_dB = 1.0;
     p.setSettings(s);
-    EXPECT_EQ(p.inputGain, std::pow(10.0, 0.05 * 1.0));
+    EXPECT_EQ(p.inputGain, KernelMath::exp10(0.05 * 1.0));
 }
 
 TEST(ClassATubePre, SettingsReachEveryStage) {
@@ -319,7 +322,7 @@ TEST(ClassATubePre, SharedDesignsMatchStraightforwardBitForBit) {
     right.setSettings(s, left);
     reference.setSettings(s);
     EXPECT_EQ(right.inputGain, reference.inputGain);
-    EXPECT_EQ(right.inputGain, std::pow(10.0, 0.05 * 2.5));
+    EXPECT_EQ(right.inputGain, KernelMath::exp10(0.05 * 2.5));
 }
 
 // The signal path avoids some multiplies where they cannot change a bit; these
@@ -334,7 +337,7 @@ double plainSign(double x) {
     return 0.0;
 }
 
-double plainExponential(double x, double k) { return plainSign(x) * (1.0 - std::exp(-std::fabs(k * x))); }
+double plainExponential(double x, double k) { return plainSign(x) * (1.0 - KernelMath::exp(-std::fabs(k * x))); }
 
 const double kAwkward[] = {0.0,
                            -0.0,
@@ -400,5 +403,96 @@ TEST(SignalPath, TriodeStageMatchesPlainExpression) {
                                     hp.coefficients[Biquad::c0] * hp.biquad.processSample(shaped);
             ASSERT_TRUE(sameResult(stage.processSample(x), filtered * postGain)) << x;
         }
+    }
+}
+
+// Two stages run as a pair shape both samples in one SSE2 register: every pairing
+// of ordinary and awkward samples (NaN and infinities included, which leave the
+// register for the scalar form) gives each stage what it gives alone, and so does
+// the pair of stages in their running configuration; also where the states are
+// -0, which shows the sign of a zero the shaper makes.
+TEST(SignalPath, PairedStagesAreThoseOfEachStageAlone) {
+    std::vector<double> samples = noise(64, 6, 3.0);
+    samples.insert(samples.end(), std::begin(kAwkward), std::end(kAwkward) - 2); // NaN apart
+    for (double drive : {1.5, 0.0}) {
+        TubePreSettings s = defaults();
+        s.saturation = drive;
+        const ClassATubePre p = makePreamp(48000.0, s);
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool running = variant & 1;
+            const bool negativeZeroStates = variant & 2;
+            TriodeClassA a = p.triodes[1], b = p.triodes[1], aloneA = a, aloneB = b;
+            ASSERT_TRUE(a.inRunningConfiguration());
+            for (double x : samples) {
+                for (double y : samples) {
+                    if (negativeZeroStates) {
+                        for (TriodeClassA* t : {&a, &b, &aloneA, &aloneB}) {
+                            t->highPassFilter.biquad.state[Biquad::s0] = -0.0;
+                            t->highPassFilter.biquad.state[Biquad::s1] = -0.0;
+                        }
+                    }
+                    double u = x, v = y;
+                    if (running)
+                        TriodeClassA::processPair<true>(a, u, b, v);
+                    else
+                        TriodeClassA::processPair(a, u, b, v);
+                    ASSERT_TRUE(sameResult(u, aloneA.processSample(x))) << x << " beside " << y;
+                    ASSERT_TRUE(sameResult(v, aloneB.processSample(y))) << y << " beside " << x;
+                }
+            }
+            // A NaN spoils the state of its own stage only.
+            double u = std::numeric_limits<double>::quiet_NaN(), v = 0.25;
+            TriodeClassA::processPair(a, u, b, v);
+            EXPECT_TRUE(std::isnan(u));
+            EXPECT_TRUE(sameBits(v, aloneB.processSample(0.25)));
+        }
+    }
+}
+
+// A preamp's frames pipelined: stretches of every length from 1 frame on, in the
+// running configuration and out of it (a fresh preamp's stages invert and shape
+// by the arc tangent), through noise with a NaN and infinities in it, give what
+// processSample gives frame by frame, and leave the same state behind.
+TEST(PreampPipeline, FramesAreThoseOfProcessSample) {
+    std::vector<double> in = noise(2000, 31, 2.0);
+    in[700] = std::numeric_limits<double>::infinity();
+    in[900] = -std::numeric_limits<double>::infinity();
+    in[1500] = std::numeric_limits<double>::quiet_NaN(); // stays in the state
+    for (bool running : {false, true}) {
+        ClassATubePre p;
+        if (running) {
+            p = makePreamp(48000.0, defaults());
+            ASSERT_TRUE(p.inRunningConfiguration());
+        }
+        ClassATubePre reference = p;
+        std::vector<double> out;
+        auto emit = [&out](double y) { out.push_back(y); };
+        size_t i = 0;
+        for (size_t length = 1; i < in.size(); ++length) {
+            const size_t start = i;
+            if (running) {
+                PreampPipeline<true> pipeline(p);
+                for (size_t end = std::min(i + length, in.size()); i < end; ++i)
+                    pipeline.push(in[i], emit);
+                ASSERT_EQ(out.size(), i - start > 3 ? i - 3 : start);
+                pipeline.drain(emit);
+            } else {
+                PreampPipeline<false> pipeline(p);
+                for (size_t end = std::min(i + length, in.size()); i < end; ++i)
+                    pipeline.push(in[i], emit);
+                ASSERT_EQ(out.size(), i - start > 3 ? i - 3 : start);
+                pipeline.drain(emit);
+            }
+            ASSERT_EQ(out.size(), i);
+            if (length == 5)
+                length = 60;
+        }
+        for (size_t f = 0; f < in.size(); ++f)
+            ASSERT_TRUE(sameResult(out[f], reference.processSample(in[f]))) << "frame " << f << " running " << running;
+        EXPECT_EQ(p.stateIsFinite(), reference.stateIsFinite());
+        for (int k = 0; k < ClassATubePre::numTriodes; ++k)
+            for (int v = 0; v < Biquad::numStates; ++v)
+                EXPECT_TRUE(sameResult(p.triodes[k].highPassFilter.biquad.state[v],
+                                       reference.triodes[k].highPassFilter.biquad.state[v]));
     }
 }

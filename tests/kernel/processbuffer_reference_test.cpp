@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernelmath.h"
 #include "plugincore.h"
 
 namespace {
@@ -58,9 +59,9 @@ struct ModelFilter {
             b1 = -beta;
             return;
         }
-        const double mu = std::pow(10.0, gain_dB * 0.05);
-        const double d = kind == LowShelf ? (4.0 / (1.0 + mu)) * std::tan(theta / 2.0)
-                                          : ((1.0 + mu) / 4.0) * std::tan(theta / 2.0);
+        const double mu = KernelMath::exp10(gain_dB * 0.05);
+        const double d = kind == LowShelf ? (4.0 / (1.0 + mu)) * KernelMath::tan(theta / 2.0)
+                                          : ((1.0 + mu) / 4.0) * KernelMath::tan(theta / 2.0);
         const double g = (1.0 - d) / (1.0 + d);
         a0 = kind == LowShelf ? (1.0 - g) / 2.0 : (1.0 + g) / 2.0;
         a1 = kind == LowShelf ? a0 : -(1.0 + g) / 2.0;
@@ -115,9 +116,9 @@ struct ModelPreamp {
     void set(const double (&v)[7])
     {
         if (!sameValue(v[0], inputDB))
-            inputGain = std::pow(10.0, 0.05 * v[0]);
+            inputGain = KernelMath::exp10(0.05 * v[0]);
         if (!sameValue(v[6], outputDB))
-            outputGain = std::pow(10.0, 0.05 * v[6]);
+            outputGain = KernelMath::exp10(0.05 * v[6]);
         inputDB = v[0];
         outputDB = v[6];
         drive = v[1];
@@ -127,7 +128,7 @@ struct ModelPreamp {
     double stage(int t, double x)
     {
         const double sign = x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
-        return highPass[t].process(sign * (1.0 - std::exp(-std::fabs(drive * x))));
+        return highPass[t].process(sign * (1.0 - KernelMath::exp(-std::fabs(drive * x))));
     }
     double process(double x)
     {
@@ -158,7 +159,7 @@ struct ModelControls {
     }
     void reset(double rate)
     {
-        b1 = std::exp(-2.0 * pi / (20.0 * 0.001 * rate));
+        b1 = KernelMath::exp(-2.0 * pi / (20.0 * 0.001 * rate));
         a0 = 1.0 - b1;
     }
     void step()

@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@ namespace harness {
 
 std::u16string text16 (const TChar* s)
 {
+    static_assert (sizeof (TChar) == sizeof (char16_t), "TChar holds UTF-16 code units");
     return std::u16string (reinterpret_cast<const char16_t*> (s));
 }
 
@@ -181,26 +181,23 @@ Module& Module::get ()
     return module;
 }
 
-Module::Module ()
+Module::Module () : library (TARVIK_VST3_MODULE)
 {
-    handle = dlopen (TARVIK_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        throw std::runtime_error (std::string ("dlopen failed: ") + dlerror ());
-    auto entry = reinterpret_cast<bool (*) (void*)> (symbol ("ModuleEntry"));
-    if (!entry || !entry (handle))
-        throw std::runtime_error ("ModuleEntry failed");
+    if (!library.get ())
+        throw std::runtime_error ("cannot load " TARVIK_VST3_MODULE ": " + library.error ());
+    handle = library.get ();
+    if (!tarviktest::Vst3Entry::enter (library))
+        throw std::runtime_error (std::string (tarviktest::Vst3Entry::kEnter) + " failed");
 }
 
 Module::~Module ()
 {
-    if (auto exitFn = reinterpret_cast<bool (*) ()> (symbol ("ModuleExit")))
-        exitFn ();
-    dlclose (handle);
+    tarviktest::Vst3Entry::leave (library);
 }
 
 void* Module::symbol (const char* name) const
 {
-    return dlsym (handle, name);
+    return library.symbol (name);
 }
 
 IPluginFactory* Module::factory ()

@@ -12,6 +12,8 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
+#include "pluginmodule.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,7 +127,8 @@ struct Block
     ProcessData data {};
 };
 
-/** The loaded module: ModuleEntry on load, ModuleExit and dlclose at the end. */
+/** The loaded module: the platform's entry (ModuleEntry or InitDll) on load,
+    its exit (ModuleExit or ExitDll) and the unload at the end. */
 class Module
 {
 public:
@@ -140,6 +143,7 @@ public:
 
 private:
     Module ();
+    tarviktest::LoadedLibrary library;
 };
 
 /** A created, initialised instance seen through its interfaces. */

@@ -7,12 +7,17 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include "messageloop.h"
+#include "moduleexports.h"
+
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <string>
 
 using namespace harness;
 
@@ -25,10 +30,18 @@ const std::vector<double> kDefaults = {0.0, 1.0, 500.0, 0.0, 2000.0, 0.0, 0.0, 0
 TEST (Module, ExportsOnlyTheEntryPoints)
 {
     Module& module = Module::get ();
-    for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit"})
-        EXPECT_NE (module.symbol (name), nullptr) << name;
-    for (const char* name : {"InitDll", "ExitDll", "moduleInit", "_ZN9Steinberg14gPluginFactoryE"})
+#if SMTG_OS_WINDOWS
+    const std::set<std::string> entries {"GetPluginFactory", "InitDll", "ExitDll"};
+    const char* others[] = {"ModuleEntry", "ModuleExit", "DllMain", "moduleInit", "_ZN9Steinberg14gPluginFactoryE"};
+#else
+    const std::set<std::string> entries {"GetPluginFactory", "ModuleEntry", "ModuleExit"};
+    const char* others[] = {"InitDll", "ExitDll", "moduleInit", "_ZN9Steinberg14gPluginFactoryE"};
+#endif
+    for (const std::string& name : entries)
+        EXPECT_NE (module.symbol (name.c_str ()), nullptr) << name;
+    for (const char* name : others)
         EXPECT_EQ (module.symbol (name), nullptr) << name;
+    EXPECT_EQ (tarviktest::moduleExports (TARVIK_VST3_MODULE), entries);
 }
 
 TEST (Factory, RecordsComeFromTheCore)
@@ -57,7 +70,9 @@ TEST (Factory, RecordsComeFromTheCore)
     EXPECT_EQ (ci.classFlags, 0u);
     EXPECT_EQ (factory2->getClassInfo2 (1, &ci), kInvalidArgument);
 
-    // The identifier is the core's braced text, its bytes in written order.
+    // The identifier is the core's braced text: its bytes in written order on
+    // Linux; on Windows in the GUID layout (the first three groups as
+    // little-endian numbers), as the SDK keeps identifiers there.
     const std::string text = PluginCore::queryClassIdText ();
     ASSERT_EQ (text.size (), 38u);
     std::string hex;
@@ -65,9 +80,14 @@ TEST (Factory, RecordsComeFromTheCore)
         if (std::isxdigit (static_cast<unsigned char> (c)))
             hex += c;
     ASSERT_EQ (hex.size (), 32u);
+#if SMTG_OS_WINDOWS
+    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+#else
+    const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#endif
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (static_cast<uint8_t> (ci.cid[i]),
-                   static_cast<uint8_t> (std::stoul (hex.substr (static_cast<size_t> (2 * i), 2), nullptr, 16)))
+                   static_cast<uint8_t> (std::stoul (hex.substr (static_cast<size_t> (2 * order[i]), 2), nullptr, 16)))
             << i;
     factory2->release ();
     factory->release ();
@@ -118,7 +138,11 @@ TEST (Factory, CreatesOneObjectBehindAllInterfaces)
     ParamID mapped = 0;
     EXPECT_EQ (midi->getMidiControllerAssignment (0, 0, kCtrlModWheel, mapped), kResultFalse);
     IPlugView* view = controller->createView ("editor");
+#ifdef TARVIK_NO_EDITOR
+    EXPECT_EQ (view, nullptr); // a build without the editor: the host shows its own
+#else
     EXPECT_NE (view, nullptr);
+#endif
     if (view)
         view->release ();
     EXPECT_EQ (controller->terminate (), kResultOk); // the same object through another interface
@@ -761,6 +785,8 @@ TEST (Programs, ProgramChangeLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (readDouble (saved, 8 + 8 * 9), static_cast<double> (entry));
     EXPECT_EQ (plugin.controller->getParamNormalized (1), 1.0);
     EXPECT_EQ (plugin.controller->getParamNormalized (kPrograms), normalized);
+    // Windows: the restart comes from the host's message loop.
+    tarviktest::pumpMessagesUntil ([&] { return !plugin.handler.restarts.empty (); });
     ASSERT_FALSE (plugin.handler.restarts.empty ());
     EXPECT_EQ (plugin.handler.restarts.back (), kParamValuesChanged);
     EXPECT_TRUE (plugin.handler.calls.empty ()); // no perform-edit on this road

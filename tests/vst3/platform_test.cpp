@@ -5,27 +5,48 @@
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
+#include "threadgate.h"
+
 #include <gtest/gtest.h>
 
+#if SMTG_OS_WINDOWS
+#include <windows.h>
+extern "C" BOOL WINAPI DllMain (HINSTANCE, DWORD, LPVOID);
+#endif
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-int initCalls = 0;
-int exitCalls = 0;
+std::atomic<int> initCalls {0};
+std::atomic<int> exitCalls {0};
+// While set, the start hook takes its time and fails once.
+std::atomic<bool> slowStart {false};
+std::atomic<bool> failNextStart {false};
+std::atomic<bool> started {false};
 } // namespace
 
 bool moduleInit ()
 {
     ++initCalls;
+    if (slowStart)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    if (failNextStart.exchange (false))
+        return false;
+    started = true;
     return true;
 }
 
 bool moduleExit ()
 {
     ++exitCalls;
+    started = false;
     return true;
 }
 
@@ -39,9 +60,9 @@ public:
         tresult r = SingleComponentEffect::initialize (context);
         if (r != kResultOk)
             return r;
-        addAudioInput (u"In", SpeakerArr::kStereo);
-        addAudioOutput (u"Out", SpeakerArr::kMono);
-        addEventInput (u"Events", 16);
+        addAudioInput (STR16 ("In"), SpeakerArr::kStereo);
+        addAudioOutput (STR16 ("Out"), SpeakerArr::kMono);
+        addEventInput (STR16 ("Events"), 16);
         return r;
     }
     static FUnknown* create (void*) { return static_cast<IAudioProcessor*> (new TestEffect); }
@@ -187,22 +208,115 @@ TEST (CPluginFactory, ListsAndCreatesClasses)
     EXPECT_EQ (gPluginFactory, nullptr);
 }
 
+// The platform's entry and exit: ModuleEntry/ModuleExit, or InitDll/ExitDll.
+#if !SMTG_OS_WINDOWS
+int token = 0;
+#endif
+bool enterModule ()
+{
+#if SMTG_OS_WINDOWS
+    return InitDll ();
+#else
+    return ModuleEntry (&token);
+#endif
+}
+
+bool leaveModule ()
+{
+#if SMTG_OS_WINDOWS
+    return ExitDll ();
+#else
+    return ModuleExit ();
+#endif
+}
+
 TEST (ModuleEntry, CountsBalancedEntries)
 {
     initCalls = exitCalls = 0;
-    EXPECT_FALSE (ModuleExit ()); // unbalanced
-    int token = 0;
-    EXPECT_TRUE (ModuleEntry (&token));
-    EXPECT_TRUE (ModuleEntry (&token));
+    EXPECT_FALSE (leaveModule ()); // unbalanced
+    EXPECT_TRUE (enterModule ());
+    EXPECT_TRUE (enterModule ());
     EXPECT_EQ (initCalls, 1);
+#if !SMTG_OS_WINDOWS
     EXPECT_EQ (moduleHandle (), &token);
     EXPECT_NE (std::strlen (moduleFolder ()), 0u);
-    EXPECT_TRUE (ModuleExit ());
+#endif
+    EXPECT_TRUE (leaveModule ());
     EXPECT_EQ (exitCalls, 0);
-    EXPECT_TRUE (ModuleExit ());
+    EXPECT_TRUE (leaveModule ());
     EXPECT_EQ (exitCalls, 1);
-    EXPECT_FALSE (ModuleExit ());
+    EXPECT_FALSE (leaveModule ());
+#if !SMTG_OS_WINDOWS
     EXPECT_EQ (moduleHandle (), nullptr);
+#endif
+}
+
+#if SMTG_OS_WINDOWS
+// The loader's attach records the instance handle and the folder of the module
+// file (here the test program's own: the entry is linked into it), in UTF-8
+// with the trailing backslash; the host's InitDll and ExitDll leave them.
+TEST (ModuleEntry, ProcessAttachRecordsTheInstanceAndTheFolder)
+{
+    HINSTANCE self = GetModuleHandleW (nullptr);
+    ASSERT_TRUE (DllMain (self, DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_EQ (moduleHandle (), self);
+
+    wchar_t path[4096] = {};
+    const DWORD length = GetModuleFileNameW (self, path, 4096);
+    ASSERT_GT (length, 0u);
+    std::wstring folder (path, length);
+    folder.resize (folder.rfind (L'\\') + 1);
+    char utf8[8192] = {};
+    WideCharToMultiByte (CP_UTF8, 0, folder.c_str (), -1, utf8, sizeof (utf8), nullptr, nullptr);
+    EXPECT_STREQ (moduleFolder (), utf8);
+    EXPECT_EQ (std::string (moduleFolder ()).back (), '\\');
+
+    EXPECT_TRUE (InitDll ());
+    EXPECT_TRUE (ExitDll ());
+    EXPECT_EQ (moduleHandle (), self);
+    EXPECT_STREQ (moduleFolder (), utf8);
+}
+#endif
+
+// Eight threads enter at once while the start hook is slow (and fails the first
+// time): nobody returns before a start has finished, a caller that returns true
+// finds the module started, and every entry is counted.
+TEST (ModuleEntry, EntriesFromSeveralThreadsWaitForTheStartAndAreAllCounted)
+{
+    initCalls = exitCalls = 0;
+    slowStart = true;
+    failNextStart = true;
+    constexpr int kThreads = 8;
+    tarviktest::Gate gate (kThreads);
+    std::atomic<int> entered {0};
+    std::atomic<int> enteredUnstarted {0};
+    std::atomic<int> exitsTrue {0};
+    auto run = [&] {
+        gate.arriveAndWait ();
+        if (enterModule ())
+        {
+            ++entered;
+            if (!started)
+                ++enteredUnstarted;
+        }
+        gate.arriveAndWait ();
+        if (leaveModule ())
+            ++exitsTrue;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back (run);
+    for (std::thread& thread : threads)
+        thread.join ();
+    slowStart = false;
+
+    EXPECT_EQ (initCalls, 2); // the failed start, then one that worked
+    EXPECT_EQ (entered, kThreads - 1);
+    EXPECT_EQ (enteredUnstarted, 0);
+    EXPECT_EQ (exitsTrue, kThreads - 1);
+    EXPECT_EQ (exitCalls, 1);
+    EXPECT_FALSE (started);
+    EXPECT_FALSE (leaveModule ());
 }
 
 } // namespace

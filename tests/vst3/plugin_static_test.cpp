@@ -6,6 +6,8 @@
 
 #include "public.sdk/source/common/memorystream.h"
 
+#include "messageloop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,6 +62,9 @@ TEST (PluginHostConnector, PushedPresetReachesCoreAndControllerOnce)
     EXPECT_EQ (plugin->getParamNormalized (controlID::saturation), 1.0);
     EXPECT_EQ (plugin->getParamNormalized (controlID::lowShelf_fc),
                plugin->plainParamToNormalized (controlID::lowShelf_fc, core->presetAt (4)->presetParameters[2].value));
+    // A host without a loop hears of it as its call returns; a Windows host
+    // from its UI thread's message loop.
+    tarviktest::pumpMessagesUntil ([&] { return !handler.restarts.empty (); });
     EXPECT_EQ (handler.restarts, (std::vector<int32> {kParamValuesChanged}));
     EXPECT_EQ (handler.edits, 0);
 
@@ -67,6 +72,7 @@ TEST (PluginHostConnector, PushedPresetReachesCoreAndControllerOnce)
     other.code = 7;
     other.updates.values.push_back ({controlID::lowShelf_fc, 20.0});
     core->hostConnector->postToHost (other);
+    tarviktest::pumpMessagesUntil ([&] { return handler.restarts.size () > 1; }, 100);
     EXPECT_EQ (handler.restarts.size (), 1u);
     plugin->setComponentHandler (nullptr);
 }

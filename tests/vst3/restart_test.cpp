@@ -17,6 +17,11 @@
 
 #include "plugincore.h"
 
+#if SMTG_OS_WINDOWS
+#include "messageloop.h"
+#include "win32messagetimer.h"
+#endif
+
 #include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -40,6 +45,23 @@ constexpr ParamID kPresets = 11;
 // The values a host shows and automates (the meters and lists aside).
 const std::vector<ParamID> kValueIds {0, 1, 2, 3, 4, 5, 6};
 
+#if SMTG_OS_WINDOWS
+// The message loop of the host's UI thread (this thread): the plug-in's timers
+// are message-only windows of Win32MessageTimer's class here. A turn pumps the
+// thread's messages until no such timer is left (it fired and went), or for
+// at most half a second (it fired inside a call into the plug-in and stays).
+class ManualLoop
+{
+public:
+    size_t timerCount () const { return tarviktest::messageWindowsOfThisThread (Win32MessageTimer::kWindowClass); }
+    void turn ()
+    {
+        tarviktest::pumpMessagesUntil ([&] { return timerCount () == 0; }, 500);
+    }
+    // A timer's window goes with the timer: nothing can call it late.
+    void callStale () {}
+};
+#else
 // A host's Linux run loop that the test turns by hand. It holds a reference on
 // each registered timer, and remembers every timer it ever saw so that a late
 // call after unregistering can be tried.
@@ -90,6 +112,7 @@ public:
             if (std::any_of (timers.begin (), timers.end (), [&] (auto& r) { return r.first == t.first; }))
                 t.first->onTimer ();
     }
+    size_t timerCount () const { return timers.size (); }
     // Calls every timer ever registered, also those no longer registered.
     void callStale ()
     {
@@ -100,6 +123,7 @@ public:
     std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
     std::vector<Linux::ITimerHandler*> seen;
 };
+#endif
 
 // A host object (owned by the test) that offers a run loop when given one,
 // and no other interface.
@@ -109,11 +133,15 @@ class LoopOffer : public Interface
 public:
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
+#if !SMTG_OS_WINDOWS
         if (loop && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
         {
             *obj = static_cast<Linux::IRunLoop*> (loop);
             return kResultOk;
         }
+#else
+        (void)iid;
+#endif
         *obj = nullptr;
         return kNoInterface;
     }
@@ -268,7 +296,8 @@ enum class LoopFrom
 {
     none,
     handler,
-    context
+    context,
+    uiThread // Windows: the message loop of the host's UI thread
 };
 
 std::string loopName (const ::testing::TestParamInfo<LoopFrom>& info)
@@ -278,6 +307,7 @@ std::string loopName (const ::testing::TestParamInfo<LoopFrom>& info)
         case LoopFrom::none: return "WithoutRunLoop";
         case LoopFrom::handler: return "LoopOfTheComponentHandler";
         case LoopFrom::context: return "LoopOfTheHostContext";
+        case LoopFrom::uiThread: return "MessageLoopOfTheUiThread";
     }
     return "?";
 }
@@ -305,7 +335,7 @@ protected:
             plugin->terminate ();
         }
         EXPECT_EQ (host.reentrantRestarts, 0);
-        EXPECT_TRUE (loop.timers.empty ()) << "a timer stays in the host's loop";
+        EXPECT_EQ (loop.timerCount (), 0u) << "a timer stays in the host's loop";
     }
 
     bool withLoop () const { return GetParam () != LoopFrom::none; }
@@ -334,10 +364,12 @@ TEST_P (Restart, ProgramChangeRestartsOnceAfterTheCallReturns)
     const auto expected = presetValues (kDrumBuss);
     host.programChange (kDrumBuss);
     EXPECT_TRUE (host.restarts.empty ()) << "restart from inside the host's call";
-    ASSERT_EQ (loop.timers.size (), withLoop () ? 1u : 0u);
+    ASSERT_EQ (loop.timerCount (), withLoop () ? 1u : 0u);
     if (withLoop ())
     {
+#if !SMTG_OS_WINDOWS
         EXPECT_EQ (loop.timers[0].second, 1u);
+#endif
         host.query (); // with a timer armed, the loop sends it
         EXPECT_TRUE (host.restarts.empty ());
     }
@@ -358,7 +390,7 @@ TEST_P (Restart, TwoProgramChangesBackToBackGiveOneRestartWithTheSecondPreset)
     host.programChange (kDrumBuss);
     host.programChange (kBassAmp);
     EXPECT_TRUE (host.restarts.empty ());
-    EXPECT_LE (loop.timers.size (), 1u);
+    EXPECT_LE (loop.timerCount (), 1u);
 
     hostCarriesOn ();
     hostCarriesOn ();
@@ -399,7 +431,7 @@ TEST_P (Restart, PresetFromTheEditorRestartsAfterItsGesture)
     for (ParamID id : kValueIds)
         editor->getNormalizedParameterValue (static_cast<int32_t> (id));
     EXPECT_TRUE (host.restarts.empty ()) << "the editor's own reads sent the restart";
-    EXPECT_EQ (loop.timers.size (), withLoop () ? 1u : 0u);
+    EXPECT_EQ (loop.timerCount (), withLoop () ? 1u : 0u);
 
     hostCarriesOn ();
     EXPECT_EQ (host.log, (std::vector<std::string> {"begin 11", "edit 11", "end 11", "restart"}));
@@ -411,7 +443,7 @@ TEST_P (Restart, HostGoingOnWithARestartPendingHearsNothingMore)
     host.programChange (kDrumBuss);
     // A late call of a timer the host still holds reaches nothing.
     plugin->setComponentHandler (nullptr);
-    EXPECT_TRUE (loop.timers.empty ());
+    EXPECT_EQ (loop.timerCount (), 0u);
     loop.callStale ();
     host.query ();
     EXPECT_TRUE (host.restarts.empty ());
@@ -424,7 +456,7 @@ TEST_P (Restart, HostGoingOnWithARestartPendingHearsNothingMore)
     ASSERT_EQ (plugin->setComponentHandler (&host), kResultOk);
     host.programChange (kBassAmp);
     ASSERT_EQ (plugin->setComponentHandler (&other), kResultOk);
-    EXPECT_TRUE (loop.timers.empty ());
+    EXPECT_EQ (loop.timerCount (), 0u);
     loop.callStale ();
     other.query ();
     EXPECT_TRUE (host.restarts.empty ());
@@ -434,16 +466,24 @@ TEST_P (Restart, HostGoingOnWithARestartPendingHearsNothingMore)
     // call of the timer after the plug-in is gone reaches nothing.
     other.programChange (kDrumBuss);
     EXPECT_EQ (plugin->terminate (), kResultOk);
-    EXPECT_TRUE (loop.timers.empty ());
+    EXPECT_EQ (loop.timerCount (), 0u);
     plugin = nullptr;
     loop.callStale ();
     EXPECT_TRUE (other.restarts.empty ());
     EXPECT_EQ (other.reentrantRestarts, 0);
 }
 
+#if SMTG_OS_WINDOWS
+// A Windows host offers no run loop: every one pumps messages on its UI thread.
+INSTANTIATE_TEST_SUITE_P (Host, Restart, ::testing::Values (LoopFrom::uiThread), loopName);
+#else
 INSTANTIATE_TEST_SUITE_P (Host, Restart,
                           ::testing::Values (LoopFrom::none, LoopFrom::handler, LoopFrom::context), loopName);
+#endif
 
+// Without a loop timer (Linux hosts that offer no run loop; on Windows the UI
+// thread's message loop is always there).
+#if !SMTG_OS_WINDOWS
 TEST (RestartWithoutRunLoop, OnlyAHostQueryOnTheRequestingThreadSendsIt)
 {
     IPtr<VST3Plugin> plugin (new VST3Plugin, false);
@@ -492,6 +532,7 @@ TEST (RestartWithoutRunLoop, OnlyAHostQueryOnTheRequestingThreadSendsIt)
     plugin->setComponentHandler (nullptr);
     plugin->terminate ();
 }
+#endif
 
 // A host as JUCE's hosting is: one object is its component handler and its
 // host context; without an editor it offers no run loop and no frame, it takes
@@ -553,6 +594,12 @@ TEST (RestartInHostWithoutLoopOrFrame, EachProgramChangeRestartsAsTheHostsCallRe
     {
         host.restarts.clear ();
         host.programChange (program);
+#if SMTG_OS_WINDOWS
+        // On Windows the host's message loop sends it once the host's call
+        // has returned: one turn of it.
+        EXPECT_TRUE (host.restarts.empty ()) << program;
+        ManualLoop ().turn ();
+#endif
         // One restart, sent once the program change had done all it does (the
         // program list's own value was already set): the host read the preset.
         EXPECT_EQ (host.restarts, (std::vector<int32> {kParamValuesChanged})) << program;

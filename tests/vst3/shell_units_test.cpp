@@ -31,8 +31,8 @@ std::u16string toText (const Parameter& p, double normalized)
 
 TEST (TaperParameters, EndsLandExactlyOnTheRange)
 {
-    LogParameter logp (u"Log", 1, u"Hz", 20.0, 1000.0, 20.0);
-    AntiLogParameter anti (u"Anti", 2, u"Hz", 20.0, 1000.0, 20.0);
+    LogParameter logp (STR16 ("Log"), 1, STR16 ("Hz"), 20.0, 1000.0, 20.0);
+    AntiLogParameter anti (STR16 ("Anti"), 2, STR16 ("Hz"), 20.0, 1000.0, 20.0);
     for (const Parameter* p : {static_cast<const Parameter*> (&logp), static_cast<const Parameter*> (&anti)})
     {
         EXPECT_EQ (p->toPlain (0.0), 20.0);
@@ -46,8 +46,8 @@ TEST (TaperParameters, EndsLandExactlyOnTheRange)
 
 TEST (TaperParameters, CurveVectorsOnTheUnitRange)
 {
-    LogParameter logp (u"Log", 1, nullptr, 0.0, 1.0, 0.0);
-    AntiLogParameter anti (u"Anti", 2, nullptr, 0.0, 1.0, 0.0);
+    LogParameter logp (STR16 ("Log"), 1, nullptr, 0.0, 1.0, 0.0);
+    AntiLogParameter anti (STR16 ("Anti"), 2, nullptr, 0.0, 1.0, 0.0);
     EXPECT_EQ (logp.toNormalized (0.5), 0.05935094133019447);
     EXPECT_EQ (logp.toPlain (0.5), 0.8753765821456909);
     EXPECT_EQ (anti.toNormalized (0.5), 0.9406490325927734);
@@ -55,7 +55,7 @@ TEST (TaperParameters, CurveVectorsOnTheUnitRange)
     // The two directions are close to, not exactly, inverse.
     EXPECT_EQ (logp.toPlain (logp.toNormalized (0.5)), 0.5003166794776917);
 
-    VoltOctaveParameter volt (u"Freq", 3, u"Hz", 20.0, 20000.0, 20.0);
+    VoltOctaveParameter volt (STR16 ("Freq"), 3, STR16 ("Hz"), 20.0, 20000.0, 20.0);
     const double mid = volt.toPlain (0.5);
     EXPECT_NEAR (mid, 632.4555, 1e-3);
     EXPECT_NEAR (volt.toNormalized (mid), 0.5, 1e-6);
@@ -65,7 +65,7 @@ TEST (TaperParameters, CurveVectorsOnTheUnitRange)
 
 TEST (TaperParameters, ConstructorStoresInfoAndDefault)
 {
-    LogParameter p (u"Cutoff", 42, u"Hz", 20.0, 1000.0, 500.0, 0, ParameterInfo::kCanAutomate, 0);
+    LogParameter p (STR16 ("Cutoff"), 42, STR16 ("Hz"), 20.0, 1000.0, 500.0, 0, ParameterInfo::kCanAutomate, 0);
     const ParameterInfo& info = p.getInfo ();
     EXPECT_EQ (info.id, 42u);
     EXPECT_EQ (text (info.title), u"Cutoff");
@@ -79,19 +79,19 @@ TEST (TaperParameters, ConstructorStoresInfoAndDefault)
 
 TEST (TaperParameters, ValueTextsAreBounded)
 {
-    LogParameter p (u"Cutoff", 1, u"Hz", 20.0, 1000.0, 20.0);
+    LogParameter p (STR16 ("Cutoff"), 1, STR16 ("Hz"), 20.0, 1000.0, 20.0);
     EXPECT_EQ (toText (p, 1.0), u"1000.0000"); // the base precision
     p.setPrecision (2);
     EXPECT_EQ (toText (p, 1.0), u"1000.00");
     // A huge range prints into a bounded buffer instead of overrunning it.
-    LogParameter huge (u"Huge", 2, nullptr, 0.0, 1.0e300, 0.0);
+    LogParameter huge (STR16 ("Huge"), 2, nullptr, 0.0, 1.0e300, 0.0);
     huge.setPrecision (30);
     EXPECT_LE (toText (huge, 1.0).size (), 127u);
 }
 
 TEST (TaperParameters, FromStringNeedsANumber)
 {
-    LogParameter p (u"Cutoff", 1, u"Hz", 20.0, 1000.0, 20.0);
+    LogParameter p (STR16 ("Cutoff"), 1, STR16 ("Hz"), 20.0, 1000.0, 20.0);
     struct Case { const char16_t* in; bool ok; double plain; };
     const Case cases[] = {
         {u"", false, 0.0},       {u"abc", false, 0.0}, {u"nan", false, 0.0},
@@ -112,7 +112,7 @@ TEST (TaperParameters, FromStringNeedsANumber)
 
 TEST (PeakParameter, ShowsLevelsAndRefusesText)
 {
-    PeakParameter peak (ParameterInfo::kIsReadOnly, 7, u"VU IN");
+    PeakParameter peak (ParameterInfo::kIsReadOnly, 7, STR16 ("VU IN"));
     EXPECT_EQ (peak.getNormalized (), 1.0);
     EXPECT_EQ (peak.getInfo ().defaultNormalizedValue, 0.5);
     EXPECT_EQ (toText (peak, 0.5), u"0.500");
@@ -149,11 +149,17 @@ TEST (ClassId, OnlyBracedHexTextParses)
             EXPECT_EQ (static_cast<uint8_t> (id[0]), 0x5Au); // nothing written
         }
     }
-    // On Linux the bytes are in written order.
+    // On Linux the bytes are in written order; on Windows in the GUID layout
+    // (the first three groups as little-endian numbers).
     TUID id;
     ASSERT_TRUE (buildClassId ("{01234567-89AB-CDEF-0123-456789ABCDEF}", id));
+#if SMTG_OS_WINDOWS
+    const uint8_t expected[16] = {0x67, 0x45, 0x23, 0x01, 0xAB, 0x89, 0xEF, 0xCD,
+                                  0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+#else
     const uint8_t expected[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                                   0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+#endif
     EXPECT_EQ (std::memcmp (id, expected, 16), 0);
 }
 

@@ -1,7 +1,9 @@
 // The UI thread stores values, saves and restores state, and runs the editor,
 // while the audio thread processes: the thread sanitizer stage runs this and
 // must report nothing.
+#ifndef TARVIK_NO_EDITOR
 #include "plugineditor.h"
+#endif
 #include "vst3connectors.h"
 #include "vst3plugin.h"
 #include "vst3_stand_ins.h"
@@ -93,6 +95,7 @@ public:
     uint32 PLUGIN_API release () override { return 1; }
 };
 
+#ifndef TARVIK_NO_EDITOR
 TEST (Threads, EditorRunsWhileBlocksAreProcessed)
 {
     IPtr<VST3Plugin> plugin (new VST3Plugin, false);
@@ -197,5 +200,5 @@ TEST (Threads, EditorRunsWhileBlocksAreProcessed)
     EXPECT_EQ (plugin->setActive (false), kResultOk);
     EXPECT_EQ (plugin->terminate (), kResultOk);
 }
-
+#endif
 } // namespace

@@ -1,30 +1,45 @@
 #include "vst3platform/moduleentry.h"
+#include "vst3platform/moduleusage.h"
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
-int entryCount = 0;
-void* handle = nullptr;
-char folder[4096] = {};
+std::atomic<void*> handle {nullptr};
 
-void recordFolder ()
+struct Folder
 {
-    folder[0] = 0;
+    char path[4096] = {};
+};
+
+// The folder of the module file, with a trailing '/', or "" when unknown.
+Folder lookUpFolder ()
+{
+    Folder folder;
     Dl_info info {};
     if (dladdr (reinterpret_cast<void*> (&ModuleEntry), &info) == 0 || !info.dli_fname)
-        return;
+        return folder;
     const char* path = info.dli_fname;
     const char* slash = std::strrchr (path, '/');
     if (!slash)
-        return;
+        return folder;
     size_t length = static_cast<size_t> (slash - path) + 1;
-    if (length >= sizeof (folder))
-        return;
-    std::memcpy (folder, path, length);
-    folder[length] = 0;
+    if (length >= sizeof (folder.path))
+        return folder;
+    std::memcpy (folder.path, path, length);
+    folder.path[length] = 0;
+    return folder;
+}
+
+// The module file does not move while it is loaded: its folder is looked up
+// once, by the first caller.
+const char* folderOfModule ()
+{
+    static const Folder folder = lookUpFolder ();
+    return folder.path;
 }
 
 } // namespace
@@ -33,25 +48,22 @@ extern "C" {
 
 SMTG_EXPORT_SYMBOL bool ModuleEntry (void* sharedLibraryHandle)
 {
-    if (++entryCount > 1)
-        return true;
-    handle = sharedLibraryHandle;
-    recordFolder ();
-    if (moduleInit ())
-        return true;
-    entryCount = 0;
-    handle = nullptr;
-    return false;
+    return Steinberg::moduleUsage ().enter ([sharedLibraryHandle] {
+        handle.store (sharedLibraryHandle);
+        folderOfModule ();
+        if (moduleInit ())
+            return true;
+        handle.store (nullptr);
+        return false;
+    });
 }
 
 SMTG_EXPORT_SYMBOL bool ModuleExit ()
 {
-    if (entryCount <= 0)
-        return false;
-    if (--entryCount > 0)
-        return true;
-    handle = nullptr;
-    return moduleExit ();
+    return Steinberg::moduleUsage ().leave ([] {
+        handle.store (nullptr);
+        return moduleExit ();
+    });
 }
 
 } // extern "C"
@@ -60,12 +72,12 @@ namespace Steinberg {
 
 void* moduleHandle ()
 {
-    return handle;
+    return handle.load ();
 }
 
 const char* moduleFolder ()
 {
-    return folder;
+    return folderOfModule ();
 }
 
 } // namespace Steinberg

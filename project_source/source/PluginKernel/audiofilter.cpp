@@ -1,5 +1,7 @@
 #include "audiofilter.h"
 
+#include "kernelmath.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -33,8 +35,8 @@ double cached(auto& cache, double argument, F f) {
     return cache.result;
 }
 
-double gainFromDB(double dB) { return std::pow(10.0, dB * 0.05); }
-double halfTan(double theta) { return std::tan(theta / 2.0); }
+double gainFromDB(double dB) { return KernelMath::exp10(dB * 0.05); }
+double halfTan(double theta) { return KernelMath::tan(theta / 2.0); }
 
 bool isValidType(FilterType type) {
     const auto code = static_cast<int32_t>(type);
@@ -115,16 +117,16 @@ bool AudioFilter::computeCoefficients() {
     const bool usesK = (type >= FilterType::SecondOrderBandPass && type <= FilterType::ButterworthHighPass) ||
                        (type >= FilterType::ConstantQParametricEq && type <= FilterType::FirstOrderAllPass);
     const double mu = usesMu ? cached(gainFactor, settings.gain_dB, gainFromDB) : 0.0;
-    const double K = usesK ? std::tan(pi * fc / fs) : 0.0;
+    const double K = usesK ? KernelMath::tan(pi * fc / fs) : 0.0;
 
     // Poles shared by the magnitude-matched designs.
     auto matchedPoles = [&] {
-        const double decay = std::exp(-zeta * theta);
+        const double decay = KernelMath::exp(-zeta * theta);
         if (zeta <= 1.0)
             b1 = -2.0 * decay * std::cos(std::sqrt(1.0 - zeta * zeta) * theta);
         else
             b1 = -2.0 * decay * std::cosh(std::sqrt(zeta * zeta - 1.0) * theta);
-        b2 = std::exp(-2.0 * zeta * theta);
+        b2 = KernelMath::exp(-2.0 * zeta * theta);
     };
 
     switch (settings.type) {
@@ -206,7 +208,7 @@ bool AudioFilter::computeCoefficients() {
         break;
     }
     case FilterType::ButterworthBandPass: {
-        const double Kb = std::tan(clampAngle(pi * (fc / q) / fs));
+        const double Kb = KernelMath::tan(clampAngle(pi * (fc / q) / fs));
         const double C = 1.0 / Kb;
         a0 = 1.0 / (1.0 + C);
         a1 = 0.0;
@@ -216,7 +218,7 @@ bool AudioFilter::computeCoefficients() {
         break;
     }
     case FilterType::ButterworthBandStop: {
-        const double Kb = std::tan(clampAngle(pi * (fc / q) / fs));
+        const double Kb = KernelMath::tan(clampAngle(pi * (fc / q) / fs));
         a0 = 1.0 / (1.0 + Kb);
         a1 = -2.0 * std::cos(theta) * a0;
         a2 = a0;
@@ -229,18 +231,18 @@ bool AudioFilter::computeCoefficients() {
         double peak = 0.0;
         if (q > 0.707)
             peak = 20.0 * std::log10(q * q / std::sqrt(q * q - 0.25));
-        const double B = (std::sqrt(std::pow(10.0, peak * 0.1) - 1.0) * std::sin(theta) + std::cos(theta)) /
-                         (std::pow(10.0, peak * 0.05) * std::sin(theta) + 1.0);
+        const double B = (std::sqrt(KernelMath::exp10(peak * 0.1) - 1.0) * std::sin(theta) + std::cos(theta)) /
+                         (KernelMath::exp10(peak * 0.05) * std::sin(theta) + 1.0);
         b1 = -2.0 * B * std::cos(theta);
         b2 = B * B;
         if (settings.type == FilterType::ResonantLowPass)
-            a0 = std::pow(10.0, -0.025 * peak) * (1.0 + b1 + b2);
+            a0 = KernelMath::exp10(-0.025 * peak) * (1.0 + b1 + b2);
         else
             a0 = 1.0 + b1 + b2;
         break;
     }
     case FilterType::ParametricEq: {
-        const double d = (4.0 / (1.0 + mu)) * std::tan(clampAngle(zeta * theta));
+        const double d = (4.0 / (1.0 + mu)) * KernelMath::tan(clampAngle(zeta * theta));
         const double beta = 0.5 * (1.0 - d) / (1.0 + d);
         const double g = (0.5 + beta) * std::cos(theta);
         a0 = 0.5 - beta;
@@ -295,7 +297,7 @@ bool AudioFilter::computeCoefficients() {
         break;
     }
     case FilterType::SecondOrderAllPass: {
-        const double Kb = std::tan(clampAngle(pi * (fc / q) / fs));
+        const double Kb = KernelMath::tan(clampAngle(pi * (fc / q) / fs));
         const double alpha = (Kb - 1.0) / (Kb + 1.0);
         a0 = -alpha;
         a1 = -std::cos(theta) * (1.0 - alpha);
@@ -306,7 +308,7 @@ bool AudioFilter::computeCoefficients() {
     }
     case FilterType::Resonator:
     case FilterType::ResonatorWithZeros: {
-        b2 = std::exp(-2.0 * pi * (fc / q) / fs);
+        b2 = KernelMath::exp(-2.0 * pi * (fc / q) / fs);
         b1 = -(4.0 * b2 / (1.0 + b2)) * std::cos(theta);
         if (settings.type == FilterType::Resonator) {
             a0 = (1.0 - b2) * std::sqrt(1.0 - b1 * b1 / (4.0 * b2));
@@ -364,12 +366,12 @@ bool AudioFilter::computeCoefficients() {
         break;
     }
     case FilterType::ImpulseInvariantFirstOrderLowPass: {
-        a0 = 1.0 - std::exp(-theta);
-        b1 = -std::exp(-theta);
+        a0 = 1.0 - KernelMath::exp(-theta);
+        b1 = -KernelMath::exp(-theta);
         break;
     }
     case FilterType::ImpulseInvariantSecondOrderLowPass: {
-        const double decay = std::exp(-zeta * theta);
+        const double decay = KernelMath::exp(-zeta * theta);
         a0 = 0.0;
         if (zeta < 1.0) {
             const double wd = std::sqrt(1.0 - zeta * zeta);
@@ -386,7 +388,7 @@ bool AudioFilter::computeCoefficients() {
             a1 = -theta * theta * decay;
             b1 = -2.0 * decay;
         }
-        b2 = std::exp(-2.0 * zeta * theta);
+        b2 = KernelMath::exp(-2.0 * zeta * theta);
         break;
     }
     default:

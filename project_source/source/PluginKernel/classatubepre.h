@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "iaudiosignalprocessor.h"
+#include "kernelmath.h"
 #include "triodeclassa.h"
 #include "twobandshelvingfilter.h"
 
@@ -47,7 +48,9 @@ public:
 
     // One sample through each of two distinct preamps, with exactly the results of
     // ya = a.processSample(xa) and yb = b.processSample(xb): the two run stage by
-    // stage in step, so that the independent work of the two channels overlaps.
+    // stage in step, so that the independent work of the two channels overlaps,
+    // and the two shapers of a stage share one SSE2 register
+    // (TriodeClassA::processPair).
     static inline void processPair(ClassATubePre& a, double xa, ClassATubePre& b, double xb, double& ya,
                                    double& yb);
 
@@ -166,12 +169,114 @@ private:
     static LevelGain levelGain(double dB, const ClassATubePre* designed, LevelGain ClassATubePre::*which) {
         if (designed && AudioFilter::sameBits((designed->*which).fromDB, dB))
             return designed->*which;
-        return LevelGain{dB, std::pow(10.0, 0.05 * dB)};
+        return LevelGain{dB, KernelMath::exp10(0.05 * dB)};
     }
 
     LevelGain inputLevel;
     LevelGain outputLevel;
 };
+
+// Frames through a chain of four triode stages with the shelving bands after the
+// third, pipelined: a frame goes in with push and its result comes out three
+// frames later or at drain(). Within one push the four stages work on four
+// consecutive frames, which do not wait for each other; each stage still sees its
+// frames in order, so the results are those of the frames run one after the
+// other. The chain gives input(x) (the input gain), stage(k, x), shelves(x) and
+// output(y, emit) (the output gain, and the result handed on).
+template <class Value>
+class FramePipeline {
+public:
+    template <class Chain, class Emit>
+    TARVIK_ALWAYS_INLINE void push(Chain& chain, Value x, Emit& emit) {
+        if (hasShelves) [[likely]] {
+            chain.output(chain.stage(3, afterShelves), emit);
+            afterShelves = chain.shelves(chain.stage(2, afterStage1));
+            afterStage1 = chain.stage(1, afterStage0);
+            afterStage0 = chain.stage(0, chain.input(x));
+            return;
+        }
+        if (hasStage1) {
+            afterShelves = chain.shelves(chain.stage(2, afterStage1));
+            hasShelves = true;
+        }
+        if (hasStage0) {
+            afterStage1 = chain.stage(1, afterStage0);
+            hasStage1 = true;
+        }
+        afterStage0 = chain.stage(0, chain.input(x));
+        hasStage0 = true;
+    }
+
+    // Runs the frames still in the pipeline to their end, emitting their results.
+    template <class Chain, class Emit>
+    void drain(Chain& chain, Emit& emit) {
+        while (hasStage0 || hasStage1 || hasShelves) {
+            if (hasShelves)
+                chain.output(chain.stage(3, afterShelves), emit);
+            hasShelves = hasStage1;
+            if (hasStage1)
+                afterShelves = chain.shelves(chain.stage(2, afterStage1));
+            hasStage1 = hasStage0;
+            if (hasStage0)
+                afterStage1 = chain.stage(1, afterStage0);
+            hasStage0 = false;
+        }
+    }
+
+    // Forgets the frames in it.
+    void clear() { hasStage0 = hasStage1 = hasShelves = false; }
+
+private:
+    // The results of stage 0 of the youngest frame, of stage 1 of the frame before
+    // it, and of stage 2 and the shelving bands of the frame before that; which of
+    // them hold a frame.
+    Value afterStage0{}, afterStage1{}, afterShelves{};
+    bool hasStage0 = false, hasStage1 = false, hasShelves = false;
+};
+
+// One preamp's frames, pipelined (see FramePipeline): frame by frame the results
+// of processSample (with `running`, for a preamp whose stages are all
+// inRunningConfiguration(), of processSampleWith<true>), bit for bit, emitted
+// through emit(y). Nothing else may touch the preamp until the pipeline is
+// drained.
+template <bool running = false>
+class PreampPipeline {
+public:
+    explicit PreampPipeline(ClassATubePre& preamp) : p(preamp) {}
+
+    template <class Emit>
+    TARVIK_ALWAYS_INLINE void push(double x, Emit&& emit) {
+        frames.push(*this, x, emit);
+    }
+    template <class Emit>
+    void drain(Emit&& emit) {
+        frames.drain(*this, emit);
+    }
+
+private:
+    friend class FramePipeline<double>;
+    TARVIK_ALWAYS_INLINE double input(double x) const { return x * p.inputGain; }
+    TARVIK_ALWAYS_INLINE double stage(int k, double x) {
+        if constexpr (running)
+            return p.triodes[k].processRunningSample(x);
+        else
+            return p.triodes[k].processSample(x);
+    }
+    TARVIK_ALWAYS_INLINE double shelves(double x) {
+        if constexpr (running)
+            return p.shelvingFilter.processRunningSample(x);
+        else
+            return p.shelvingFilter.processSample(x);
+    }
+    template <class Emit>
+    TARVIK_ALWAYS_INLINE void output(double y, Emit& emit) const {
+        emit(y * p.outputGain);
+    }
+
+    ClassATubePre& p;
+    FramePipeline<double> frames;
+};
+
 
 // Level gains from the dB values, recomputed only when those changed.
 inline void ClassATubePre::applyLevels(const TubePreSettings& s, const ClassATubePre* designed) {
@@ -248,19 +353,15 @@ TARVIK_ALWAYS_INLINE void ClassATubePre::processPairWith(ClassATubePre& a, doubl
                                                          double& ya, double& yb, Between&& between) {
     double u = xa * a.inputGain;
     double v = xb * b.inputGain;
-    u = run<running>(a.triodes[0], u);
-    v = run<running>(b.triodes[0], v);
+    TriodeClassA::processPair<running>(a.triodes[0], u, b.triodes[0], v);
     between(0);
-    u = run<running>(a.triodes[1], u);
-    v = run<running>(b.triodes[1], v);
+    TriodeClassA::processPair<running>(a.triodes[1], u, b.triodes[1], v);
     between(1);
-    u = run<running>(a.triodes[2], u);
-    v = run<running>(b.triodes[2], v);
+    TriodeClassA::processPair<running>(a.triodes[2], u, b.triodes[2], v);
     between(2);
     u = run<running>(a.shelvingFilter, u);
     v = run<running>(b.shelvingFilter, v);
-    u = run<running>(a.triodes[3], u);
-    v = run<running>(b.triodes[3], v);
+    TriodeClassA::processPair<running>(a.triodes[3], u, b.triodes[3], v);
     ya = u * a.outputGain;
     yb = v * b.outputGain;
 }

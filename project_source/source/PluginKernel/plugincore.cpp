@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "preamplanes.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -446,12 +448,40 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             // applied once, in the first frame of the stretch, where the frame by
             // frame run applies them first.
             const uint32_t first = i;
-            // Stereo: both preamps' stages in their running configuration. (A lone
-            // preamp at rest runs no faster without its stages' settings tests.)
+            // Stereo: both preamps' stages in their running configuration.
             bool running = false;
+#if TARVIK_KERNELMATH_SSE2
+            PreampLanes lanes; // running stereo: both preamps in the lanes of SSE2 registers
+#endif
             float lastIn[2] = {};
             double lastOutL = 0.0;
             double lastOutR = 0.0;
+            // Mono: the left preamp's stages in their running configuration. Its
+            // frames are pipelined (see PreampPipeline); a frame's result is written
+            // where it belongs.
+            bool monoRunning = false;
+            PreampPipeline<false> pipeline(leftPreamp);
+            PreampPipeline<true> runningPipeline(leftPreamp);
+            uint32_t nextMonoResult = first;
+            auto emitMono = [&](double yL) {
+                const float out = static_cast<float>(yL);
+                outBuffers[0][nextMonoResult] = out;
+                if (outputs == 2)
+                    outBuffers[1][nextMonoResult] = out;
+                lastOutL = yL;
+                meterSums.addOut(out);
+                ++nextMonoResult;
+            };
+            // A stereo frame's results, written where they belong.
+            uint32_t nextResult = first;
+            auto emit = [&](double yL, double yR) {
+                outBuffers[0][nextResult] = static_cast<float>(yL);
+                outBuffers[1][nextResult] = static_cast<float>(yR);
+                lastOutL = yL;
+                lastOutR = yR;
+                meterSums.addOut(static_cast<float>(0.5 * (yL + yR)));
+                ++nextResult;
+            };
             for (; i < frameCount; ++i) {
                 if (midi && !midiDelivered)
                     midi->deliverEventsAt(i);
@@ -463,37 +493,54 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 if (i == first) {
                     applyPreampSettings(boundSettings(), !stereo);
                     running = stereo && preampsRunning(true);
+                    monoRunning = !stereo && preampsRunning(false);
+#if TARVIK_KERNELMATH_SSE2
+                    if (running)
+                        lanes.take(leftPreamp, rightPreamp);
+#endif
                 }
                 if (stereo) {
                     const float inL = inBuffers[0][i];
                     const float inR = inBuffers[1][i];
+                    lastIn[0] = inL;
+                    lastIn[1] = inR;
+                    meterSums.addIn(static_cast<float>(0.5 * (static_cast<double>(inL) + inR)));
+#if TARVIK_KERNELMATH_SSE2
+                    // The frame's result comes out three frames later, or when the
+                    // stretch ends.
+                    if (lanes.holds() && lanes.push(inL, inR, emit)) [[likely]] {
+                        advanceTransport();
+                        continue;
+                    }
+#endif
                     double yL = 0.0;
                     double yR = 0.0;
-                    if (running) [[likely]]
+                    if (running)
                         ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, [](int) {});
                     else
                         ClassATubePre::processPair(leftPreamp, inL, rightPreamp, inR, yL, yR);
-                    outBuffers[0][i] = static_cast<float>(yL);
-                    outBuffers[1][i] = static_cast<float>(yR);
-                    lastIn[0] = inL;
-                    lastIn[1] = inR;
-                    lastOutL = yL;
-                    lastOutR = yR;
-                    meterSums.add(static_cast<float>(0.5 * (static_cast<double>(inL) + inR)),
-                                  static_cast<float>(0.5 * (yL + yR)));
+                    emit(yL, yR);
                 } else {
                     const float inL = inBuffers[0][i];
-                    const double yL = leftPreamp.processSample(inL);
-                    const float outL = static_cast<float>(yL);
-                    outBuffers[0][i] = outL;
-                    if (outputs == 2)
-                        outBuffers[1][i] = outL;
                     lastIn[0] = inL;
-                    lastOutL = yL;
-                    meterSums.add(inL, outL);
+                    meterSums.addIn(inL);
+                    // The frame's result comes out three frames later, or when the
+                    // stretch ends.
+                    if (monoRunning)
+                        runningPipeline.push(inL, emitMono);
+                    else
+                        pipeline.push(inL, emitMono);
                 }
                 advanceTransport();
             }
+            pipeline.drain(emitMono);
+            runningPipeline.drain(emitMono);
+#if TARVIK_KERNELMATH_SSE2
+            if (lanes.holds()) {
+                lanes.drain(emit);
+                lanes.giveBack();
+            }
+#endif
             if (i > first) {
                 // The last frame's samples and meters, as a frame by frame run leaves them.
                 if (stereo) {
@@ -541,6 +588,11 @@ bool PluginCore::processBuffer(BufferContext& buffer)
         const bool designRun = !rightHeldNaN && !hasNaN(s);
         if (designRun)
             designAhead.takeDesignedState(leftPreamp.settings, leftPreamp);
+#if TARVIK_KERNELMATH_SSE2
+        PreampLanes lanes; // running stereo: both preamps in the lanes of SSE2 registers
+        if (stereo && running)
+            lanes.take(leftPreamp, rightPreamp);
+#endif
         bool stepped = false; // whether the preamps have taken values from designAhead
         // The settings of the last such step and of the next one, in turn.
         TubePreSettings steps[2];
@@ -579,10 +631,16 @@ bool PluginCore::processBuffer(BufferContext& buffer)
                 double yL = 0.0;
                 double yR = 0.0;
                 designNext(-1);
-                if (running) [[likely]]
-                    ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
-                else
-                    ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                bool inLanes = false;
+#if TARVIK_KERNELMATH_SSE2
+                inLanes = lanes.holds() && lanes.processFrame(inL, inR, yL, yR, designNext);
+#endif
+                if (!inLanes) {
+                    if (running)
+                        ClassATubePre::processPairWith<true>(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                    else
+                        ClassATubePre::processPairWith(leftPreamp, inL, rightPreamp, inR, yL, yR, designNext);
+                }
                 outBuffers[0][i] = static_cast<float>(yL);
                 outBuffers[1][i] = static_cast<float>(yR);
                 inputFrameData[0] = inL;
@@ -623,9 +681,17 @@ bool PluginCore::processBuffer(BufferContext& buffer)
             leftPreamp.takeSignalPathValues(designAhead, next.saturation);
             if (stereo)
                 rightPreamp.takeSignalPathValues(designAhead, next.saturation);
+#if TARVIK_KERNELMATH_SSE2
+            if (lanes.holds() && !lanes.retakeSignalPathValues())
+                lanes.giveBack();
+#endif
             stepped = true;
             nextStep ^= 1;
         }
+#if TARVIK_KERNELMATH_SSE2
+        if (lanes.holds())
+            lanes.giveBack();
+#endif
         if (stepped) {
             const TubePreSettings& last = steps[nextStep ^ 1];
             leftPreamp.takeDesignedState(last, designAhead);

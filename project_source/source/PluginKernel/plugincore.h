@@ -35,8 +35,11 @@ public:
     // preamps alone (the targets are still looked at every frame); while the
     // controls glide, the next frame's MIDI delivery, smoothing pass and gains and
     // shelf designs run during the current frame's preamp work, which they do not
-    // touch. Other layouts, channel counts that do not match the layout, aux buses
-    // and sample-accurate automation take the base's loop.
+    // touch. Stereo preamps in their running configuration run in the two lanes of
+    // SSE2 registers (PreampLanes); within a stretch at rest the frames of either
+    // layout are pipelined, the four triode stages working on four consecutive
+    // frames at once. Other layouts, channel counts that do not match the layout,
+    // aux buses and sample-accurate automation take the base's loop.
     bool processBuffer(BufferContext& buffer) override;
     bool setParameterActual(uint32_t controlID, double actual, UpdateFlags& flags) override;
     bool setParameterNormalized(uint32_t controlID, double normalized, UpdateFlags& flags) override;
@@ -118,10 +121,17 @@ private:
         uint32_t frames = 0;
         inline void add(float meterIn, float meterOut)
         {
+            addIn(meterIn);
+            addOut(meterOut);
+        }
+        // A pipelined frame's input is known before its output: each sum still
+        // takes its values in frame order.
+        inline void addIn(float meterIn)
+        {
             in += static_cast<double>(meterIn) * meterIn;
-            out += static_cast<double>(meterOut) * meterOut;
             ++frames;
         }
+        inline void addOut(float meterOut) { out += static_cast<double>(meterOut) * meterOut; }
     };
     MeterSums meterSums;
     // The meter variables := the RMS of the block's values (unchanged when no

@@ -1,5 +1,7 @@
 #include "pluginparameter.h"
 
+#include "kernelmath.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -328,7 +330,7 @@ void PluginParameter::updateSmootherCoefficients(double sampleRate)
 {
     smootherRate = sampleRate;
     const double frames = smootherTimeMs * 0.001 * smootherRate;
-    smootherB1 = std::exp(-twoPi / frames);
+    smootherB1 = KernelMath::exp(-twoPi / frames);
     smootherA0 = 1.0 - smootherB1;
     rampStep = (smootherMax - smootherMin) / frames;
 }

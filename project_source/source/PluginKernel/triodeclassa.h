@@ -12,6 +12,7 @@
 
 #include "audiofilter.h"
 #include "iaudiosignalprocessor.h"
+#include "kernelmath.h"
 
 // Curve of the stage's waveshaper; any other value makes the shaper output 0.0.
 enum class WaveshaperKind : int32_t {
@@ -72,8 +73,17 @@ public:
     TARVIK_ALWAYS_INLINE double processRunningSample(double x) {
         bool finite = false;
         const double y = exponentialShape(x, settings.saturation, finite);
-        return finite ? highPassFilter.processPlainFiniteSample(y) : highPassFilter.processSample(y);
+        return finishRunning(y, finite);
     }
+
+    // One sample through each of two distinct stages, x through `a` and y through
+    // `b`, both replaced by the results: bit for bit a.processSample(x) and
+    // b.processSample(y) (with `running`, for stages that are both
+    // inRunningConfiguration(), processRunningSample). When both stages shape
+    // exponentially, the two curves are computed together, in the two lanes of one
+    // SSE2 register.
+    template <bool running = false>
+    TARVIK_ALWAYS_INLINE static void processPair(TriodeClassA& a, double& x, TriodeClassA& b, double& y);
 
     // The waveshaper alone, for input x with drive k.
     TARVIK_ALWAYS_INLINE static double shape(WaveshaperKind kind, double x, double k, double skew);
@@ -86,6 +96,12 @@ public:
     // The same, telling whether the result is finite: it lies in [-1, 1] unless it
     // is NaN.
     TARVIK_ALWAYS_INLINE static double exponentialShape(double x, double k, bool& finite);
+#if TARVIK_KERNELMATH_SSE2
+    // exponentialShape of each lane of x with the drive of the same lane of k: bit
+    // for bit where the result is finite, a NaN (whose sign and payload may differ)
+    // where it is not.
+    TARVIK_ALWAYS_INLINE static __m128d exponentialShapePair(__m128d x, __m128d k);
+#endif
 
     // +1.0 for x > 0, -1.0 for x < 0, and +0.0 for zero of either sign and for NaN.
     // Built from compare masks: a compare-and-branch on the sign of an audio
@@ -102,10 +118,18 @@ public:
         return static_cast<double>(x > 0.0) - static_cast<double>(x < 0.0);
 #endif
     }
+
+private:
+    // What processSample and processRunningSample do after the shaper, given its
+    // output y and whether that is finite.
+    TARVIK_ALWAYS_INLINE double finish(double y, bool finite);
+    TARVIK_ALWAYS_INLINE double finishRunning(double y, bool finite) {
+        return finite ? highPassFilter.processPlainFiniteSample(y) : highPassFilter.processSample(y);
+    }
 };
 
 TARVIK_ALWAYS_INLINE double TriodeClassA::exponentialShape(double x, double k, bool& finite) {
-    const double v = 1.0 - std::exp(-std::fabs(k * x));
+    const double v = KernelMath::oneMinusExp(-std::fabs(k * x));
     finite = v == v;
 #if defined(__SSE2__)
     // sign(x) * v with v in [+0, 1]: that is v with its sign bit flipped exactly
@@ -118,6 +142,48 @@ TARVIK_ALWAYS_INLINE double TriodeClassA::exponentialShape(double x, double k, b
     }
 #endif
     return signOf(x) * v;
+}
+
+#if TARVIK_KERNELMATH_SSE2
+TARVIK_ALWAYS_INLINE __m128d TriodeClassA::exponentialShapePair(__m128d x, __m128d k) {
+    // -|k * x| is k * x with its sign bit set, as the scalar form makes it; the
+    // result takes the sign bit of x + 0, which is x's own except for -0 (a zero:
+    // no sign), as the scalar form's test x < 0 has it.
+    const __m128d sign = KernelMath::detail::signLanes();
+    const __m128d v = KernelMath::oneMinusExp(_mm_or_pd(_mm_mul_pd(k, x), sign));
+    return _mm_xor_pd(v, _mm_and_pd(_mm_add_pd(x, KernelMath::detail::zeroLanes()), sign));
+}
+#endif
+
+template <bool running>
+TARVIK_ALWAYS_INLINE void TriodeClassA::processPair(TriodeClassA& a, double& x, TriodeClassA& b, double& y) {
+#if TARVIK_KERNELMATH_SSE2
+    if (running || (a.settings.shaperKind == WaveshaperKind::Exponential &&
+                    b.settings.shaperKind == WaveshaperKind::Exponential)) [[likely]] {
+        const __m128d shaped =
+            exponentialShapePair(_mm_set_pd(y, x), _mm_set_pd(b.settings.saturation, a.settings.saturation));
+        // A NaN lane goes the scalar form's multiply (see exponentialShape).
+        if (_mm_movemask_pd(_mm_cmpunord_pd(shaped, shaped)) == 0) [[likely]] {
+            const double sa = _mm_cvtsd_f64(shaped);
+            const double sb = _mm_cvtsd_f64(_mm_unpackhi_pd(shaped, shaped));
+            if constexpr (running) {
+                x = a.finishRunning(sa, true);
+                y = b.finishRunning(sb, true);
+            } else {
+                x = a.finish(sa, true);
+                y = b.finish(sb, true);
+            }
+            return;
+        }
+    }
+#endif
+    if constexpr (running) {
+        x = a.processRunningSample(x);
+        y = b.processRunningSample(y);
+    } else {
+        x = a.processSample(x);
+        y = b.processSample(y);
+    }
 }
 
 TARVIK_ALWAYS_INLINE double TriodeClassA::shape(WaveshaperKind kind, double x, double k, double skew) {
@@ -134,7 +200,7 @@ TARVIK_ALWAYS_INLINE double TriodeClassA::shape(WaveshaperKind kind, double x, d
         double kk = k;
         if ((x >= 0.0 && skew > 0.0) || (x < 0.0 && skew < 0.0))
             kk = k * (1.0 + 4.0 * std::fabs(skew));
-        return sign * (1.0 - std::exp(-std::fabs(kk * x))) / (1.0 - std::exp(-kk));
+        return sign * (1.0 - KernelMath::exp(-std::fabs(kk * x))) / (1.0 - KernelMath::exp(-kk));
     }
     }
     return 0.0;
@@ -149,6 +215,10 @@ TARVIK_ALWAYS_INLINE double TriodeClassA::processSample(double x) {
         y = exponentialShape(x, settings.saturation, finite);
     else
         y = shape(settings.shaperKind, x, settings.saturation, settings.skew);
+    return finish(y, finite);
+}
+
+TARVIK_ALWAYS_INLINE double TriodeClassA::finish(double y, bool finite) {
     if (settings.invert) [[unlikely]]
         y = -y;
     if (settings.highPassOn) [[likely]]

@@ -4,12 +4,18 @@
 #include "AAXHostRunLoop.h"
 #include "AAXPluginDescribe.h"
 #include "plugincore.h"
-#include "plugingui.h"
 
+#ifndef TARVIK_NO_EDITOR
+#include "plugingui.h"
 #include "vstgui/platform/x11/x11frame.h"
+#endif
 #include "vstgui/resources.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -38,6 +44,7 @@ int32_t truncatedPixels(float value)
     return static_cast<int32_t>(value);
 }
 
+#ifndef TARVIK_NO_EDITOR
 struct ParameterCopies {
     std::vector<PluginParameter*>* list = nullptr;
     ~ParameterCopies()
@@ -50,6 +57,9 @@ struct ParameterCopies {
     }
 };
 
+#endif
+
+#ifndef _WIN32
 // The module's load and unload, as the runtime's start-up dispatch would call
 // the entry hook: the handle is the module's load address.
 void moduleHook(int reason)
@@ -66,8 +76,18 @@ __attribute__((destructor)) void onModuleUnload()
 {
     moduleHook(kProcessDetach);
 }
+#endif
 
 } // namespace
+
+#ifdef _WIN32
+// The module's Windows entry point.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+{
+    static_assert(DLL_PROCESS_ATTACH == kProcessAttach && DLL_PROCESS_DETACH == kProcessDetach);
+    return dllProcessAttachHook(module, static_cast<int>(reason));
+}
+#endif
 
 int dllProcessAttachHook(void* moduleHandle, int reason)
 {
@@ -106,6 +126,13 @@ void AAXPluginGUI::openEditorInContainer()
     if (pluginGui)
         closeEditor();
     editorOpenFailed = false;
+#ifdef TARVIK_NO_EDITOR
+    // A build without the editor opens none in a native window: the host hears
+    // so from SetViewContainer, and the size stays 0 by 0.
+    AAX_IViewContainer* container = GetViewContainer();
+    editorOpenFailed = container && container->GetType() == AAX_eViewContainer_Type_NativeWindow;
+}
+#else
 
     AAX_IViewContainer* container = GetViewContainer();
     if (!container || container->GetType() != AAX_eViewContainer_Type_NativeWindow)
@@ -157,11 +184,13 @@ void AAXPluginGUI::openEditorInContainer()
     editorHeight = truncatedPixels(height);
     pluginGui->setWindowFrame(this);
 }
+#endif
 
 void AAXPluginGUI::closeEditor()
 {
     if (!pluginGui)
         return;
+#ifndef TARVIK_NO_EDITOR
     {
         VSTGUI::ScopedRunLoop current(runLoop.get());
         pluginGui->closeGUI();
@@ -178,6 +207,7 @@ void AAXPluginGUI::closeEditor()
     VSTGUI::afterFrameEvents([old] { old->forget(); });
     // The frame and the timer have left the host's loop; the adapter goes after them.
     runLoop.reset();
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +260,11 @@ int32_t AAXPluginGUI::refreshParameterView(const char* identifier)
     const int32_t tag = id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()
                             ? -1
                             : static_cast<int32_t>(id);
+#ifndef TARVIK_NO_EDITOR
     pluginGui->updateGUIControlsAAX(tag, static_cast<float>(value), 0.f, false);
+#else
+    (void)tag;
+#endif
     std::fprintf(stderr, "updateGUIControlsAAX: %f\n", value);
     return AAX_SUCCESS;
 }

@@ -2,7 +2,8 @@
 // container the host hands over and passes the editor's size requests on to
 // the host. On Linux the container is an X11 window id (null: the editor opens
 // offscreen) and brings the host's UI run loop, on which the editor's timer
-// and window events run; a container without a run loop gets no editor.
+// and window events run; a container without a run loop gets no editor. A
+// build without the editor (Windows, so far) opens none and says so to the host.
 #pragma once
 
 #include "aax_layer/AAX_GUI.h"

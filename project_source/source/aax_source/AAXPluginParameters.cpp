@@ -8,7 +8,11 @@
 #include "denormalguard.h"
 #include "plugincore.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <link.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -60,6 +65,7 @@ std::unique_ptr<AAX_ITaperDelegate<double>> taperFor(const PluginParameter& p)
     }
 }
 
+#ifndef _WIN32
 struct ModuleSearch {
     const char* name;
     size_t nameLength;
@@ -81,6 +87,7 @@ int findModule(struct dl_phdr_info* info, size_t, void* data)
         moduleFolderFromPath(path, search->nameLength, search->folder);
     return 1;
 }
+#endif
 
 } // namespace
 
@@ -680,6 +687,61 @@ void moduleFolderFromPath(const char* path, size_t nameLength, char* out)
     out[kept] = '\0';
 }
 
+#ifdef _WIN32
+char* getModuleFolder(const char* moduleFileName)
+{
+    if (!moduleFileName || !*moduleFileName)
+        return nullptr;
+    // The loaded module of that name (the system's narrow code page, as the
+    // platform reads narrow names).
+    const int nameUnits = MultiByteToWideChar(CP_ACP, 0, moduleFileName, -1, nullptr, 0);
+    if (nameUnits <= 1)
+        return nullptr;
+    std::wstring name(static_cast<size_t>(nameUnits), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, moduleFileName, -1, name.data(), nameUnits);
+    HMODULE module = GetModuleHandleW(name.c_str());
+    if (!module)
+        return nullptr;
+    // Its whole file name (a path longer than MAX_PATH is read whole too).
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return nullptr;
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768)
+            return nullptr;
+        path.resize(path.size() * 2);
+    }
+    std::unique_ptr<char[]> folder(new (std::nothrow) char[kModuleFolderSize]);
+    if (!folder)
+        return nullptr;
+    folder[0] = '\0';
+    const int64_t folderLength =
+        static_cast<int64_t>(path.size()) - static_cast<int64_t>(std::strlen(moduleFileName)) - 1;
+    if (folderLength > 0) {
+        // The narrow form, cut (at a whole character) to what the text holds.
+        int64_t units = folderLength;
+        int bytes = 0;
+        while (units > 0) {
+            bytes = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(units), nullptr, 0, nullptr,
+                                        nullptr);
+            if (bytes > 0 && static_cast<size_t>(bytes) < kModuleFolderSize)
+                break;
+            --units;
+        }
+        if (units > 0) {
+            WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(units), folder.get(), bytes, nullptr,
+                                nullptr);
+            folder[bytes] = '\0';
+        }
+    }
+    return folder.release();
+}
+#else
 char* getModuleFolder(const char* moduleFileName)
 {
     if (!moduleFileName || !*moduleFileName)
@@ -688,3 +750,4 @@ char* getModuleFolder(const char* moduleFileName)
     dl_iterate_phdr(findModule, &search);
     return search.folder;
 }
+#endif

@@ -54,7 +54,11 @@ bool makeSharedObjects ()
     // is not safe against a second thread (two would be registered, and the
     // SDK's exit-time deleter would then release a cleared pointer). Every
     // controller asks for it when constructed, so it is made here, before any
-    // instance can be.
+    // instance can be. Both callers (the first module entry and a factory
+    // request without one) may run at once on different threads: one lock
+    // makes it exactly once.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard (lock);
     try
     {
         return UpdateHandler::instance () != nullptr;

@@ -10,8 +10,8 @@ namespace Zelvo {
 const char* factoryDeveloperName ();
 const char* factoryDeveloperUrl ();
 const char* factoryDeveloperEmail ();
-/** Makes the process-wide SDK objects the instances share (the update handler);
-    called single-threaded, before the first instance. False when one is missing. */
+/** Makes the process-wide SDK objects the instances share (the update handler),
+    once, before the first instance; safe from any thread. False when one is missing. */
 bool makeSharedObjects ();
 /** True for 38 characters of braced, hyphen-grouped (8-4-4-4-12) hexadecimal text. */
 bool isBracedGuidText (const char* text);

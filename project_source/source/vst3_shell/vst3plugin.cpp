@@ -1,6 +1,8 @@
 #include "vst3plugin.h"
 
+#ifndef TARVIK_NO_EDITOR
 #include "plugineditor.h"
+#endif
 #include "vst3connectors.h"
 #include "vst3taperparameters.h"
 
@@ -339,8 +341,10 @@ tresult VST3Plugin::terminatePlugin ()
     // Live views borrow the core and the connectors: they close and forget them first.
     const std::vector<PluginEditor*> liveViews = std::move (views);
     views.clear ();
+#ifndef TARVIK_NO_EDITOR
     for (PluginEditor* view : liveViews)
         view->detachFromPlugin ();
+#endif
     delete pluginCore;
     pluginCore = nullptr;
     for (VSTParamUpdateQueue* queue : parameterUpdateQueues)
@@ -966,6 +970,10 @@ IPlugView* PLUGIN_API VST3Plugin::createView (FIDString name)
     return hostQuery (static_cast<IPlugView*> (nullptr), [&] () -> IPlugView* {
         if (!pluginCore || !name || std::strcmp (name, ViewType::kEditor) != 0)
             return nullptr;
+#ifdef TARVIK_NO_EDITOR
+        // A build without the editor: the host shows its own.
+        return nullptr;
+#else
         views.reserve (views.size () + 1);
         auto* view = new PluginEditor ("PluginGUI.uidesc", static_cast<PluginCore*> (pluginCore),
                                        guiPluginConnector, pluginHostConnector, this);
@@ -977,6 +985,7 @@ IPlugView* PLUGIN_API VST3Plugin::createView (FIDString name)
             return nullptr;
         }
         return view;
+#endif
     });
 }
 

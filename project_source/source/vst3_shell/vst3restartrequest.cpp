@@ -1,9 +1,21 @@
 #include "vst3restartrequest.h"
 
-#include "plugineditor.h"
 #include "vst3plugin.h"
 
+#if SMTG_OS_LINUX
+#include "plugineditor.h"
 #include "vstgui/platform/x11/x11runloop.h"
+#else
+namespace VSTGUI {
+// No Linux run loop on this platform (its loop timer is Win32MessageTimer).
+class X11HostRunLoop
+{
+};
+} // namespace VSTGUI
+#endif
+#if SMTG_OS_WINDOWS
+#include "win32messagetimer.h"
+#endif
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -14,7 +26,7 @@ namespace Zelvo {
 
 namespace {
 
-// The shortest interval a Linux run loop takes.
+// The shortest interval a Linux run loop takes (Windows makes it 10 ms).
 constexpr uint64_t kRestartDelayMs = 1;
 
 } // namespace
@@ -132,6 +144,10 @@ std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEd
                                                                   const PluginEditor*& source) const
 {
     source = nullptr;
+#if !SMTG_OS_LINUX
+    (void)leaving;
+    return nullptr;
+#else
     if (auto found = VSTGUI::X11HostRunLoop::fromHost (plugin.getComponentHandler ()))
         return found;
     if (auto found = VSTGUI::X11HostRunLoop::fromHost (plugin.getHostContext ()))
@@ -145,18 +161,44 @@ std::unique_ptr<VSTGUI::X11HostRunLoop> RestartRequest::findLoop (const PluginEd
         return std::make_unique<VSTGUI::X11HostRunLoop> (editorLoop->getHostRunLoop ());
     }
     return nullptr;
+#endif
 }
 
 bool RestartRequest::armLoopTimer (const PluginEditor* leaving) noexcept
 {
+#if SMTG_OS_WINDOWS
+    (void)leaving;
+    if (messageTimer)
+        return true;
+    try
+    {
+        auto* handler = static_cast<VSTGUI::IRunLoopTimerHandler*> (this);
+        auto timer = std::make_unique<Win32MessageTimer> (handler, static_cast<uint32_t> (kRestartDelayMs));
+        if (!timer->ok ())
+            return false;
+        messageTimer = std::move (timer);
+        armed.store (true, std::memory_order_release);
+        return true;
+    }
+    catch (...)
+    {
+        // No window to be had (out of memory): another path sends it.
+        return false;
+    }
+#else
     if (timerLoop)
         return true;
     try
     {
         const PluginEditor* source = nullptr;
         std::unique_ptr<VSTGUI::X11HostRunLoop> found = findLoop (leaving, source);
+#if SMTG_OS_LINUX
         if (!found || !found->registerTimer (kRestartDelayMs, this))
             return false;
+#else
+        if (!found)
+            return false;
+#endif
         timerLoop = std::move (found);
         loopView = source;
         armed.store (true, std::memory_order_release);
@@ -167,6 +209,7 @@ bool RestartRequest::armLoopTimer (const PluginEditor* leaving) noexcept
         // No loop to be had (out of memory): another path sends it.
         return false;
     }
+#endif
 }
 
 void RestartRequest::disarm ()
@@ -174,6 +217,9 @@ void RestartRequest::disarm ()
     armed.store (false, std::memory_order_release);
     loopView = nullptr;
     timerLoop.reset ();
+#if SMTG_OS_WINDOWS
+    messageTimer.reset ();
+#endif
 }
 
 void RestartRequest::onTimer ()

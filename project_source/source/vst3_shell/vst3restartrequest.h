@@ -4,9 +4,12 @@
 // marked pending where the values change, and goes out by the first of these
 // delivery paths that the host offers when the request is made:
 //
-// 1. Loop timer. The host offers a Linux run loop (its component handler, the
-//    host context given to initialize, or the plug frame of an attached view,
-//    asked in that order): a one-shot timer sends it from the loop.
+// 1. Loop timer. Linux: the host offers a Linux run loop (its component
+//    handler, the host context given to initialize, or the plug frame of an
+//    attached view, asked in that order): a one-shot timer sends it from the
+//    loop. Windows: every host pumps messages on its UI thread, where the
+//    request is made: a one-shot timer of a message-only window made on that
+//    thread sends it from the host's message loop (Win32MessageTimer).
 // 2. Host query. No loop, but the component handler or the host context is a
 //    plug frame: the host serves the plug-in's UI through it and its loop
 //    comes there once it has one (Ardour's handler is its frame, and gets its
@@ -31,6 +34,8 @@
 
 #include "vstgui/runloop.h"
 
+#include "pluginterfaces/base/fplatform.h"
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -45,6 +50,7 @@ namespace Zelvo {
 
 class PluginEditor;
 class VST3Plugin;
+class Win32MessageTimer;
 
 class RestartRequest : private VSTGUI::IRunLoopTimerHandler
 {
@@ -130,6 +136,9 @@ private:
     // the timer is registered; a late call of the host's reaches nothing.
     std::unique_ptr<VSTGUI::X11HostRunLoop> timerLoop;
     const PluginEditor* loopView = nullptr; // the view whose frame gave the loop, if any
+#if SMTG_OS_WINDOWS
+    std::unique_ptr<Win32MessageTimer> messageTimer; // path 1 on Windows
+#endif
 };
 
 } // namespace Zelvo

@@ -1,7 +1,5 @@
 #include "aaxhost.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +36,9 @@ Module& Module::get()
 }
 
 template <class F>
-static void bind(void* handle, F& out, const char* name)
+static void bind(const tarviktest::LoadedLibrary& library, F& out, const char* name)
 {
-    out = reinterpret_cast<F>(dlsym(handle, name));
+    out = library.function<F>(name);
     if (!out) {
         std::fprintf(stderr, "aaxhost: no %s in the module\n", name);
         std::abort();
@@ -49,18 +47,18 @@ static void bind(void* handle, F& out, const char* name)
 
 Module::Module()
 {
-    handle = dlopen(TARVIK_AAX_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "aaxhost: cannot load %s: %s\n", TARVIK_AAX_MODULE, dlerror());
+    if (!library.load(TARVIK_AAX_MODULE)) {
+        std::fprintf(stderr, "aaxhost: cannot load %s: %s\n", TARVIK_AAX_MODULE, library.error().c_str());
         std::abort();
     }
-    bind(handle, startup, "ACFStartup");
-    bind(handle, registerPlugin, "ACFRegisterPlugin");
-    bind(handle, registerComponent, "ACFRegisterComponent");
-    bind(handle, getClassFactory, "ACFGetClassFactory");
-    bind(handle, canUnloadNow, "ACFCanUnloadNow");
-    bind(handle, shutdown, "ACFShutdown");
-    bind(handle, sdkVersion, "ACFGetSDKVersion");
+    handle = library.get();
+    bind(library, startup, "ACFStartup");
+    bind(library, registerPlugin, "ACFRegisterPlugin");
+    bind(library, registerComponent, "ACFRegisterComponent");
+    bind(library, getClassFactory, "ACFGetClassFactory");
+    bind(library, canUnloadNow, "ACFCanUnloadNow");
+    bind(library, shutdown, "ACFShutdown");
+    bind(library, sdkVersion, "ACFGetSDKVersion");
     startup(&services);
     registerResult = registerPlugin();
     const AAX_EffectReadback* readback = nullptr;
@@ -71,7 +69,6 @@ Module::Module()
 Module::~Module()
 {
     shutdown();
-    dlclose(handle);
 }
 
 int32_t Controller::GetSampleRate(float* out) const

@@ -1,5 +1,6 @@
-// A stand-in AAX host for the tests: loads the built module with dlopen, reaches
-// it only through its seven entry points, and drives instances as a host would
+// A stand-in AAX host for the tests: loads the built module (dlopen, or
+// LoadLibraryW on Windows: tests/support/pluginmodule.h), reaches it only
+// through its seven entry points, and drives instances as a host would
 // (automation batches, coefficient calls, idle, chunks, renders).
 #pragma once
 
@@ -8,6 +9,8 @@
 #include "aax_layer/AAX_Layer.h"
 #include "aax_layer/AAX_Parameters.h"
 #include "aax_layer/AAX_Render.h"
+
+#include "pluginmodule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +49,7 @@ public:
     static Module& get();
     ~Module();
 
+    tarviktest::LoadedLibrary library;
     void* handle = nullptr;
     ACFStartupProc startup = nullptr;
     ACFRegisterPluginProc registerPlugin = nullptr;

@@ -31,7 +31,11 @@ constexpr int32_t AAX_ERROR_NOT_INITIALIZED = -21010;    // the object was not i
 // Version of this layer, answered by ACFGetSDKVersion: major << 32 | minor.
 constexpr uint64_t AAX_LAYER_VERSION = (uint64_t(1) << 32) | 0;
 
+#ifdef _WIN32
+#define AAX_LAYER_EXPORT extern "C" __declspec(dllexport)
+#else
 #define AAX_LAYER_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // --- host services --------------------------------------------------------
 // Implemented by the host, installed by ACFStartup.
