@@ -116,10 +116,14 @@ private:
 			dialog->SetFileName (text.c_str ());
 		if (!initialDirectory.empty () && widen (initialDirectory, text))
 		{
-			// The shell parses only backslashes as separators.
+			// The shell parses only backslashes as separators, and full paths only.
 			for (auto& c : text)
 				if (c == L'/')
 					c = L'\\';
+			wchar_t full[MAX_PATH * 4];
+			const DWORD length = GetFullPathNameW (text.c_str (), MAX_PATH * 4, full, nullptr);
+			if (length > 0 && length < MAX_PATH * 4)
+				text.assign (full, length);
 			Win32::ComPtr<IShellItem> folder;
 			if (SUCCEEDED (SHCreateItemFromParsingName (text.c_str (), nullptr, IID_IShellItem,
 			                                            reinterpret_cast<void**> (folder.put ()))))
