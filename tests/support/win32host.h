@@ -6,9 +6,9 @@
 // characters as in a host's loop) and the pixels a window shows.
 //
 // Under wine, windows need an X display: the test programs run under
-// tests/support/wine-display.sh, which gives each one an Xvfb of its own.
-// Without a display no window can be made: the tests skip then, or fail
-// when TARVIK_REQUIRE_X11=1 (as CI sets it).
+// tests/support/wine-display.sh (the Windows stage's display, or an Xvfb of
+// their own). Without a display no window can be made: the tests skip then,
+// or fail when TARVIK_REQUIRE_X11=1 (as CI sets it).
 
 #include <windows.h>
 

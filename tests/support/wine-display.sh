@@ -1,12 +1,18 @@
 #!/bin/sh
-# Runs a Windows program under wine on an X server of its own (Xvfb on a
-# display number the server picks itself), as each Linux window test starts
-# its own server: under wine, windows need a display. The Windows window
-# tests have it as their CROSSCOMPILING_EMULATOR.
+# Runs a Windows program under wine on an X display: under wine, windows and
+# Direct2D (which draws through OpenGL) need one. The Windows window and
+# drawing tests have it as their CROSSCOMPILING_EMULATOR.
 #   wine-display.sh PROGRAM.exe [ARGS...]
-# TARVIK_WINE names the wine program (default: wine).
+# With DISPLAY set (the Windows stage sets it to an X server of its own, which
+# every program of the stage's wine server shares, as they share the wine
+# server's one desktop), the program runs there. Without it, the program gets
+# an Xvfb of its own (on a display number the server picks itself), which
+# stops with it. TARVIK_WINE names the wine program (default: wine).
 set -u
 wine=${TARVIK_WINE:-wine}
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$wine" "$@"
+fi
 ready=$(mktemp) || exit 1
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" 2>/dev/null &
 xvfb=$!

@@ -1,8 +1,7 @@
 // A frame embedded into a host's window of the test's own through the Win32
 // backend, driven by real input (SendInput) and the thread's message loop.
-// Under wine it needs a display (each test program gets an Xvfb of its own,
-// see wine-display.sh); without one the tests skip, or fail when
-// TARVIK_REQUIRE_X11=1.
+// Under wine it needs a display (see wine-display.sh); without one the
+// tests skip, or fail when TARVIK_REQUIRE_X11=1.
 
 #include "vstgui/cdrawcontext.h"
 #include "vstgui/cframe.h"
