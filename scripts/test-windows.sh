@@ -29,7 +29,7 @@ wineserver -k >/dev/null 2>&1 || true
 # the desktop has a display; the programs that move the pointer or the
 # focus run one at a time (RESOURCE_LOCK wine_desktop).
 desktop_fd=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$desktop_fd" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 2400x1440x24 -nolisten tcp 3>"$desktop_fd" 2>/dev/null &
 desktop_xvfb=$!
 for _ in $(seq 200); do [ -s "$desktop_fd" ] && break; sleep 0.05; done
 desktop_display=$(head -n 1 "$desktop_fd")

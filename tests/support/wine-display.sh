@@ -14,7 +14,7 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$wine" "$@"
 fi
 ready=$(mktemp) || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 2400x1440x24 -nolisten tcp 3>"$ready" 2>/dev/null &
 xvfb=$!
 i=0
 while [ $i -lt 200 ] && [ ! -s "$ready" ] && kill -0 $xvfb 2>/dev/null; do
