@@ -116,7 +116,9 @@ protected:
         EXPECT_TRUE (pumpUntil ([&] { return plugin.controller->getParamNormalized (kLowGain) != before; }, 3000))
             << what << ": the editor took no wheel step";
         if (other)
+        {
             EXPECT_EQ (other->controller->getParamNormalized (kLowGain), otherBefore) << what;
+        }
     }
 
     HostFrame frame;
