@@ -24,17 +24,12 @@ done
 cmake --build "$BUILD_DIR" --parallel "$jobs" --target tarvik_editor_cost >/dev/null
 cmake --build "$WIN_DIR" --parallel "$jobs" --target tarvik_editor_cost >/dev/null
 
-ready=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 200); do [ -s "$ready" ] && break; sleep 0.05; done
-display=$(head -n 1 "$ready")
-rm -f "$ready"
-[ -n "$display" ] || { echo "bench-editor.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display"
+. tests/support/xvfb.sh
+start_xvfb 1280x1024x24
+export DISPLAY=$xvfb_display
 export WINEPREFIX=${WINEPREFIX:-$PWD/$WIN_DIR/wineprefix}
 export WINEDEBUG=-all WINEARCH=win64
-trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb" 2>/dev/null || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
 echo "Linux (X11 window, cairo):"
 "$BUILD_DIR/bench/editor-cost/tarvik_editor_cost" "$seconds"

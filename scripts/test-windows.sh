@@ -28,19 +28,11 @@ wineserver -k >/dev/null 2>&1 || true
 # windows handed between processes). Made before the first program, so that
 # the desktop has a display; the programs that move the pointer or the
 # focus run one at a time (RESOURCE_LOCK wine_desktop).
-desktop_fd=$(mktemp)
-Xvfb -displayfd 3 -screen 0 2400x1440x24 -nolisten tcp 3>"$desktop_fd" 2>/dev/null &
-desktop_xvfb=$!
-for _ in $(seq 200); do [ -s "$desktop_fd" ] && break; sleep 0.05; done
-desktop_display=$(head -n 1 "$desktop_fd")
-rm -f "$desktop_fd"
-if [ -z "$desktop_display" ]; then
-  echo "test-windows.sh: Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$desktop_display"
+. tests/support/xvfb.sh
+start_xvfb 2400x1440x24
+export DISPLAY=$xvfb_display
 wineserver -p
-trap 'wineserver -k >/dev/null 2>&1 || true; kill "$desktop_xvfb" 2>/dev/null || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
 wineboot -i >/dev/null 2>&1
 # wine's Direct2D draws through its Direct3D, whose command thread (csmt)
 # spins a core of its own in every program that draws: off for the stage.

@@ -13,23 +13,10 @@ wine=${TARVIK_WINE:-wine}
 if [ -n "${DISPLAY:-}" ]; then
   exec "$wine" "$@"
 fi
-ready=$(mktemp) || exit 1
-Xvfb -displayfd 3 -screen 0 2400x1440x24 -nolisten tcp 3>"$ready" 2>/dev/null &
-xvfb=$!
-i=0
-while [ $i -lt 200 ] && [ ! -s "$ready" ] && kill -0 $xvfb 2>/dev/null; do
-  sleep 0.05
-  i=$((i + 1))
-done
-display=$(head -n 1 "$ready")
-rm -f "$ready"
-if [ -z "$display" ]; then
-  echo "wine-display.sh: Xvfb did not start" >&2
-  kill $xvfb 2>/dev/null
-  exit 1
-fi
-DISPLAY=":$display" "$wine" "$@"
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb 2400x1440x24 || exit 1
+DISPLAY=$xvfb_display "$wine" "$@"
 status=$?
-kill $xvfb 2>/dev/null
-wait $xvfb 2>/dev/null
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
 exit $status

@@ -8,6 +8,7 @@
 //
 // Opens VIEWS editors of each of INSTANCES instances, side by side; runs until
 // every window is closed.
+#include "harness.h"
 #include "pluginmodule.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -34,15 +35,6 @@ constexpr int kWidth = 749;
 constexpr int kHeight = 617;
 constexpr int32 kFrames = 480; // 10 ms at 48 kHz
 
-#define UNCOUNTED                                                                 \
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override          \
-    {                                                                             \
-        *obj = nullptr;                                                           \
-        return kNoInterface;                                                      \
-    }                                                                             \
-    uint32 PLUGIN_API addRef () override { return 1; }                            \
-    uint32 PLUGIN_API release () override { return 1; }
-
 class Handler : public IComponentHandler
 {
 public:
@@ -67,14 +59,14 @@ public:
         std::printf ("restart %d\n", static_cast<int> (flags));
         return kResultOk;
     }
-    UNCOUNTED
+    HARNESS_UNCOUNTED
 };
 
 class Frame : public IPlugFrame
 {
 public:
     tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override { return kResultOk; }
-    UNCOUNTED
+    HARNESS_UNCOUNTED
 };
 
 // The plug-in's output parameters of one block (the meters).
@@ -96,7 +88,7 @@ public:
         count = 1;
         return kResultOk;
     }
-    UNCOUNTED
+    HARNESS_UNCOUNTED
     ParamID id = 0;
     ParamValue value = 0;
     int32 count = 0;
@@ -125,7 +117,7 @@ public:
         index = static_cast<int32> (used);
         return &queues[used++];
     }
-    UNCOUNTED
+    HARNESS_UNCOUNTED
     std::vector<Queue> queues = std::vector<Queue> (32);
     size_t used = 0;
 };

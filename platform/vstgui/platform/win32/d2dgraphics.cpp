@@ -503,16 +503,7 @@ bool D2DImage::getPixel (int32 x, int32 y, CColor& color) const
 	uint32_t px = 0;
 	if (!withPixels ({x, y, 1, 1}, false, [&] (const BYTE* data, UINT) { std::memcpy (&px, data, 4); }))
 		return false;
-	uint32_t a = (px >> 24) & 0xFF;
-	uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-	if (a > 0 && a < 255)
-	{
-		r = (r * 255 + a / 2) / a;
-		g = (g * 255 + a / 2) / a;
-		b = (b * 255 + a / 2) / a;
-	}
-	color = CColor (static_cast<uint8> (std::min (r, 255u)), static_cast<uint8> (std::min (g, 255u)),
-	                static_cast<uint8> (std::min (b, 255u)), static_cast<uint8> (a));
+	color = unpremultipliedColor (px);
 	return true;
 }
 

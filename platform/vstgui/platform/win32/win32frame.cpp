@@ -13,16 +13,6 @@
 namespace VSTGUI {
 namespace {
 
-// Whole pixels, truncated, at least 1 (a window may not be 0 x 0 here).
-int32 pixels (CCoord extent)
-{
-	if (!(extent >= 1.)) // also NaN
-		return 1;
-	if (extent > 32767.)
-		return 32767;
-	return static_cast<int32> (extent);
-}
-
 Win32::WindowClass& frameWindowClass ()
 {
 	// CS_DBLCLKS: a second click in time arrives as WM_*BUTTONDBLCLK.
@@ -100,8 +90,8 @@ bool Win32PlatformFrame::open (const CRect& size, HWND parent)
 	if (!className)
 		return false;
 	classAcquired = true;
-	width = pixels (size.getWidth ());
-	height = pixels (size.getHeight ());
+	width = BackBuffer::windowPixels (size.getWidth ());
+	height = BackBuffer::windowPixels (size.getHeight ());
 	window = CreateWindowExW (0, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
 	                          width, height, parent, nullptr, frameWindowClass ().instance (), this);
 	if (!window)
@@ -141,8 +131,8 @@ bool Win32PlatformFrame::getSize (CRect& size) const
 
 bool Win32PlatformFrame::setSize (const CRect& newSize)
 {
-	const int32 w = pixels (newSize.getWidth ());
-	const int32 h = pixels (newSize.getHeight ());
+	const int32 w = BackBuffer::windowPixels (newSize.getWidth ());
+	const int32 h = BackBuffer::windowPixels (newSize.getHeight ());
 	if (w == width && h == height)
 		return true;
 	width = w;
