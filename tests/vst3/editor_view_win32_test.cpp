@@ -145,6 +145,8 @@ TEST_F (EditorViewWin32, TakesExactlyHwndAndOpensAsAChildOfTheHostsWindow)
     HWND editor = editorIn (*host);
     ASSERT_NE (editor, nullptr);
     EXPECT_TRUE (GetWindowLongPtrW (editor, GWL_STYLE) & WS_CHILD);
+    // Its window class is the module's (the instance handle its entry got).
+    EXPECT_EQ (reinterpret_cast<void*> (GetClassLongPtrW (editor, GCLP_HMODULE)), Module::get ().handle);
     ASSERT_EQ (frame.resizes.size (), 1u);
     EXPECT_EQ (frame.resizes[0].right, kWidth);
     EXPECT_EQ (frame.resizes[0].bottom, kHeight);
