@@ -20,11 +20,20 @@ function(tarvik_add_subdirectories)
 endfunction()
 
 # Registers a GoogleTest executable with CTest (one CTest entry per test case).
+#   tarvik_add_gtest(<target> [WINDOW] SOURCES ... [LIBS ...] [PROPERTIES ...])
+# WINDOW: the program opens windows or draws; in a cross build for Windows it
+# runs under wine through tests/support/wine-display.sh (on the X display the
+# Windows stage gives its wine server, else on an Xvfb of its own), as wine's
+# windows, and its Direct2D, need a display.
 function(tarvik_add_gtest target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   tarvik_own_target(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(ARG_WINDOW AND CMAKE_CROSSCOMPILING AND WIN32)
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/wine-display.sh)
+  endif()
   include(GoogleTest)
   if(CMAKE_CROSSCOMPILING)
     # Listed when the tests run (through the emulator), not when they are built.

@@ -94,6 +94,9 @@ PlatformType resolvePlatformType (PlatformType type)
 #if defined(__linux__)
 	if (type == kDefaultNative || type == kHWND)
 		return kX11EmbedWindowID;
+#elif defined(_WIN32)
+	if (type == kDefaultNative)
+		return kHWND;
 #endif
 	return type;
 }
@@ -125,6 +128,8 @@ bool CFrame::open (void* parent, PlatformType platformType, IPlatformFrameConfig
 		const PlatformType type = resolvePlatformType (platformType);
 		if (auto factory = getPlatformFrameFactory (type))
 			backend = factory (this, size, parent, type, config);
+		else
+			backend = createNativePlatformFrame (this, size, parent, type, config);
 		result = backend != nullptr;
 	}
 	if (!backend)

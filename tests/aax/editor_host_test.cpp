@@ -1,5 +1,7 @@
 // The editor of the built module through the stand-in host, offscreen: a view
-// container of type 3 without a window and a run loop the test advances.
+// container of type 3 without a window and a run loop the test advances. On
+// Windows the editor's timer is a user32 timer of this (the UI) thread, and
+// the container's loop stays unused.
 #include "aaxhost.h"
 
 #include "guiinterfaces.h"
@@ -10,9 +12,31 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace aaxhost;
 
 namespace {
+
+#ifdef _WIN32
+// The editors' timer windows on this thread (message-only windows of the
+// module's timer class).
+size_t timerWindows()
+{
+    size_t count = 0;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr))) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring(name).rfind(L"TarvikTimers", 0) == 0 &&
+            GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+            ++count;
+    }
+    return count;
+}
+#endif
 
 constexpr const char* kUpdateLine = "updateGUIControlsAAX: ";
 
@@ -60,10 +84,16 @@ TEST_F(AaxEditorHost, OpensAtItsSizeWithEveryParameterShownAndTicksOnTheHostsLoo
     EXPECT_EQ(editor.viewSize().horz, 749.0f);
     EXPECT_TRUE(container.sizeRequests.empty()); // the first build came before the window frame
 
+#ifdef _WIN32
+    // The editor's timer is the UI thread's; the container's loop is not used.
+    EXPECT_EQ(timerWindows(), 1u);
+    EXPECT_EQ(runLoop.timerCount(), 0u);
+#else
     // The editor's 50 ms timer runs on the host's loop, and only there.
     EXPECT_EQ(runLoop.intervals(), std::vector<uint64_t>{50});
     EXPECT_EQ(runLoop.descriptorCount(), 0u); // offscreen: no X connection
     EXPECT_EQ(runLoop.advance(500), 10u);
+#endif
 
     // An automation batch reaches the editor: one line per changed parameter.
     testing::internal::CaptureStderr();
@@ -81,6 +111,9 @@ TEST_F(AaxEditorHost, OpensAtItsSizeWithEveryParameterShownAndTicksOnTheHostsLoo
 
     // Cleared: nothing left on the loop, no more lines.
     ASSERT_EQ(editor.setContainer(nullptr), AAX_SUCCESS);
+#ifdef _WIN32
+    EXPECT_EQ(timerWindows(), 0u);
+#endif
     EXPECT_EQ(runLoop.timerCount(), 0u);
     EXPECT_EQ(runLoop.descriptorCount(), 0u);
     EXPECT_EQ(runLoop.advance(500), 0u);
@@ -98,7 +131,11 @@ TEST_F(AaxEditorHost, ReopensAfterAClearAndASecondContainerReplacesTheFirstEdito
     ASSERT_EQ(editor.setContainer(&container), AAX_SUCCESS);
     ASSERT_EQ(editor.setContainer(nullptr), AAX_SUCCESS);
     ASSERT_EQ(editor.setContainer(&container), AAX_SUCCESS);
+#ifdef _WIN32
+    EXPECT_EQ(timerWindows(), 1u);
+#else
     EXPECT_EQ(runLoop.timerCount(), 1u);
+#endif
 
     // A second container without a clear: the first editor leaves its loop.
     ManualRunLoop secondLoop;
@@ -108,12 +145,19 @@ TEST_F(AaxEditorHost, ReopensAfterAClearAndASecondContainerReplacesTheFirstEdito
     const std::string lines = testing::internal::GetCapturedStderr();
     EXPECT_EQ(countLines(lines, kUpdateLine), 33u);
     EXPECT_EQ(runLoop.timerCount(), 0u);
+#ifdef _WIN32
+    EXPECT_EQ(timerWindows(), 1u);
+#else
     EXPECT_EQ(secondLoop.intervals(), std::vector<uint64_t>{50});
     EXPECT_GT(secondLoop.advance(100), 0u);
+#endif
     EXPECT_EQ(editor.viewSize().horz, 749.0f);
 
     // Uninitialising with the container set closes the editor.
     editor.uninitializeAndRelease();
+#ifdef _WIN32
+    EXPECT_EQ(timerWindows(), 0u);
+#endif
     EXPECT_EQ(secondLoop.timerCount(), 0u);
     EXPECT_EQ(secondLoop.descriptorCount(), 0u);
 }
@@ -124,8 +168,14 @@ TEST_F(AaxEditorHost, ReleasingTheObjectWithItsEditorOpenLeavesNothingBehind)
     testing::internal::CaptureStderr();
     ASSERT_EQ(editor.setContainer(&container), AAX_SUCCESS);
     testing::internal::GetCapturedStderr();
+#ifdef _WIN32
+    ASSERT_EQ(timerWindows(), 1u);
+    editor.releaseOnly();
+    EXPECT_EQ(timerWindows(), 0u);
+#else
     ASSERT_EQ(runLoop.timerCount(), 1u);
     editor.releaseOnly();
+#endif
     EXPECT_EQ(runLoop.timerCount(), 0u);
     EXPECT_EQ(runLoop.descriptorCount(), 0u);
     // Only the parameters object is left: the GUI object gave its reference back.
@@ -139,7 +189,19 @@ TEST_F(AaxEditorHost, NoEditorForAnotherContainerTypeOrWithoutARunLoop)
     otherType.type = 1;
     otherType.runLoop = &runLoop;
     ViewContainer noLoop;
+#ifdef _WIN32
+    // Windows needs no loop of the host's: the editor opens all the same.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(editor.setContainer(&noLoop), AAX_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(editor.viewSize().vert, 617.0f);
+    EXPECT_EQ(editor.setContainer(nullptr), AAX_SUCCESS);
+    Editor another(instance);
+    for (ViewContainer* c : {&otherType}) {
+        auto& editor = another;
+#else
     for (ViewContainer* c : {&otherType, &noLoop}) {
+#endif
         testing::internal::CaptureStderr();
         EXPECT_EQ(editor.setContainer(c), AAX_SUCCESS);
         // The base still offers every parameter: without an editor each is refused.

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "vstgui/platform/win32/win32runloop.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -153,6 +157,26 @@ TEST_F(AaxEditorUnits, ASizeRequestAlsoBecomesTheSizeTheHostIsToldLater)
     EXPECT_EQ(viewSize().vert, 0.0f);
 }
 
+#ifdef _WIN32
+TEST_F(AaxEditorUnits, TheEditorsTimerRunsOnTheUIThreadsOwnTimersNotTheContainersLoop)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    // Only the open made the loop current.
+    EXPECT_EQ(VSTGUI::getCurrentRunLoop(), nullptr);
+    ASSERT_NE(gui->editorRunLoop(), nullptr);
+    EXPECT_NE(gui->editorRunLoop()->getWindow(), nullptr);
+    EXPECT_EQ(gui->editorRunLoop()->getNumTimers(), 1u);
+    EXPECT_TRUE(container.loop.timers.empty());
+    EXPECT_TRUE(container.loop.descriptors.empty());
+
+    ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
+    EXPECT_EQ(gui->editorRunLoop(), nullptr);
+    EXPECT_EQ(gui->editor(), nullptr);
+    EXPECT_TRUE(services.reports.empty());
+}
+#else
 TEST_F(AaxEditorUnits, TheEditorsTimerAndWindowGoThroughTheContainersLoopOnly)
 {
     testing::internal::CaptureStderr();
@@ -172,6 +196,7 @@ TEST_F(AaxEditorUnits, TheEditorsTimerAndWindowGoThroughTheContainersLoopOnly)
     EXPECT_EQ(gui->editor(), nullptr);
     EXPECT_TRUE(services.reports.empty());
 }
+#endif
 
 TEST(AaxHostRunLoop, WrapsEachHandlerOnceAndUnregistersWhatIsLeft)
 {
@@ -237,9 +262,18 @@ TEST_F(AaxEditorUnits, AnEditorThatOutlivesItsCloseIsReportedAndStillLetGo)
 
 TEST(AaxModuleHook, AttachStoresTheModuleHandleAndEveryReasonAnswersOne)
 {
+#ifdef _WIN32
+    // DllMain runs for a DLL only: in this program nothing ran the hook yet.
+    struct
+    {
+        void* dli_fbase = GetModuleHandleW(nullptr);
+    } info;
+    dllProcessAttachHook(info.dli_fbase, 1);
+#else
     // Loading ran the hook with this program's load address.
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&dllProcessAttachHook), &info), 0);
+#endif
     EXPECT_EQ(VSTGUI::getModuleHandle(), info.dli_fbase);
 
     int marker = 0;

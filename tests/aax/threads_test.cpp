@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "messageloop.h"
+
 #include <string>
 #include <vector>
 
@@ -63,14 +65,24 @@ TEST(AaxThreads, TheEditorTicksAndFollowsTheHostWhileBlocksAreRendered)
     Editor editor(instance);
     testing::internal::CaptureStderr();
     ASSERT_EQ(editor.setContainer(&container), AAX_SUCCESS);
+#ifdef _WIN32
+    // The editor's timer is the UI thread's own: its ticks come from this
+    // thread's message loop.
+    ASSERT_EQ(loop.timerCount(), 0u);
+#else
     ASSERT_EQ(loop.timerCount(), 1u);
+#endif
     {
         RenderRunner runner(instance, 64, 2000);
         int round = 0;
         while (runner.rendered.load() < 2000) {
             ++round;
             // Each tick reads the meters the render publishes.
+#ifdef _WIN32
+            tarviktest::pumpMessagesUntil([] { return false; }, 50);
+#else
             loop.advance(50);
+#endif
             instance.update({{"1", (round % 10) / 10.0}, {"4", (round % 7) / 7.0}});
             if (round % 3 == 0)
                 instance.idle();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -312,7 +314,8 @@ TEST(GuiParsePoint, ReadsTheLeadingIntegersBeforeAndAfterTheComma)
         {"a,b", true, 0, 0},
         {",5", true, 0, 5},
         {"3,4,5", true, 3, 4},
-        {"99999999999999999999,1", true, 9223372036854775807.0, 1},
+        // strtol saturates at the limit of long (64 bits on Linux, 32 on Windows)
+        {"99999999999999999999,1", true, static_cast<double>(std::numeric_limits<long>::max()), 1},
         {"", false, -1, -1},
         {"12 34", false, -1, -1},
     };

@@ -17,9 +17,12 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 using namespace VSTGUI;
 using namespace editortest;
@@ -80,9 +83,15 @@ private:
     SelectorScript& script;
 };
 
+// A UTF-8 path as the file system takes it (on Windows too).
+std::filesystem::path fsPath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fsPath(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -90,8 +99,8 @@ std::string readFile(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), error));
 }
 
 PluginParameter* parameter(int32_t id, const char* name)
@@ -111,9 +120,13 @@ class PresetExport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvik_export_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        static int folders = 0;
+        const auto made = std::filesystem::temp_directory_path() /
+                          ("tarvik_export_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                           std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" + std::to_string(folders++));
+        ASSERT_TRUE(std::filesystem::create_directories(made));
+        const std::u8string utf8 = made.generic_u8string();
+        folder.assign(utf8.begin(), utf8.end());
         previous = CNewFileSelector::setFactory(
             [this](CFrame* parent, CNewFileSelector::Style style) { return new StubSelector(parent, style, script); });
         editor.guiConnector = &connector;
@@ -123,7 +136,7 @@ protected:
     {
         CNewFileSelector::setFactory(previous);
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(fsPath(folder), ignored);
     }
 
     // Copies in list order, the "Preset" switch last, as the editor keeps them.
@@ -244,9 +257,11 @@ TEST_F(PresetExport, FileNamesGiveIdentifiersAndQuotedNamesThatCompile)
         {"My Preset.txt", "My_Preset", "My Preset"},
         {"1kick.txt", "_1kick", "1kick"},
         {".txt", "Preset_X", ""},
+#ifndef _WIN32 // names Windows does not allow, or reads as a folder
         {"a\"b.txt", "a_b", "a\\\"b"},
         {"back\\slash.txt", "slash", "slash"}, // '\' separates like '/'
         {"line\nbreak.txt", "line_break", "line\\012break"},
+#endif
         {"index.txt", "index_", "index"},
         {"class.txt", "class_", "class"},
         {"addPreset.txt", "addPreset_", "addPreset"},
@@ -280,7 +295,7 @@ TEST_F(PresetExport, OnlyTheSwitchGivesTheFirstFourLines)
 TEST_F(PresetExport, AnExistingFileIsReplaced)
 {
     const std::string path = folder + "/Kick.txt";
-    std::ofstream(path, std::ios::binary) << std::string(5000, '#');
+    std::ofstream(fsPath(path), std::ios::binary) << std::string(5000, '#');
     setCopies({parameter(0, "Input")});
     const auto bytes = exportTo("Kick.txt");
     EXPECT_EQ(bytes.find('#'), std::string::npos);
@@ -306,13 +321,29 @@ TEST_F(PresetExport, NothingIsWrittenWithoutAChoiceAPlaceOrAConnector)
     // A missing folder, and a folder in place of the file.
     runExport("no/such/folder/P.txt");
     EXPECT_FALSE(exists(folder + "/no"));
-    ASSERT_EQ(::mkdir((folder + "/dir.txt").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(fsPath(folder + "/dir.txt")));
     runExport("dir.txt");
     EXPECT_EQ(script.runs, 4);
 
-    // A FIFO is not opened: that would block the UI thread until a reader came.
+    // A pipe is not opened: that would block the UI thread until a reader came.
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((folder + "/pipe.txt").c_str(), 0644), 0);
     runExport("pipe.txt");
+#else
+    const std::string pipeName = "\\\\.\\pipe\\tarvik_export_" + std::to_string(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1,
+                                   0, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    script.path = pipeName;
+    editor.writePresetSource();
+    OVERLAPPED waiting {};
+    waiting.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(ConnectNamedPipe(pipe, &waiting));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "the export connected to the pipe";
+    CancelIo(pipe);
+    CloseHandle(waiting.hEvent);
+    CloseHandle(pipe);
+#endif
     EXPECT_EQ(script.runs, 5);
 
     // No selector at all.

@@ -15,6 +15,8 @@
 
 #include "vstgui/vstgui.h"
 
+#include "messageloop.h"
+
 #include "base/source/fstreamer.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstparameters.h"
@@ -301,6 +303,8 @@ TEST_F (EditorInProcess, PresetFromTheMenuMovesEveryControlAndReachesTheHostAsOn
             EXPECT_EQ (p->getTargetValue (), static_cast<float> (pv.value)) << "core " << pv.controlID;
         }
     }
+    // On Windows the restart comes from a timer of the UI thread's message loop.
+    tarviktest::pumpMessagesUntil ([&] { return !handler.restarts.empty (); });
     EXPECT_EQ (handler.restarts, (std::vector<int32> {kParamValuesChanged}));
     const double sent = static_cast<double> (0.4f);
     EXPECT_EQ (handler.calls, (std::vector<HostCall> {{'b', kPresets, 0}, {'p', kPresets, sent}, {'e', kPresets, 0}}));

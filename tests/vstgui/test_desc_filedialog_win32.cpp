@@ -25,13 +25,28 @@ std::string utf8 (const fs::path& path)
 	return std::string (text.begin (), text.end ());
 }
 
+// This process's top-level window with that title (other test programs
+// under the same wine server show dialogs of the same title), or null.
+HWND windowOfThisProcess (const wchar_t* title)
+{
+	HWND window = nullptr;
+	while ((window = FindWindowExW (nullptr, window, nullptr, title)))
+	{
+		DWORD process = 0;
+		GetWindowThreadProcessId (window, &process);
+		if (process == GetCurrentProcessId ())
+			return window;
+	}
+	return nullptr;
+}
+
 // Waits (at most 20 s) for this process's window with that title, then
 // sends it the command of a dialog button. False when no such window came.
 bool pressButton (const wchar_t* title, WPARAM button)
 {
 	for (int i = 0; i < 400; ++i)
 	{
-		if (HWND window = FindWindowW (nullptr, title))
+		if (HWND window = windowOfThisProcess (title))
 		{
 			Sleep (100); // let it finish showing
 			return PostMessageW (window, WM_COMMAND, button, 0) != 0;
@@ -64,7 +79,9 @@ CNewFileSelector* saveDialog (const fs::path& folder)
 
 fs::path makeFolder ()
 {
-	auto folder = fs::path (TARVIK_TEST_OUTPUT_DIR) / (L"dialog \u00e9t\u00e9 " + std::to_wstring (::_getpid ()));
+	// Absolute, with its drive: the dialog answers full paths.
+	auto folder =
+	    fs::absolute (fs::path (TARVIK_TEST_OUTPUT_DIR) / (L"dialog \u00e9t\u00e9 " + std::to_wstring (::_getpid ())));
 	fs::remove_all (folder);
 	fs::create_directories (folder);
 	return folder;

@@ -36,7 +36,8 @@ std::string readFile (const std::string& path)
 	return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
 }
 
-void writeFile (const std::string& path, const std::string& content)
+// (used by the Linux-only test below)
+[[maybe_unused]] void writeFile (const std::string& path, const std::string& content)
 {
 	std::ofstream out (path, std::ios::binary | std::ios::trunc);
 	out << content;

@@ -1,8 +1,8 @@
 // The Windows modules as files and as loaded modules: exactly their entry
 // points, only DLLs that Windows has, the version resource of the VST3 module,
 // the editor's description and images as "DATA" resources found through the GUI
-// layer's lookup on the module's handle, and the AAX editor host of a build
-// without the editor.
+// layer's lookup on the module's handle, and the AAX editor host opening its
+// editor in a native window.
 #include "aaxhost.h"
 #include "moduleexports.h"
 #include "pluginmodule.h"
@@ -48,8 +48,11 @@ TEST (WindowsModules, ExportTheirEntryPointsAndImportSystemDllsOnly)
                (std::set<std::string> {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
                                        "ACFCanUnloadNow", "ACFStartup", "ACFShutdown", "ACFGetSDKVersion"}));
     // What every Windows has: no runtime of the compiler (libstdc++, libgcc,
-    // winpthread), which is linked in.
-    const std::set<std::string> system {"kernel32.dll", "msvcrt.dll", "ole32.dll", "user32.dll"};
+    // winpthread), which is linked in. The editor draws with Direct2D,
+    // DirectWrite and WIC, presents with GDI and opens the shell's file dialog.
+    const std::set<std::string> system {"kernel32.dll", "msvcrt.dll", "ole32.dll",     "user32.dll",
+                                        "gdi32.dll",    "shell32.dll", "d2d1.dll",      "dwrite.dll",
+                                        "windowscodecs.dll"};
     for (const char* module : {TARVIK_VST3_MODULE, TARVIK_AAX_MODULE})
     {
         const std::set<std::string> imports = tarviktest::moduleImports (module);
@@ -151,25 +154,49 @@ TEST (WindowsModules, EditorResourcesAreDataResourcesFoundThroughTheLookup)
     }
 }
 
-// Until the Windows editor exists, the AAX editor host opens none in a native
-// window and tells the host, which keeps its own view.
-TEST (WindowsModules, AaxEditorHostOpensNoEditorAndSaysSo)
+// The AAX editor host opens its editor in a native window (container type 3):
+// a child window of the container's, at the editor's size; a container of
+// another type gets none.
+TEST (WindowsModules, AaxEditorHostOpensItsEditorInANativeWindow)
 {
+    WNDCLASSEXW hostClass {};
+    hostClass.cbSize = sizeof (hostClass);
+    hostClass.lpfnWndProc = DefWindowProcW;
+    hostClass.hInstance = GetModuleHandleW (nullptr);
+    hostClass.lpszClassName = L"TarvikAaxHost";
+    RegisterClassExW (&hostClass);
+    HWND host = CreateWindowExW (0, L"TarvikAaxHost", L"AAX host", WS_OVERLAPPEDWINDOW, 0, 0, 800, 700, nullptr,
+                                 nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (host, nullptr) << "no window (no display?)";
+
     aaxhost::Instance instance (aaxhost::StereoToStereo);
     aaxhost::Editor editor (instance);
     ASSERT_EQ (editor.initResult, AAX_SUCCESS);
-    aaxhost::ManualRunLoop loop;
-    aaxhost::ViewContainer container;
-    container.runLoop = &loop;
-    container.window = GetDesktopWindow ();
-    EXPECT_EQ (editor.setContainer (&container), AAX_ERROR_INVALID_ARGUMENT);
-    const AAX_Point size = editor.viewSize ();
-    EXPECT_EQ (size.horz, 0.f);
-    EXPECT_EQ (size.vert, 0.f);
-    EXPECT_EQ (editor.gui->ParameterUpdated ("1"), AAX_ERROR_INVALID_PARAMETER_ID);
-    EXPECT_EQ (loop.timerCount (), 0u);
-    EXPECT_TRUE (container.sizeRequests.empty ());
+    aaxhost::ViewContainer other;
+    other.type = 1;
+    other.window = host;
+    EXPECT_EQ (editor.setContainer (&other), AAX_SUCCESS);
+    EXPECT_EQ (GetWindow (host, GW_CHILD), nullptr);
+    EXPECT_EQ (editor.viewSize ().horz, 0.f);
     EXPECT_EQ (editor.setContainer (nullptr), AAX_SUCCESS);
+
+    aaxhost::ViewContainer container;
+    container.window = host;
+    testing::internal::CaptureStderr ();
+    ASSERT_EQ (editor.setContainer (&container), AAX_SUCCESS);
+    testing::internal::GetCapturedStderr ();
+    HWND child = GetWindow (host, GW_CHILD);
+    ASSERT_NE (child, nullptr);
+    EXPECT_TRUE (GetWindowLongPtrW (child, GWL_STYLE) & WS_CHILD);
+    RECT area {};
+    GetClientRect (child, &area);
+    EXPECT_EQ (area.right, 749);
+    EXPECT_EQ (area.bottom, 617);
+    EXPECT_EQ (editor.viewSize ().horz, 749.f);
+    EXPECT_EQ (editor.viewSize ().vert, 617.f);
+    EXPECT_EQ (editor.setContainer (nullptr), AAX_SUCCESS);
+    EXPECT_EQ (GetWindow (host, GW_CHILD), nullptr);
+    DestroyWindow (host);
 }
 
 } // namespace

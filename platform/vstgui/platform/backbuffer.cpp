@@ -73,6 +73,15 @@ uint64 DirtyRegion::area () const
 	return pixels;
 }
 
+int32 windowPixels (CCoord extent)
+{
+	if (!(extent >= 1.)) // also NaN
+		return 1;
+	if (extent > 32767.)
+		return 32767;
+	return static_cast<int32> (extent);
+}
+
 std::shared_ptr<IPlatformBitmap> resize (const IPlatformBitmap* old, int32 width, int32 height)
 {
 	auto next = PlatformGraphics::createBitmap (width, height);

@@ -48,6 +48,10 @@ private:
 	size_t count {0};
 };
 
+// A window's side in whole pixels: truncated, at least 1 (no window system
+// takes a window of 0 x 0), at most 32767 (X11's largest).
+int32 windowPixels (CCoord extent);
+
 // A new width x height image with the old one's content at its top left
 // (the old one may be null); null when it cannot be made.
 std::shared_ptr<IPlatformBitmap> resize (const IPlatformBitmap* old, int32 width, int32 height);

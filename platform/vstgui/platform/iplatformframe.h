@@ -3,8 +3,9 @@
 // Window-system side of a frame. CFrame owns one while it is open; a backend
 // reports window events through IPlatformFrameCallback (implemented by
 // CFrame) and paints by calling platformDrawRect with a context on its
-// surface. Backends: offscreen (this library) and X11 (separate library that
-// registers its factory for kX11EmbedWindowID).
+// surface. Backends: offscreen (this library), Win32 (this library on
+// Windows, for kHWND) and X11 (separate library that registers its factory
+// for kX11EmbedWindowID).
 
 #include "vstgui/base.h"
 
@@ -81,7 +82,14 @@ using PlatformFrameFactory = IPlatformFrame* (*)(IPlatformFrameCallback* frame, 
 // library installs its own for kX11EmbedWindowID.
 void registerPlatformFrameFactory (PlatformType type, PlatformFrameFactory factory);
 PlatformFrameFactory getPlatformFrameFactory (PlatformType type);
-// kDefaultNative and kHWND -> kX11EmbedWindowID on Linux; others unchanged.
+// kDefaultNative and kHWND -> kX11EmbedWindowID on Linux, kDefaultNative
+// -> kHWND on Windows; others unchanged.
 PlatformType resolvePlatformType (PlatformType type);
+// The backend the platform part of this library makes for a parent of the
+// type when no factory is registered for it: the Win32 frame for kHWND on
+// Windows; none on Linux. Null when it makes none, or the parent cannot be
+// used.
+IPlatformFrame* createNativePlatformFrame (IPlatformFrameCallback* frame, const CRect& size, void* parent,
+                                          PlatformType type, IPlatformFrameConfig* config);
 
 } // VSTGUI

@@ -123,6 +123,22 @@ public:
 	virtual void flush () = 0;
 };
 
+// The colour of a premultiplied 0xAARRGGBB pixel, unpremultiplied (rounded
+// to the nearest; what a back end's getPixel answers).
+inline CColor unpremultipliedColor (uint32 argb)
+{
+	const uint32 a = (argb >> 24) & 0xFF;
+	uint32 r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+	if (a > 0 && a < 255)
+	{
+		r = (r * 255 + a / 2) / a;
+		g = (g * 255 + a / 2) / a;
+		b = (b * 255 + a / 2) / a;
+	}
+	const auto channel = [] (uint32 v) { return static_cast<uint8> (v < 255u ? v : 255u); };
+	return CColor (channel (r), channel (g), channel (b), static_cast<uint8> (a));
+}
+
 //------------------------------------------------------------------------
 // The back end linked into this build.
 namespace PlatformGraphics {

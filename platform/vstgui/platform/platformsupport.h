@@ -30,6 +30,11 @@ int64_t tellFile (std::FILE* file);
 // any failure; nothing is left behind then.
 bool replaceFile (const std::string& path, const std::string& content);
 
+// True when path names nothing yet, or a regular file (a link is followed):
+// the only places a file is written to. False for a folder, a device or a
+// pipe (opening a pipe for writing would wait for a reader).
+bool isMissingOrRegularFile (const std::string& path);
+
 // The platform's own file dialog (what CNewFileSelector::create makes when
 // no factory is installed); null when there is none.
 CNewFileSelector* createFileSelector (CFrame* parent, CNewFileSelector::Style style);

@@ -5,13 +5,13 @@
 #include "pluginparameter.h"
 
 #include "vstgui/cfileselector.h"
+#include "vstgui/platform/platformsupport.h"
 #include "vstgui/uidescription/cstream.h"
 
 #include <cstdio>
 #include <locale>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 
 namespace VSTGUI {
 
@@ -155,8 +155,7 @@ void PluginGUI::writePresetSource()
     // Only a regular file (or a new one) is written: opening a FIFO would
     // block the host's UI thread until some reader came, and a device is no
     // place for source text.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (!PlatformSupport::isMissingOrRegularFile(path))
         return;
     CFileStream stream;
     if (!stream.open(path.c_str(), CFileStream::kWriteMode | CFileStream::kTruncateMode))

@@ -10,11 +10,37 @@ namespace {
 
 // The C locale as an object of its own, so that the process locale never
 // matters. Made once; it lives as long as the process.
-locale_t cLocale()
+#ifdef _WIN32
+using Locale = _locale_t;
+Locale cLocale()
 {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    static const Locale locale = _create_locale(LC_ALL, "C");
     return locale;
 }
+long strtolIn(const char* text, Locale locale)
+{
+    return _strtol_l(text, nullptr, 10, locale);
+}
+double strtodIn(const char* text, Locale locale)
+{
+    return _strtod_l(text, nullptr, locale);
+}
+#else
+using Locale = locale_t;
+Locale cLocale()
+{
+    static const Locale locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+long strtolIn(const char* text, Locale locale)
+{
+    return strtol_l(text, nullptr, 10, locale);
+}
+double strtodIn(const char* text, Locale locale)
+{
+    return strtod_l(text, nullptr, locale);
+}
+#endif
 
 } // namespace
 
@@ -22,8 +48,8 @@ long leadingLong(const char* text)
 {
     if (!text)
         return 0;
-    if (locale_t locale = cLocale())
-        return strtol_l(text, nullptr, 10, locale);
+    if (Locale locale = cLocale())
+        return strtolIn(text, locale);
     return std::strtol(text, nullptr, 10);
 }
 
@@ -31,8 +57,8 @@ double leadingDouble(const char* text)
 {
     if (!text)
         return 0.0;
-    if (locale_t locale = cLocale())
-        return strtod_l(text, nullptr, locale);
+    if (Locale locale = cLocale())
+        return strtodIn(text, locale);
     return std::strtod(text, nullptr);
 }
 

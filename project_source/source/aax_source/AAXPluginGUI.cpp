@@ -7,7 +7,11 @@
 
 #ifndef TARVIK_NO_EDITOR
 #include "plugingui.h"
+#ifdef _WIN32
+#include "vstgui/platform/win32/win32runloop.h"
+#else
 #include "vstgui/platform/x11/x11frame.h"
+#endif
 #endif
 #include "vstgui/resources.h"
 
@@ -28,7 +32,7 @@ namespace {
 constexpr const char* kFile = "AAXPluginGUI.cpp";
 constexpr const char* kDescriptionName = "PluginGUI.uidesc";
 constexpr const char* kEditorTemplate = "Editor";
-constexpr int32_t kNativeWindowType = 0; // the GUI layer embeds it as an X11 window
+constexpr int32_t kNativeWindowType = 0; // a window handle (the GUI layer embeds an X11 window on Linux)
 constexpr int kProcessDetach = 0;
 constexpr int kProcessAttach = 1;
 
@@ -137,10 +141,12 @@ void AAXPluginGUI::openEditorInContainer()
     AAX_IViewContainer* container = GetViewContainer();
     if (!container || container->GetType() != AAX_eViewContainer_Type_NativeWindow)
         return;
+#ifndef _WIN32
     // The editor's timer and window events need the host's run loop.
     AAX_IRunLoop* hostLoop = container->GetRunLoop();
     if (!hostLoop)
         return;
+#endif
     AAX_IEffectParametersHost* parameters = GetEffectParameters();
     if (!parameters)
         return;
@@ -161,8 +167,12 @@ void AAXPluginGUI::openEditorInContainer()
 
     ParameterCopies copies;
     copies.list = core->cloneParameters(true);
+#ifdef _WIN32
+    runLoop = std::make_unique<VSTGUI::Win32RunLoop>();
+#else
     runLoop = std::make_unique<AAXHostRunLoop>(hostLoop);
     VSTGUI::registerX11PlatformFrameFactory();
+#endif
     pluginGui = new VSTGUI::PluginGUI(kDescriptionName);
     bool opened = false;
     {

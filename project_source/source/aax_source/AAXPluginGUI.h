@@ -2,8 +2,10 @@
 // container the host hands over and passes the editor's size requests on to
 // the host. On Linux the container is an X11 window id (null: the editor opens
 // offscreen) and brings the host's UI run loop, on which the editor's timer
-// and window events run; a container without a run loop gets no editor. A
-// build without the editor (Windows, so far) opens none and says so to the host.
+// and window events run; a container without a run loop gets no editor. On
+// Windows the container is a window handle (HWND) and the editor's timer a
+// user32 timer of the host's UI thread. A build without the editor opens none
+// and says so to the host.
 #pragma once
 
 #include "aax_layer/AAX_GUI.h"
@@ -17,7 +19,15 @@ class PluginCore;
 class AAXHostRunLoop;
 namespace VSTGUI {
 class PluginGUI;
+class Win32RunLoop;
 }
+
+// The loop the editor's timer and window events run on while it is open.
+#ifdef _WIN32
+using AAXEditorRunLoop = VSTGUI::Win32RunLoop;
+#else
+using AAXEditorRunLoop = AAXHostRunLoop;
+#endif
 
 // Assertion report lines of the editor host.
 namespace aaxGuiReportLine {
@@ -50,7 +60,7 @@ public:
 
     // --- for tests ---
     VSTGUI::PluginGUI* editor() const { return pluginGui; }
-    AAXHostRunLoop* editorRunLoop() const { return runLoop.get(); }
+    AAXEditorRunLoop* editorRunLoop() const { return runLoop.get(); }
 
 protected:
     void CreateViewContents() override {}
@@ -65,7 +75,7 @@ private:
     VSTGUI::PluginGUI* pluginGui = nullptr;     // one reference, while an editor exists
     bool editorOpenFailed = false;              // the last container's editor did not open
     // The container's run loop as the GUI layer's, from the open to the close.
-    std::unique_ptr<AAXHostRunLoop> runLoop;
+    std::unique_ptr<AAXEditorRunLoop> runLoop;
 };
 
 // The effect-GUI factory (proc id 1): a new object, or null.

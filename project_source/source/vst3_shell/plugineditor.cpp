@@ -7,7 +7,11 @@
 #include "plugincore.h"
 #include "pluginparameter.h"
 
+#if SMTG_OS_WINDOWS
+#include "vstgui/platform/win32/win32runloop.h"
+#else
 #include "vstgui/platform/x11/x11runloop.h"
+#endif
 
 #include "public.sdk/source/vst/vstparameters.h"
 
@@ -70,9 +74,33 @@ PluginEditor::~PluginEditor ()
         controller->forgetView (this);
 }
 
+namespace {
+
+// The loop the editor runs on: on Windows its own timers on the UI thread,
+// on Linux the host's loop, which a host that offers none leaves null.
+std::unique_ptr<EditorRunLoop> makeEditorRunLoop (IPlugFrame* hostFrame)
+{
+#if SMTG_OS_WINDOWS
+    (void)hostFrame;
+    auto loop = std::make_unique<VSTGUI::Win32RunLoop> ();
+    return loop->getWindow () ? std::move (loop) : nullptr;
+#else
+    return VSTGUI::X11HostRunLoop::fromHost (hostFrame);
+#endif
+}
+
+} // namespace
+
 tresult PLUGIN_API PluginEditor::isPlatformTypeSupported (FIDString type)
 {
-    if (type && std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0)
+    // The one parent window type the view takes (the whole name, terminator
+    // included): a window handle on Windows, an X11 window id on Linux.
+#if SMTG_OS_WINDOWS
+    const FIDString parentType = kPlatformTypeHWND;
+#else
+    const FIDString parentType = kPlatformTypeX11EmbedWindowID;
+#endif
+    if (type && std::strcmp (type, parentType) == 0)
         return kResultTrue;
     return kInvalidArgument;
 }
@@ -84,9 +112,9 @@ tresult PLUGIN_API PluginEditor::attached (void* parent, FIDString type)
     if (isAttached () || !core || !controller)
         return kResultFalse;
     RestartRequest::Call call (&controller->restartRequest ());
-    // The editor's timer and X connection run on the host's loop; a host that
-    // offers none cannot show the editor.
-    std::unique_ptr<VSTGUI::X11HostRunLoop> runLoop = VSTGUI::X11HostRunLoop::fromHost (hostFrame);
+    // Linux: the editor's timer and X connection run on the host's loop; a
+    // host that offers none cannot show the editor.
+    std::unique_ptr<EditorRunLoop> runLoop = makeEditorRunLoop (hostFrame);
     if (!runLoop)
         return kResultFalse;
 

@@ -2,7 +2,9 @@
 // embeds in its window, the editor controller built from the embedded UI
 // description, and the window frame through which the editor asks the host for
 // a size. On Linux the host's run loop drives the editor's timer and its X
-// connection. Everything here runs on the host's UI thread.
+// connection; on Windows the editor's timer is a user32 timer of the host's
+// UI thread, whose message loop every Windows host runs. Everything here runs
+// on the host's UI thread.
 #pragma once
 
 #include "plugingui.h"
@@ -15,6 +17,7 @@
 class PluginCore;
 
 namespace VSTGUI {
+class Win32RunLoop;
 class X11HostRunLoop;
 }
 
@@ -27,6 +30,13 @@ class GUIPluginConnector;
 class PluginHostConnector;
 class VST3Plugin;
 class VST3UpdateHandler;
+
+// The loop the editor's timer and window events run on while it is open.
+#if SMTG_OS_WINDOWS
+using EditorRunLoop = VSTGUI::Win32RunLoop;
+#else
+using EditorRunLoop = VSTGUI::X11HostRunLoop;
+#endif
 
 class PluginEditor : public CPluginView, public VSTGUI::PluginGUI, public IGUIWindowFrame
 {
@@ -71,7 +81,7 @@ public:
     void detachFromPlugin ();
 
     std::size_t getNumUpdateHandlers () const { return updateHandlers.size (); }
-    VSTGUI::X11HostRunLoop* getHostRunLoop () const { return hostRunLoop.get (); }
+    EditorRunLoop* getHostRunLoop () const { return hostRunLoop.get (); }
     IPlugFrame* getHostFrame () const { return hostFrame; }
 
     OBJ_METHODS (PluginEditor, CPluginView)
@@ -91,7 +101,7 @@ private:
     PluginHostConnector* hostConnector;
     VST3Plugin* controller;
     // The host's run loop, current while the editor opens; kept while it is open.
-    std::unique_ptr<VSTGUI::X11HostRunLoop> hostRunLoop;
+    std::unique_ptr<EditorRunLoop> hostRunLoop;
 };
 
 } // namespace Zelvo

@@ -61,17 +61,8 @@ bool CairoBitmap::getPixel (int32 x, int32 y, CColor& color) const
 		return false;
 	cairo_surface_flush (surface);
 	const unsigned char* row = cairo_image_surface_get_data (surface) + y * cairo_image_surface_get_stride (surface);
-	uint32_t px = reinterpret_cast<const uint32_t*> (row)[x];
-	uint32_t a = format == CAIRO_FORMAT_RGB24 ? 255u : (px >> 24) & 0xFF;
-	uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-	if (a > 0 && a < 255)
-	{
-		r = (r * 255 + a / 2) / a;
-		g = (g * 255 + a / 2) / a;
-		b = (b * 255 + a / 2) / a;
-	}
-	color = CColor (static_cast<uint8> (std::min (r, 255u)), static_cast<uint8> (std::min (g, 255u)),
-	                static_cast<uint8> (std::min (b, 255u)), static_cast<uint8> (a));
+	const uint32_t px = reinterpret_cast<const uint32_t*> (row)[x];
+	color = unpremultipliedColor (format == CAIRO_FORMAT_RGB24 ? px | 0xFF000000u : px);
 	return true;
 }
 

@@ -1,5 +1,6 @@
 // Files and the file dialog on Linux (see platformsupport.h).
 
+#include "vstgui/platform/iplatformframe.h"
 #include "vstgui/platform/linux/linuxfileselector.h"
 #include "vstgui/platform/platformsupport.h"
 
@@ -285,10 +286,26 @@ bool replaceFile (const std::string& path, const std::string& content)
 	return true;
 }
 
+bool isMissingOrRegularFile (const std::string& path)
+{
+	struct stat st {};
+	if (::stat (path.c_str (), &st) != 0)
+		return errno == ENOENT;
+	return S_ISREG (st.st_mode);
+}
+
 CNewFileSelector* createFileSelector (CFrame* parent, CNewFileSelector::Style style)
 {
 	return new LinuxFileSelector (parent, style);
 }
 
 } // PlatformSupport
+
+// The X11 backend is a library of its own, which registers its factory.
+IPlatformFrame* createNativePlatformFrame (IPlatformFrameCallback*, const CRect&, void*, PlatformType,
+                                          IPlatformFrameConfig*)
+{
+	return nullptr;
+}
+
 } // VSTGUI

@@ -6,6 +6,7 @@
 
 #include "vstgui/cframe.h"
 #include "vstgui/platform/iplatformframe.h"
+#include "vstgui/platform/win32/win32common.h"
 
 #include <windows.h>
 
@@ -21,34 +22,8 @@
 namespace VSTGUI {
 namespace {
 
-// UTF-16 of a UTF-8 text; false for invalid UTF-8 or an embedded NUL.
-bool widen (const std::string& text, std::wstring& wide)
-{
-	wide.clear ();
-	if (text.empty ())
-		return true;
-	if (text.find ('\0') != std::string::npos || text.size () > 0x7FFFFFFF)
-		return false;
-	const int size = static_cast<int> (text.size ());
-	const int n = MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, text.data (), size, nullptr, 0);
-	if (n <= 0)
-		return false;
-	wide.resize (static_cast<std::size_t> (n));
-	return MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, text.data (), size, wide.data (), n) == n;
-}
-
-std::string narrow (const wchar_t* text)
-{
-	if (!text || !*text)
-		return {};
-	const int n = WideCharToMultiByte (CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-	if (n <= 1)
-		return {};
-	std::string utf8 (static_cast<std::size_t> (n), '\0');
-	WideCharToMultiByte (CP_UTF8, 0, text, -1, utf8.data (), n, nullptr, nullptr);
-	utf8.resize (static_cast<std::size_t> (n - 1));
-	return utf8;
-}
+using Win32::narrow;
+using Win32::widen;
 
 // A path that may be replaced: missing, or a regular file on a disk (not
 // a folder, a link or junction, a device or a pipe).
@@ -89,20 +64,6 @@ bool writeAll (HANDLE file, const std::string& content)
 }
 
 //------------------------------------------------------------------------
-template <class T>
-struct ComRef
-{
-	T* p {nullptr};
-	~ComRef ()
-	{
-		if (p)
-			p->Release ();
-	}
-	T** put () { return &p; }
-	T* operator-> () const { return p; }
-	explicit operator bool () const { return p != nullptr; }
-};
-
 // The system's file dialog (IFileDialog). COM is started on the calling
 // thread for the dialog's lifetime when the host has not done so.
 class Win32FileSelector : public CNewFileSelector
@@ -131,7 +92,7 @@ private:
 
 	bool show ()
 	{
-		ComRef<IFileDialog> dialog;
+		Win32::ComPtr<IFileDialog> dialog;
 		const CLSID& kind = style == kSelectSaveFile ? CLSID_FileSaveDialog : CLSID_FileOpenDialog;
 		if (FAILED (CoCreateInstance (kind, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
 		                              reinterpret_cast<void**> (dialog.put ()))))
@@ -155,20 +116,24 @@ private:
 			dialog->SetFileName (text.c_str ());
 		if (!initialDirectory.empty () && widen (initialDirectory, text))
 		{
-			// The shell parses only backslashes as separators.
+			// The shell parses only backslashes as separators, and full paths only.
 			for (auto& c : text)
 				if (c == L'/')
 					c = L'\\';
-			ComRef<IShellItem> folder;
+			wchar_t full[MAX_PATH * 4];
+			const DWORD length = GetFullPathNameW (text.c_str (), MAX_PATH * 4, full, nullptr);
+			if (length > 0 && length < MAX_PATH * 4)
+				text.assign (full, length);
+			Win32::ComPtr<IShellItem> folder;
 			if (SUCCEEDED (SHCreateItemFromParsingName (text.c_str (), nullptr, IID_IShellItem,
 			                                            reinterpret_cast<void**> (folder.put ()))))
-				dialog->SetFolder (folder.p);
+				dialog->SetFolder (folder.get ());
 		}
 
 		// Cancelled: HRESULT_FROM_WIN32 (ERROR_CANCELLED).
 		if (FAILED (dialog->Show (ownerWindow ())))
 			return false;
-		ComRef<IShellItem> item;
+		Win32::ComPtr<IShellItem> item;
 		if (FAILED (dialog->GetResult (item.put ())) || !item)
 			return false;
 		PWSTR path = nullptr;
@@ -260,6 +225,46 @@ bool replaceFile (const std::string& path, const std::string& content)
 		return false;
 	}
 	return true;
+}
+
+bool isMissingOrRegularFile (const std::string& path)
+{
+	std::wstring wide;
+	if (path.empty () || !widen (path, wide))
+		return false;
+	// The device namespace (pipes among it) is never a file, and is not
+	// opened: a pipe's server would see a client connect. "\\?\" leads
+	// there too unless a drive or "UNC\" follows (a long path).
+	const auto separator = [] (wchar_t c) { return c == L'\\' || c == L'/'; };
+	if (wide.size () >= 4 && separator (wide[0]) && separator (wide[1]) && separator (wide[3]))
+	{
+		if (wide[2] == L'.')
+			return false;
+		if (wide[2] == L'?')
+		{
+			const std::wstring rest = wide.substr (4);
+			const bool drive = rest.size () >= 2 && rest[1] == L':' && iswalpha (rest[0]);
+			const bool unc = rest.size () >= 4 && _wcsnicmp (rest.c_str (), L"UNC", 3) == 0 && separator (rest[3]);
+			if (!drive && !unc)
+				return false;
+		}
+	}
+	const DWORD attributes = GetFileAttributesW (wide.c_str ());
+	if (attributes == INVALID_FILE_ATTRIBUTES)
+		return GetLastError () == ERROR_FILE_NOT_FOUND;
+	if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+		return false;
+	// Opened without access (a link leads to its target), to see that it is
+	// a file on a disk.
+	HANDLE file = CreateFileW (wide.c_str (), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                           OPEN_EXISTING, 0, nullptr);
+	if (file == INVALID_HANDLE_VALUE)
+		return false;
+	BY_HANDLE_FILE_INFORMATION information {};
+	const bool regular = GetFileType (file) == FILE_TYPE_DISK && GetFileInformationByHandle (file, &information) &&
+	                     !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+	CloseHandle (file);
+	return regular;
 }
 
 CNewFileSelector* createFileSelector (CFrame* parent, CNewFileSelector::Style style)

@@ -15,16 +15,6 @@
 namespace VSTGUI {
 namespace {
 
-// Whole pixels, truncated; an X window cannot be 0 x 0 (protocol error).
-int32 pixels (CCoord extent)
-{
-	if (!(extent >= 1.)) // also NaN
-		return 1;
-	if (extent > 32767.)
-		return 32767;
-	return static_cast<int32> (extent);
-}
-
 constexpr long kXEmbedVersion = 0;
 constexpr long kXEmbedMapped = 1;
 
@@ -58,8 +48,8 @@ X11PlatformFrame::X11PlatformFrame (IPlatformFrameCallback* f, X11Display* d)
 bool X11PlatformFrame::open (const CRect& size, unsigned long parent)
 {
 	Display* d = display->get ();
-	width = pixels (size.getWidth ());
-	height = pixels (size.getHeight ());
+	width = BackBuffer::windowPixels (size.getWidth ());
+	height = BackBuffer::windowPixels (size.getHeight ());
 
 	X11Display::ErrorTrap trap (*display);
 	XWindowAttributes parentAttributes {};
@@ -132,8 +122,8 @@ bool X11PlatformFrame::getSize (CRect& size) const
 
 bool X11PlatformFrame::setSize (const CRect& newSize)
 {
-	const int32 w = pixels (newSize.getWidth ());
-	const int32 h = pixels (newSize.getHeight ());
+	const int32 w = BackBuffer::windowPixels (newSize.getWidth ());
+	const int32 h = BackBuffer::windowPixels (newSize.getHeight ());
 	if (w == width && h == height)
 		return true;
 	width = w;
